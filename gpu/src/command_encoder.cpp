@@ -1,0 +1,94 @@
+#include <korvanta/gpu/command_encoder.h>
+
+#include <cstring>
+
+#include <korvanta/gpu/texture_holder.h>
+
+#include "vector_access.h"
+
+namespace korvanta {
+
+namespace {
+
+template <class V>
+void set_storage(CommandEncoder& encoder, const V& value, int index) {
+  encoder.set(static_cast<const void*>(value.memptr()), sizeof(typename V::elem_type) * value.n_elem, index);
+}
+
+template <class V>
+void set_components(CommandEncoder& encoder, const V& value, int index) {
+  float components[4] = {};
+  const std::size_t n = vector_size<V>;
+  for (std::size_t i = 0; i < n; ++i) components[i] = component(value, i);
+  encoder.set(static_cast<const void*>(components), sizeof(float) * n, index);
+}
+
+template <class T>
+void set_scalar(CommandEncoder& encoder, T value, int index) {
+  encoder.set(static_cast<const void*>(&value), sizeof value, index);
+}
+
+std::size_t ceil_div(std::size_t a, std::size_t b) { return (a + b - 1) / b; }
+
+}  // namespace
+
+CommandEncoder::Size CommandEncoder::Size::From(const std::shared_ptr<TextureHolder>& texture) {
+  if (!texture) return {0, 0, 0};
+  return {texture->get_width(), texture->get_height(), texture->get_depth()};
+}
+
+CommandEncoder::ComputeSize CommandEncoder::get_compute_size(const std::shared_ptr<TextureHolder>& texture) const {
+  const TextureDesc desc = texture->get_desc();
+  return get_compute_size(desc.width, desc.height, desc.depth);
+}
+
+CommandEncoder::ComputeSize CommandEncoder::get_compute_size(const Size& size) const {
+  return get_compute_size(size.width, size.height, size.depth);
+}
+
+CommandEncoder::ComputeSize CommandEncoder::get_compute_size(std::size_t width, std::size_t height,
+                                                             std::size_t depth) const {
+  const std::size_t threads = get_block_max_size();
+  ComputeSize size;
+  if (threads <= 256) {
+    size.block = {16, threads / 16, 1};
+  } else if (threads <= 1024) {
+    size.block = {threads / 16, 16, 1};
+  } else {
+    size.block = {threads / 32, 32, 1};
+  }
+  // A device reporting fewer than 16 threads would give an empty block edge.
+  if (size.block.height == 0) size.block.height = 1;
+  const std::size_t nx = ceil_div(width, size.block.width);
+  const std::size_t ny = ceil_div(height, size.block.height);
+  size.grid = {size.block.width * nx, size.block.height * ny, depth};
+  size.blocks_count = nx * ny;
+  return size;
+}
+
+void CommandEncoder::set(const math::bool4& value, int index) { set_storage(*this, value, index); }
+void CommandEncoder::set(const math::bool3& value, int index) { set_storage(*this, value, index); }
+void CommandEncoder::set(const math::bool2& value, int index) { set_storage(*this, value, index); }
+void CommandEncoder::set(const math::int4& value, int index) { set_storage(*this, value, index); }
+void CommandEncoder::set(const math::int3& value, int index) { set_storage(*this, value, index); }
+void CommandEncoder::set(const math::int2& value, int index) { set_storage(*this, value, index); }
+void CommandEncoder::set(const math::uint4& value, int index) { set_storage(*this, value, index); }
+void CommandEncoder::set(const math::uint3& value, int index) { set_storage(*this, value, index); }
+void CommandEncoder::set(const math::uint2& value, int index) { set_storage(*this, value, index); }
+void CommandEncoder::set(const math::float4x4& value, int index) { set_storage(*this, value, index); }
+void CommandEncoder::set(const math::float3x3& value, int index) { set_storage(*this, value, index); }
+void CommandEncoder::set(const math::float2x2& value, int index) { set_storage(*this, value, index); }
+void CommandEncoder::set(const math::float4& value, int index) { set_components(*this, value, index); }
+void CommandEncoder::set(const math::float3& value, int index) { set_components(*this, value, index); }
+void CommandEncoder::set(const math::float2& value, int index) { set_components(*this, value, index); }
+void CommandEncoder::set(float value, int index) { set_scalar(*this, value, index); }
+void CommandEncoder::set(std::uint32_t value, int index) { set_scalar(*this, value, index); }
+void CommandEncoder::set(std::uint16_t value, int index) { set_scalar(*this, value, index); }
+void CommandEncoder::set(std::uint8_t value, int index) { set_scalar(*this, value, index); }
+void CommandEncoder::set(std::int32_t value, int index) { set_scalar(*this, value, index); }
+void CommandEncoder::set(std::int16_t value, int index) { set_scalar(*this, value, index); }
+void CommandEncoder::set(std::int8_t value, int index) { set_scalar(*this, value, index); }
+void CommandEncoder::set(char value, int index) { set_scalar(*this, value, index); }
+void CommandEncoder::set(bool value, int index) { set_scalar(*this, value, index); }
+
+}  // namespace korvanta
