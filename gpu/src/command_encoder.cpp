@@ -4,7 +4,6 @@
 
 #include <korvanta/gpu/texture_holder.h>
 
-#include "vector_access.h"
 
 namespace korvanta {
 
@@ -17,10 +16,7 @@ void set_storage(CommandEncoder& encoder, const V& value, int index) {
 
 template <class V>
 void set_components(CommandEncoder& encoder, const V& value, int index) {
-  float components[4] = {};
-  const std::size_t n = vector_size<V>;
-  for (std::size_t i = 0; i < n; ++i) components[i] = component(value, i);
-  encoder.set(static_cast<const void*>(components), sizeof(float) * n, index);
+  encoder.set(static_cast<const void*>(value.storage.memptr()), sizeof(float) * value.storage.n_elem, index);
 }
 
 template <class T>

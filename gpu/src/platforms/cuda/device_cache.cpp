@@ -38,8 +38,12 @@ struct gpu_device_item {
         destroy_streams();
         CUcontext ignored;
         cuCtxPopCurrent(&ignored);
+        cuCtxPopCurrent(&ignored);
         throw;
       }
+      KORVANTA_CUDA_CHECK(cuCtxPopCurrent(&context));
+      // cuCtxCreate made the context current as well; the calling thread is the host's, so its
+      // context stack is left as it was found.
       KORVANTA_CUDA_CHECK(cuCtxPopCurrent(&context));
     } catch (...) {
       cuCtxDestroy(context);

@@ -7,7 +7,6 @@
 #include <korvanta/gpu/memory_holder.h>
 #include <korvanta/gpu/texture_holder.h>
 
-#include "../../vector_access.h"
 #include "function.h"
 
 namespace korvanta::cuda {
@@ -90,13 +89,13 @@ void CommandEncoder::set(const math::float2x2& value, int index) {
   store(matrix_of<encode_float2x2, math::float2x2, 4>(value), index);
 }
 void CommandEncoder::set(const math::float4& value, int index) {
-  store(make_float4(component(value, 0), component(value, 1), component(value, 2), component(value, 3)), index);
+  store(make_float4(value.x.get(), value.y.get(), value.z.get(), value.w.get()), index);
 }
 void CommandEncoder::set(const math::float3& value, int index) {
-  store(make_float3(component(value, 0), component(value, 1), component(value, 2)), index);
+  store(make_float3(value.x.get(), value.y.get(), value.z.get()), index);
 }
 void CommandEncoder::set(const math::float2& value, int index) {
-  store(make_float2(component(value, 0), component(value, 1)), index);
+  store(make_float2(value.x.get(), value.y.get()), index);
 }
 void CommandEncoder::set(float value, int index) { store(value, index); }
 void CommandEncoder::set(std::int32_t value, int index) { store(value, index); }

@@ -87,6 +87,9 @@ void Function::execute(const korvanta::Function&, const korvanta::Function::Bloc
   auto encoder = std::make_shared<CommandEncoder>(kernel_, *this);
   const CommandEncoder::Size size = block(*encoder);
   const CommandEncoder::ComputeSize compute_size = encoder->get_compute_size(size);
+  // A null after the last argument lets a launcher that checks the declared parameters stop there
+  // instead of reading past the array when the block set fewer of them.
+  encoder->args_.push_back(nullptr);
   LaunchEvents events;
   cudaEvent_t& start = events.start;
   cudaEvent_t& stop = events.stop;

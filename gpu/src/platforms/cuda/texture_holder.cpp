@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
 #include <korvanta/gpu/command.h>
 
+#include "../../log.h"
 #include "check.h"
 #include "context.h"
 #include "half.h"
@@ -274,13 +276,13 @@ std::shared_ptr<TextureHolder> TextureHolder::Make(const void* command_queue, co
   try {
     return std::make_shared<cuda::TextureHolder>(command_queue, desc, pixels, device);
   } catch (const texture::memory_exception& e) {
-    KORVANTA_LOG("TextureHolder::Make: memory error: %s", e.what());
+    KORVANTA_GPU_LOG("TextureHolder::Make: memory error: %s", e.what());
     throw texture::memory_exception(e.what());
   } catch (const std::runtime_error& e) {
-    KORVANTA_LOG("TextureHolder::Make: %s", e.what());
+    KORVANTA_GPU_LOG("TextureHolder::Make: %s", e.what());
     throw texture::memory_exception(e.what());
   } catch (...) {
-    KORVANTA_LOG("TextureHolder::Make: unknown error");
+    KORVANTA_GPU_LOG("TextureHolder::Make: unknown error");
     throw texture::memory_exception("Texture GPU memory allocation error");
   }
 }

@@ -1,0 +1,80 @@
+// A kernel module for tests: every kernel records its launch shape and the bytes of its parameters
+// instead of computing. A texture parameter is recorded as its texture object (bytes 8 to 16 of the
+// record).
+
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <korvanta/cuda_host/module_abi.h>
+
+#include "recording_module.h"
+
+namespace abi = korvanta::cuda_host::abi;
+
+namespace {
+
+constexpr std::size_t texture_bytes = 16;  // table pointer, texture object
+
+std::mutex log_mutex;
+std::vector<RecordedLaunch> launches;
+
+template <const char* Name, std::size_t... Sizes>
+struct Recorder {
+  static constexpr std::size_t sizes[] = {Sizes...};
+  static constexpr std::size_t alignments[] = {(Sizes >= 8 ? 8 : Sizes)...};
+
+  static void run(const abi::LaunchShape& shape, void* const* params, unsigned long long first,
+                  unsigned long long, int*) {
+    if (first != 0) return;  // one record per launch
+    RecordedLaunch launch;
+    launch.name = Name;
+    for (int i = 0; i < 3; ++i) {
+      launch.grid[i] = shape.grid[i];
+      launch.block[i] = shape.block[i];
+    }
+    for (std::size_t i = 0; i < sizeof...(Sizes); ++i) {
+      const auto* bytes = static_cast<const unsigned char*>(params[i]);
+      if (sizes[i] == texture_bytes) bytes += 8;
+      const std::size_t n = sizes[i] == texture_bytes ? 8 : sizes[i];
+      launch.params.emplace_back(bytes, bytes + n);
+    }
+    std::lock_guard lock(log_mutex);
+    launches.push_back(std::move(launch));
+  }
+
+  static constexpr abi::KernelEntry entry() {
+    return {Name, sizeof...(Sizes), sizes, alignments, &run};
+  }
+};
+
+constexpr char pass[] = "kernel_korvanta_pass";
+constexpr char bilinear[] = "kernel_bilinear";
+constexpr char box_average[] = "kernel_box_average";
+constexpr char item_a[] = "kernel_item_a";
+constexpr char item_b[] = "kernel_item_b";
+constexpr char item_c[] = "kernel_item_c";
+constexpr char destination_only[] = "kernel_destination_only";
+constexpr char scalars[] = "kernel_scalars";
+
+const abi::KernelEntry kernels[] = {
+    Recorder<pass, texture_bytes, texture_bytes>::entry(),
+    Recorder<bilinear, texture_bytes, texture_bytes>::entry(),
+    Recorder<box_average, texture_bytes, texture_bytes>::entry(),
+    Recorder<item_a, texture_bytes, texture_bytes>::entry(),
+    Recorder<item_b, texture_bytes, texture_bytes>::entry(),
+    Recorder<item_c, texture_bytes, texture_bytes>::entry(),
+    Recorder<destination_only, texture_bytes>::entry(),
+    Recorder<scalars, 4, 4, 4>::entry(),
+};
+
+const abi::ModuleTable table{abi::module_magic, abi::module_version, sizeof kernels / sizeof kernels[0], kernels};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const abi::ModuleTable* kvch_module_table() { return &table; }
+
+extern "C" __attribute__((visibility("default"))) std::vector<RecordedLaunch>* recorded_launches() {
+  return &launches;
+}
