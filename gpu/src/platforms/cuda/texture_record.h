@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include <korvanta/gpu/cuda_api.h>
+#include <korvanta/gpu/kernels/cuda/texture_record.h>
 #include <korvanta/gpu/texture_desc.h>
 
 namespace korvanta::nvcc {
@@ -49,6 +50,18 @@ struct layout3d {
 };
 static_assert(offsetof(layout3d, normalized) == 40 && offsetof(layout3d, half) == 41 &&
               offsetof(layout3d, element_size) == 48 && offsetof(layout3d, array) == 56 && sizeof(layout3d) == 64);
+
+// The kernels' view of the records: the same fields, after the table pointer.
+namespace device = cuda::device;
+static_assert(offsetof(device::Texture1D, width) == 8 + offsetof(layout1d, width) &&
+              offsetof(device::Texture1D, normalized) == 8 + offsetof(layout1d, normalized));
+static_assert(offsetof(device::Texture2D, texture) == 8 + offsetof(layout2d, texture_normalized_) &&
+              offsetof(device::Texture2D, height) == 8 + offsetof(layout2d, height) &&
+              offsetof(device::Texture2D, half) == 8 + offsetof(layout2d, half) &&
+              offsetof(device::Texture2D, element_size) == 8 + offsetof(layout2d, element_size));
+static_assert(offsetof(device::Texture3D, depth) == 8 + offsetof(layout3d, depth) &&
+              offsetof(device::Texture3D, half) == 8 + offsetof(layout3d, half) &&
+              offsetof(device::Texture3D, element_size) == 8 + offsetof(layout3d, element_size));
 
 /// A texture record; the table pointer of this class is the record's first 8 bytes.
 class texture {
