@@ -48,3 +48,16 @@ function(korvanta_test name)
     PROPERTIES LABELS "${ARG_LABEL}"
     DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# korvanta_test_in_bundle(TARGET)
+# Places a test executable inside a bundle of its own, with the built kernel module as the bundle's
+# Contents/Resources/default.fatbin, so that code looking for the module from its binary finds it.
+function(korvanta_test_in_bundle target)
+  set(bundle ${CMAKE_CURRENT_BINARY_DIR}/${target}.ofx.bundle)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${bundle}/Contents/Linux-x86-64)
+  add_dependencies(${target} korvanta_module_fatbin)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${bundle}/Contents/Resources
+    COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:korvanta_module_fatbin>
+            ${bundle}/Contents/Resources/default.fatbin)
+endfunction()

@@ -1,0 +1,53 @@
+#pragma once
+// Moving pixels between a plain RGBA float buffer (four floats per pixel, rows without padding) and
+// a texture. Both converters do their work at construction, queued on the command queue.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include <korvanta/gpu/command.h>
+
+namespace korvanta {
+class TextureHolder;
+}
+
+namespace korvanta::processor {
+
+/// Makes a texture from a buffer: float RGBA, or with `conversion` the half-float format where the
+/// device allows it.
+class Rgba2Texture : public Function {
+ public:
+  /// `device_buffer`: the buffer is device memory. Throws `texture::memory_exception` when the
+  /// texture cannot be made and `std::runtime_error` when the upload fails.
+  Rgba2Texture(const void* command_queue, const float* buffer, std::size_t width, std::size_t height,
+               bool device_buffer, bool conversion, bool wait_until_completed = false,
+               const std::string& library_path = "");
+
+  /// Uploads another buffer into a new texture; a null buffer only records the size.
+  void set(const float* buffer, std::size_t width, std::size_t height, bool device_buffer);
+  std::shared_ptr<TextureHolder> get_texture() const { return texture_; }
+
+ private:
+  std::size_t width_ = 0;
+  std::size_t height_ = 0;
+  std::shared_ptr<TextureHolder> texture_;
+  bool device_buffer_ = false;
+  bool conversion_ = false;
+};
+
+/// Writes a texture into a buffer as float RGBA.
+class RgbaFromTexture : public Function {
+ public:
+  /// `device_buffer`: the buffer is device memory. `conversion`: the texture holds half floats
+  /// where the device allows it. Throws `std::runtime_error` when the copy fails.
+  RgbaFromTexture(const void* command_queue, float* buffer, const std::shared_ptr<TextureHolder>& texture,
+                  bool device_buffer, bool conversion, bool wait_until_completed = false,
+                  const std::string& library_path = "");
+
+ private:
+  bool device_buffer_ = false;
+  bool conversion_ = false;
+};
+
+}  // namespace korvanta::processor

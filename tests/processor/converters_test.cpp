@@ -1,0 +1,98 @@
+#include <cstring>
+
+#include <gmock/gmock.h>
+
+#include <korvanta/cuda_host/configure.h>
+#include <korvanta/gpu/device_cache.h>
+#include <korvanta/gpu/memory_holder.h>
+#include <korvanta/gpu/texture_holder.h>
+#include <korvanta/processor/converters.h>
+
+namespace korvanta::processor {
+namespace {
+
+struct Case {
+  int major;
+  bool device_buffer;
+  bool conversion;
+  std::size_t stored_bytes_per_pixel;
+};
+
+class Converters : public testing::TestWithParam<Case> {
+ protected:
+  void SetUp() override {
+    cuda_host::Config config = cuda_host::default_config();
+    config.devices.front().major = GetParam().major;
+    config.workers = 2;
+    cuda_host::configure(config);
+    static std::vector<std::unique_ptr<gpu_device_cache>> caches;  // queues outlive every test
+    caches.push_back(std::make_unique<gpu_device_cache>());
+    queue = caches.back()->get_default_command_queue();
+  }
+  const void* queue = nullptr;
+};
+
+TEST_P(Converters, RoundTripThroughATexture) {
+  const Case& c = GetParam();
+  const std::size_t w = 7, h = 5;
+  std::vector<float> in(w * h * 4);
+  for (std::size_t i = 0; i < in.size(); ++i) in[i] = static_cast<float>(i) / 8.0f - 3.0f;  // exact in halves
+
+  std::shared_ptr<MemoryHolder> device_in, device_out;
+  const float* source = in.data();
+  if (c.device_buffer) {
+    device_in = MemoryHolder::Make(queue, in.data(), in.size() * sizeof(float));
+    source = static_cast<const float*>(device_in->get_memory());
+  }
+  const Rgba2Texture upload(queue, source, w, h, c.device_buffer, c.conversion);
+  const auto texture = upload.get_texture();
+  ASSERT_TRUE(texture);
+  EXPECT_EQ(texture->get_width(), w);
+  EXPECT_EQ(texture->get_length(), w * h * c.stored_bytes_per_pixel);
+
+  std::vector<float> out(in.size(), -100.0f);
+  if (c.device_buffer) {
+    device_out = MemoryHolder::Make(queue, nullptr, out.size() * sizeof(float));
+    RgbaFromTexture(queue, static_cast<float*>(const_cast<void*>(device_out->get_memory())), texture, true,
+                    c.conversion);
+    std::vector<std::uint8_t> bytes;
+    ASSERT_FALSE(device_out->get_bytes(bytes));
+    std::memcpy(out.data(), bytes.data(), bytes.size());
+  } else {
+    RgbaFromTexture(queue, out.data(), texture, false, c.conversion);
+  }
+  EXPECT_EQ(out, in);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, Converters,
+                         testing::Values(Case{8, false, false, 16}, Case{8, false, true, 8}, Case{8, true, false, 16},
+                                         Case{8, true, true, 8}, Case{3, false, true, 16}, Case{3, true, true, 16}),
+                         [](const auto& info) {
+                           const Case& c = info.param;
+                           return std::string(c.major >= 5 ? "HalfDevice" : "FloatDevice") +
+                                  (c.device_buffer ? "_Device" : "_Host") + (c.conversion ? "_Converted" : "_Float");
+                         });
+
+TEST_P(Converters, HalfTextureIntoADeviceBufferWithoutTheFlagStillConverts) {
+  TextureDesc desc;
+  desc.width = 3;
+  desc.height = 2;
+  desc.pixel_format = TextureDesc::rgba_half;
+  const std::vector<float> in(24, 0.75f);
+  const auto texture = TextureHolder::Make(queue, desc, in.data());
+  auto device_out = MemoryHolder::Make(queue, nullptr, in.size() * sizeof(float));
+  RgbaFromTexture(queue, static_cast<float*>(const_cast<void*>(device_out->get_memory())), texture, true, false);
+  std::vector<std::uint8_t> bytes;
+  ASSERT_FALSE(device_out->get_bytes(bytes));
+  std::vector<float> out(in.size());
+  std::memcpy(out.data(), bytes.data(), bytes.size());
+  EXPECT_EQ(out, in);
+}
+
+TEST_P(Converters, ANullBufferMakesNoTexture) {
+  Rgba2Texture upload(queue, nullptr, 4, 4, false, true);
+  EXPECT_FALSE(upload.get_texture());
+}
+
+}  // namespace
+}  // namespace korvanta::processor
