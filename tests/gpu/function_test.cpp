@@ -190,8 +190,9 @@ TEST(CommandEncoder, ArgumentsAreOwnedCopiesByIndex) {
     EXPECT_EQ(f2[0], 0.5f);
     EXPECT_EQ(f2[1], 2.0f);
 
-    encoder.set(std::uint16_t{0xabcd}, 2);
-    EXPECT_EQ(*static_cast<const std::uint16_t*>(encoder.args_[2]), 0xabcd);
+    encoder.set(std::uint16_t{0xabcd}, 6);
+    EXPECT_EQ(*static_cast<const std::uint16_t*>(encoder.args_[6]), 0xabcd);
+    encoder.set(std::int32_t{4}, 2);
     return extent(1, 1);
   });
   const auto launches = test::take_launches();

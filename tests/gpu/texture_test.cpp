@@ -115,7 +115,8 @@ TEST(Texture, LengthsOfAFullHdFrame) {
 
 TEST(Texture, HalfFloatsRoundToNearest) {
   const void* queue = test::make_queue();
-  const std::vector<float> in{1.0f / 3.0f, 65504.0f, 1e6f, -2.5e-8f, 6.0e-8f, 1.0f + 1.0f / 4096.0f, 0.0f, -1.0f};
+  std::vector<float> in{1.0f / 3.0f, 65504.0f, 1e6f, -2.5e-8f, 6.0e-8f, 1.0f + 1.0f / 4096.0f, 0.0f, -1.0f};
+  in.resize(16);
   const Texture t = TextureHolder::Make(queue, desc_of(2, 2, 1, TextureDesc::rgba_half), in.data());
   std::vector<float> out;
   ASSERT_FALSE(t->get_bytes(out));
