@@ -71,10 +71,6 @@ cudaError_t make_array(cudaArray_t* array, const cudaChannelFormatDesc* desc, si
   if (!element_of(*desc, kind, element_size)) {
     return cudaErrorInvalidChannelDescriptor;
   }
-  size_t row = 0, slice = 0, bytes = 0;
-  if (!multiply(width, element_size, row) || !multiply(row, height, slice) || !multiply(slice, depth, bytes)) {
-    return cudaErrorMemoryAllocation;
-  }
   const int device = current_device();
   State& s = state();
   std::lock_guard lock(s.mutex);
@@ -89,6 +85,10 @@ cudaError_t make_array(cudaArray_t* array, const cudaChannelFormatDesc* desc, si
                                             within_limit(depth, p.maxTexture3D[2]);
   if (!fits) {
     return cudaErrorInvalidValue;
+  }
+  size_t row = 0, slice = 0, bytes = 0;
+  if (!multiply(width, element_size, row) || !multiply(row, height, slice) || !multiply(slice, depth, bytes)) {
+    return cudaErrorMemoryAllocation;
   }
   if (!reserve_memory(s, device, bytes)) {
     return cudaErrorMemoryAllocation;

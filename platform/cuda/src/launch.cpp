@@ -67,8 +67,9 @@ class Pool {
   void serve() {
     std::unique_lock lock(mutex_);
     for (;;) {
-      wake_.wait(lock, [&] { return joinable() != nullptr; });
-      Job& job = *joinable();
+      Job* found = nullptr;
+      wake_.wait(lock, [&] { return (found = joinable()) != nullptr; });
+      Job& job = *found;
       ++job.joined;
       ++job.active;
       lock.unlock();
