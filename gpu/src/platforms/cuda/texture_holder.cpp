@@ -8,7 +8,7 @@
 
 #include <korvanta/gpu/command.h>
 
-#include "../../log.h"
+#include <korvanta/common/log.h>
 #include "check.h"
 #include "context.h"
 #include "half.h"
@@ -276,13 +276,13 @@ std::shared_ptr<TextureHolder> TextureHolder::Make(const void* command_queue, co
   try {
     return std::make_shared<cuda::TextureHolder>(command_queue, desc, pixels, device);
   } catch (const texture::memory_exception& e) {
-    KORVANTA_GPU_LOG("TextureHolder::Make: memory error: %s", e.what());
+    KORVANTA_LOG("TextureHolder::Make: memory error: %s", e.what());
     throw texture::memory_exception(e.what());
   } catch (const std::runtime_error& e) {
-    KORVANTA_GPU_LOG("TextureHolder::Make: %s", e.what());
+    KORVANTA_LOG("TextureHolder::Make: %s", e.what());
     throw texture::memory_exception(e.what());
   } catch (...) {
-    KORVANTA_GPU_LOG("TextureHolder::Make: unknown error");
+    KORVANTA_LOG("TextureHolder::Make: unknown error");
     throw texture::memory_exception("Texture GPU memory allocation error");
   }
 }
