@@ -61,19 +61,23 @@ RgbaFromTexture::RgbaFromTexture(const void* command_queue, float* buffer,
       device_buffer_(device_buffer),
       conversion_(conversion) {
   if (!buffer || !texture) return;
-  // A texture that stores half floats needs converting whatever the flag says.
+  // A texture that stores half floats needs converting whatever the flag says. The kernel converts
+  // on the device; a host buffer receives the result through a staging buffer.
   const bool stored_half = texture->get_length() < texture->get_host_length();
-  if (device_buffer && (conversion || stored_half)) {
-    const std::shared_ptr<MemoryHolder> memory = MemoryHolder::Make(get_command_queue(), static_cast<void*>(buffer));
+  if (conversion || stored_half) {
+    const std::shared_ptr<MemoryHolder> memory =
+        device_buffer ? MemoryHolder::Make(get_command_queue(), static_cast<void*>(buffer))
+                      : MemoryHolder::Make(get_command_queue(), nullptr, texture->get_width() * texture->get_height() *
+                                                                            float_rgba_bytes);
     execute([&](CommandEncoder& encoder) {
       encoder.set(texture, 0);
       encoder.set(memory, 1);
       return CommandEncoder::Size::From(texture);
     });
+    if (!device_buffer) throw_on_error(memory->get_bytes(buffer, memory->get_length()));
   } else if (device_buffer) {
     throw_on_error(texture->copy_to_device(buffer));
   } else {
-    // Host read-back converts half floats to float RGBA.
     throw_on_error(texture->get_bytes(buffer, texture->get_host_length()));
   }
 }

@@ -73,13 +73,20 @@ INSTANTIATE_TEST_SUITE_P(Modes, Converters,
                                   (c.device_buffer ? "_Device" : "_Host") + (c.conversion ? "_Converted" : "_Float");
                          });
 
-TEST_P(Converters, HalfTextureIntoADeviceBufferWithoutTheFlagStillConverts) {
+TEST_P(Converters, AHalfTextureIsConvertedWithoutTheFlag) {
   TextureDesc desc;
   desc.width = 3;
   desc.height = 2;
   desc.pixel_format = TextureDesc::rgba_half;
   const std::vector<float> in(24, 0.75f);
   const auto texture = TextureHolder::Make(queue, desc, in.data());
+
+  std::vector<float> host(in.size() + 1, -1.0f);
+  RgbaFromTexture(queue, host.data(), texture, false, false);
+  EXPECT_EQ(host.back(), -1.0f) << "nothing written past the image";
+  host.pop_back();
+  EXPECT_EQ(host, in);
+
   auto device_out = MemoryHolder::Make(queue, nullptr, in.size() * sizeof(float));
   RgbaFromTexture(queue, static_cast<float*>(const_cast<void*>(device_out->get_memory())), texture, true, false);
   std::vector<std::uint8_t> bytes;
