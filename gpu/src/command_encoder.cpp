@@ -26,6 +26,11 @@ void set_scalar(CommandEncoder& encoder, T value, int index) {
 
 std::size_t ceil_div(std::size_t a, std::size_t b) { return (a + b - 1) / b; }
 
+constexpr std::size_t stream_space_record_size = 236;
+static_assert(sizeof(StreamSpace::TransformFunc::matrix_a) == 64 &&
+              sizeof(StreamSpace::TransformFunc::params_a) + sizeof(StreamSpace::TransformFunc::params_b) == 72,
+              "the stream-space record holds two 64-byte matrices and 72 bytes of parameters");
+
 }  // namespace
 
 CommandEncoder::Size CommandEncoder::Size::From(const std::shared_ptr<TextureHolder>& texture) {
@@ -60,6 +65,27 @@ CommandEncoder::ComputeSize CommandEncoder::get_compute_size(std::size_t width, 
   size.grid = {size.block.width * nx, size.block.height * ny, depth};
   size.blocks_count = nx * ny;
   return size;
+}
+
+void CommandEncoder::set(const StreamSpace& value, int index) {
+  unsigned char record[stream_space_record_size] = {};
+  auto put = [&](std::size_t offset, const auto& field) { std::memcpy(record + offset, &field, sizeof field); };
+  put(0, value.type);
+  record[4] = value.expandable ? 1 : 0;
+  record[5] = value.transform_func.is_identity ? 1 : 0;
+  put(6, value.transform_func.matrix_a);
+  put(70, value.transform_func.matrix_b);
+  put(134, value.transform_func.params_a);
+  put(134 + sizeof value.transform_func.params_a, value.transform_func.params_b);
+  record[208] = value.transform_lut.is_identity ? 1 : 0;
+  std::size_t offset = 212;
+  for (const CompiledLut& table : {value.transform_lut.inverse, value.transform_lut.forward}) {
+    put(offset, static_cast<std::int32_t>(table.enabled ? 1 : 0));
+    put(offset + 4, table.size);
+    put(offset + 8, table.channels);
+    offset += 12;
+  }
+  set(static_cast<const void*>(record), sizeof record, index);
 }
 
 void CommandEncoder::set(const math::bool4& value, int index) { set_storage(*this, value, index); }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <korvanta/cuda_host/configure.h>
+#include <korvanta/gpu/command_encoder.h>
 #include <korvanta/gpu/device_cache.h>
 
 #include "recording_module.h"
@@ -51,6 +52,15 @@ inline void fail_allocations_after(long count) {
   config.fail_allocation_after = count;
   cuda_host::configure(config);
 }
+
+/// An encoder of no back end: the device-neutral defaults over overridable raw bytes.
+struct BytesEncoder : CommandEncoder {
+  std::size_t get_block_max_size() const override { return 256; }
+  void set(const void*, std::size_t, int) override {}
+  void set(const std::shared_ptr<MemoryHolder>&, int) override {}
+  void set(const std::shared_ptr<TextureHolder>&, int) override {}
+  using CommandEncoder::set;
+};
 
 /// The launches the recording module has seen, cleared by `take`.
 inline std::vector<RecordedLaunch> take_launches() {

@@ -62,13 +62,9 @@ TEST(Function, AZeroBlockPropertyDoesNotDivideByZero) {
 }
 
 // The device-neutral rule, for other back ends.
-struct FixedEncoder : CommandEncoder {
+struct FixedEncoder : test::BytesEncoder {
   explicit FixedEncoder(std::size_t t) : threads(t) {}
   std::size_t get_block_max_size() const override { return threads; }
-  void set(const void*, std::size_t, int) override {}
-  void set(const std::shared_ptr<MemoryHolder>&, int) override {}
-  void set(const std::shared_ptr<TextureHolder>&, int) override {}
-  using CommandEncoder::set;
   std::size_t threads;
 };
 
@@ -201,6 +197,48 @@ TEST(CommandEncoder, ArgumentsAreOwnedCopiesByIndex) {
   std::memcpy(&received, launches[0].params[0].data(), sizeof received);
   EXPECT_EQ(received, 1.0f);
   EXPECT_EQ(CommandEncoder::Size::From(nullptr).width, 0u);
+}
+
+TEST(CommandEncoder, StreamSpaceRecord) {
+  StreamSpace space;
+  space.type = 7;
+  space.expandable = true;
+  space.transform_func.is_identity = false;
+  space.transform_func.matrix_b[1] = 0.5f;
+  space.transform_func.params_a.flag = 1;
+  space.transform_func.params_b.values[9] = 3.0f;
+  space.transform_lut.is_identity = false;
+  space.transform_lut.forward = CompiledLut{true, 65, 4, nullptr};
+
+  std::vector<unsigned char> record;
+  struct Capture : test::BytesEncoder {
+    std::vector<unsigned char>* out;
+    void set(const void* bytes, std::size_t count, int) override {
+      out->assign(static_cast<const unsigned char*>(bytes), static_cast<const unsigned char*>(bytes) + count);
+    }
+    using test::BytesEncoder::set;
+  } capture;
+  capture.out = &record;
+  capture.set(space, 0);
+  ASSERT_EQ(record.size(), 236u);
+  auto at = [&](std::size_t offset, auto value) {
+    std::memcpy(&value, record.data() + offset, sizeof value);
+    return value;
+  };
+  EXPECT_EQ(at(0, std::int32_t{}), 7);
+  EXPECT_EQ(record[4], 1);
+  EXPECT_EQ(record[5], 0);
+  EXPECT_EQ(at(6, float{}), 1.0f) << "identity matrix a";
+  EXPECT_EQ(at(70 + 4, float{}), 0.5f);
+  EXPECT_EQ(record[134], 1);
+  EXPECT_EQ(at(134 + 28 + 4 + 36, float{}), 3.0f);
+  EXPECT_EQ(record[208], 0);
+  EXPECT_EQ(at(212, std::int32_t{}), 0) << "inverse table absent";
+  EXPECT_EQ(at(216, std::int32_t{}), 1);
+  EXPECT_EQ(at(220, std::int32_t{}), 4);
+  EXPECT_EQ(at(224, std::int32_t{}), 1) << "forward table present";
+  EXPECT_EQ(at(228, std::int32_t{}), 65);
+  EXPECT_EQ(at(232, std::int32_t{}), 4);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <korvanta/common/math.h>
 #include <korvanta/gpu/math_types.h>
+#include <korvanta/states/stream_space.h>
 
 namespace korvanta {
 
@@ -46,6 +47,9 @@ class CommandEncoder {
   /// rounded up to whole blocks.
   virtual ComputeSize get_compute_size(std::size_t width, std::size_t height, std::size_t depth) const;
 
+  /// The stream-space record of the stream transform kernels, 236 bytes; the host addresses of the
+  /// tables are not part of it.
+  virtual void set(const StreamSpace& value, int index);
   virtual void set(const math::bool4& value, int index);
   virtual void set(const math::bool3& value, int index);
   virtual void set(const math::bool2& value, int index);
