@@ -1,4 +1,6 @@
+#include <set>
 #include <stdexcept>
+#include <thread>
 
 #include <gmock/gmock.h>
 
@@ -60,6 +62,24 @@ TEST(DeviceCache, TheSeventeenthQueueComesFromASecondContext) {
   EXPECT_TRUE(cache.return_command_queue(queues[3]));
   EXPECT_TRUE(cache.return_command_queue(queues[3])) << "returning a free queue leaves it free";
   EXPECT_EQ(cache.get_command_queue(1), queues[3]);
+}
+
+TEST(DeviceCache, ThreadsBorrowDistinctQueuesWhileTheListGrows) {
+  gpu_device_cache& cache = make_cache({device()});
+  constexpr int threads = 8, each = 5;
+  std::vector<std::vector<const void*>> borrowed(threads);
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t)
+    workers.emplace_back([&, t] {
+      for (int i = 0; i < each; ++i) borrowed[t].push_back(cache.get_command_queue(0));
+    });
+  for (auto& w : workers) w.join();
+  std::set<const void*> distinct;
+  for (const auto& list : borrowed) distinct.insert(list.begin(), list.end());
+  EXPECT_EQ(distinct.size(), std::size_t{threads * each});
+  EXPECT_FALSE(distinct.contains(nullptr));
+  EXPECT_EQ(cache.get_device_list().size(), 3u);
+  for (const void* q : distinct) EXPECT_TRUE(cache.return_command_queue(q));
 }
 
 TEST(DeviceCache, UnknownQueuesAndDevices) {
