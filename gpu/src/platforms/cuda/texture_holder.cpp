@@ -181,7 +181,8 @@ class TextureHolder final : public korvanta::TextureHolder {
   TextureDesc get_desc() const override { return desc_; }
 
  private:
-  std::size_t texels() const { return desc_.width * desc_.height * desc_.depth; }
+  // Lengths count what the record stores: a 1-D texture has one row whatever the description says.
+  std::size_t texels() const { return record_->texel_count(); }
 
   void upload(const void* pixels, bool device) {
     const nvcc::texture& record = *record_;
