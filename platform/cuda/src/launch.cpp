@@ -167,9 +167,15 @@ CUresult cuLaunchKernel(CUfunction f, unsigned int gridDimX, unsigned int gridDi
   job.params = kernelParams;
   job.blocks = blocks;
   job.max_workers = std::max(1u, workers);
-  // A few chunks per worker balance uneven blocks without much hand-out traffic.
-  job.chunks = std::min<unsigned long long>(blocks, 4ull * job.max_workers);
-  job.chunk = (blocks + job.chunks - 1) / job.chunks;
+  // A few chunks per worker balance uneven blocks without much hand-out traffic. Chunks are whole
+  // block rows where there are enough of them, so that each worker streams through full rows.
+  const unsigned long long wanted = 4ull * job.max_workers;
+  const unsigned long long rows = blocks / gridDimX;
+  if (rows >= wanted) {
+    job.chunk = (rows + wanted - 1) / wanted * gridDimX;
+  } else {
+    job.chunk = (blocks + std::min(blocks, wanted) - 1) / std::min(blocks, wanted);
+  }
   job.chunks = (blocks + job.chunk - 1) / job.chunk;
   if (job.max_workers == 1 || job.chunks == 1) {
     work(job);

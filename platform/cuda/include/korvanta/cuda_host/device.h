@@ -9,6 +9,7 @@
 
 #include <math.h>
 
+#include <algorithm>
 #include <cstring>
 #include <tuple>
 #include <type_traits>
@@ -287,25 +288,21 @@ __forceinline__ float __int_as_float(int i) { return __uint_as_float(static_cast
 __forceinline__ __half __ushort_as_half(unsigned short bits) { return __half{bits}; }
 __forceinline__ unsigned short __half_as_ushort(__half h) { return h.__x; }
 
+// Both conversions compute every case and select one, without branches, so that converting the
+// four channels of a texel compiles to straight-line (often vector) code.
 __forceinline__ __half __float2half_rn(float f) {
   const unsigned int x = __float_as_uint(f);
   const unsigned int sign = (x >> 16) & 0x8000u;
-  unsigned int a = x & 0x7fffffffu;
-  unsigned short h;
-  if (a >= 0x7f800000u) {
-    // Infinity stays infinite; NaN stays a (quiet) NaN.
-    h = static_cast<unsigned short>(a > 0x7f800000u ? 0x7e00u | ((a >> 13) & 0x3ffu) : 0x7c00u);
-  } else if (a >= 0x477ff000u) {
-    h = 0x7c00u;  // rounds past the largest half (65504)
-  } else if (a < 0x38800000u) {
-    // Below the smallest normal half: adding 0.5 lines the half's subnormal bits up with the
-    // float's low mantissa bits, and the addition rounds to nearest even.
-    h = static_cast<unsigned short>(__float_as_uint(__uint_as_float(a) + 0.5f) - 0x3f000000u);
-  } else {
-    const unsigned int odd = (a >> 13) & 1u;
-    a += 0xc8000fffu + odd;  // rebias the exponent by -112 and round half to even
-    h = static_cast<unsigned short>(a >> 13);
-  }
+  const unsigned int a = x & 0x7fffffffu;
+  // At 2^16 and above: infinity, or a quiet NaN for NaN.
+  const unsigned int huge = a > 0x7f800000u ? 0x7e00u : 0x7c00u;
+  // Below the smallest normal half: adding 0.5 lines the half's subnormal bits up with the float's
+  // low mantissa bits, and the float addition rounds to nearest even.
+  const unsigned int tiny = __float_as_uint(__uint_as_float(a) + 0.5f) - 0x3f000000u;
+  // Normal: rebias the exponent by -112 and round half to even; a carry out of the mantissa moves
+  // into the exponent, up to infinity above 65504.
+  const unsigned int normal = (a + 0xc8000fffu + ((a >> 13) & 1u)) >> 13;
+  const unsigned int h = a >= 0x47800000u ? huge : (a < 0x38800000u ? tiny : normal);
   return __half{static_cast<unsigned short>(sign | h)};
 }
 __forceinline__ __half __float2half(float f) { return __float2half_rn(f); }
@@ -313,16 +310,16 @@ __forceinline__ __half __float2half(float f) { return __float2half_rn(f); }
 __forceinline__ float __half2float(__half value) {
   const unsigned int h = value.__x;
   const unsigned int sign = (h & 0x8000u) << 16;
-  const unsigned int exponent = (h >> 10) & 0x1fu;
-  const unsigned int mantissa = h & 0x3ffu;
-  if (exponent == 0x1fu) {
-    return __uint_as_float(sign | 0x7f800000u | (mantissa << 13));
-  }
-  if (exponent == 0) {
-    const float magnitude = static_cast<float>(mantissa) * 5.9604644775390625e-8f;  // 2^-24
-    return __uint_as_float(sign | __float_as_uint(magnitude));
-  }
-  return __uint_as_float(sign | ((exponent + 112u) << 23) | (mantissa << 13));
+  const unsigned int bits = (h & 0x7fffu) << 13;
+  const unsigned int exponent = bits & 0x0f800000u;
+  const unsigned int rebiased = bits + ((127u - 15u) << 23);
+  const unsigned int special = rebiased + ((128u - 16u) << 23);  // infinity and NaN keep all ones
+  // Zero and subnormals: scale the mantissa as a float with the smallest normal exponent, then
+  // take that exponent's offset away again.
+  const unsigned int subnormal =
+      __float_as_uint(__uint_as_float(rebiased + (1u << 23)) - __uint_as_float(113u << 23));
+  const unsigned int magnitude = exponent == 0x0f800000u ? special : (exponent == 0 ? subnormal : rebiased);
+  return __uint_as_float(sign | magnitude);
 }
 
 // ---- Math functions of the device library ----
@@ -367,7 +364,10 @@ struct Trampoline<F> {
     (std::memcpy(&std::get<I>(args), params[I], sizeof(A)), ...);
   }
 
-  // Unpacks the parameters once, then runs every thread of blocks [first, end) in turn.
+  // Unpacks the parameters once, then runs every thread of blocks [first, end). Blocks that share
+  // a block row run together one thread row at a time, so that a kernel reading and writing its
+  // own pixel walks memory row by row, as the hardware prefetchers expect; CUDA gives threads no
+  // order, and the kernels of the stand-in do not synchronise.
   static void run(const abi::LaunchShape& shape, void* const* params, unsigned long long first,
                   unsigned long long end, int* fault_slot) {
     std::tuple<A...> args{};
@@ -377,17 +377,24 @@ struct Trampoline<F> {
     fault = fault_slot;
     const unsigned long long gx = shape.grid[0];
     const unsigned long long gxy = gx * shape.grid[1];
-    for (unsigned long long b = first; b < end; ++b) {
-      blockIdx = make_uint3(static_cast<unsigned>(b % gx), static_cast<unsigned>(b % gxy / gx),
-                            static_cast<unsigned>(b / gxy));
+    for (unsigned long long b = first; b < end;) {
+      // The run of blocks [b, last) within one block row.
+      const unsigned long long row = b / gx;
+      const unsigned long long last = std::min(end, (row + 1) * gx);
+      const unsigned by = static_cast<unsigned>(b % gxy / gx);
+      const unsigned bz = static_cast<unsigned>(b / gxy);
       for (unsigned z = 0; z < shape.block[2]; ++z) {
         for (unsigned y = 0; y < shape.block[1]; ++y) {
-          for (unsigned x = 0; x < shape.block[0]; ++x) {
-            threadIdx = make_uint3(x, y, z);
-            std::apply(F, args);
+          for (unsigned long long block = b; block < last; ++block) {
+            blockIdx = make_uint3(static_cast<unsigned>(block % gx), by, bz);
+            for (unsigned x = 0; x < shape.block[0]; ++x) {
+              threadIdx = make_uint3(x, y, z);
+              std::apply(F, args);
+            }
           }
         }
       }
+      b = last;
     }
     fault = nullptr;
   }
