@@ -6,6 +6,7 @@
 #include "document_support.h"
 #include "korvanta/states/state.h"
 
+#include <cereal/types/vector.hpp>
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
@@ -186,6 +187,46 @@ TEST(DocumentTest, ProfileHashesAreOfThePathsAtWriteTime) {
     EXPECT_EQ(profile["path_hash"].GetUint64(), fnv1a64("/x"));
     EXPECT_EQ(profile["cache_dir_hash"].GetUint64(), fnv1a64("/cache"));
     EXPECT_EQ(profile["storage_dir_hash"].GetUint64(), fnv1a64("/data"));
+}
+
+struct Lists {
+    std::vector<states::Cut> cuts{{1, 0, 2}, {3, 0, 4}};
+    std::vector<states::Range> empty;
+
+    template <class Archive>
+    void serialize(Archive& archive) {
+        archive(cereal::make_nvp("cuts", cuts), cereal::make_nvp("empty", empty));
+    }
+};
+
+TEST(DocumentTest, ListsAreArraysWhoseFirstElementCarriesTheClassVersion) {
+    const std::string document = testing::write_document(Lists{}, "lists");
+    EXPECT_EQ(document,
+              "{\n"
+              "    \"lists\": {\n"
+              "        \"cuts\": [\n"
+              "            {\n"
+              "                \"cereal_class_version\": 1,\n"
+              "                \"value\": 1.0,\n"
+              "                \"min\": 0.0,\n"
+              "                \"max\": 2.0\n"
+              "            },\n"
+              "            {\n"
+              "                \"value\": 3.0,\n"
+              "                \"min\": 0.0,\n"
+              "                \"max\": 4.0\n"
+              "            }\n"
+              "        ],\n"
+              "        \"empty\": []\n"
+              "    }\n"
+              "}");
+    Lists read;
+    read.cuts.clear();
+    read.empty.resize(3);
+    testing::read_document(document, "lists", read);
+    ASSERT_EQ(read.cuts.size(), 2u);
+    EXPECT_EQ(read.cuts[1].max, 4);
+    EXPECT_TRUE(read.empty.empty());
 }
 
 TEST(DocumentTest, BlurAndColorCheckerNeverAppear) {
