@@ -191,7 +191,8 @@ void PropertySet::propReset(const char* property, bool throwOnFailure) {
 }
 
 void PropertySet::propAppendString(const char* property, const std::string& value) {
-  propSetString(property, value, propGetDimension(property));
+  // A property the host has not filled yet has no dimension to read; it starts at index 0.
+  propSetString(property, value, propGetDimension(property, false));
 }
 
 // ---------------------------------------------------------------------------------------------
