@@ -1,7 +1,6 @@
 #include "ofxsImageEffect.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "ofxGPURender.h"
 #include "ofxsInteract.h"
