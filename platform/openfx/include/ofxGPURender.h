@@ -1,0 +1,34 @@
+#ifndef OFX_GPU_RENDER_H
+#define OFX_GPU_RENDER_H
+
+/* The GPU render extension: CUDA, OpenCL and Metal render capabilities and arguments. */
+
+#include "ofxImageEffect.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define kOfxStatGPUOutOfMemory ((int)1001)
+#define kOfxStatGPURenderFailed ((int)1002)
+
+/* The *RenderSupported and *StreamSupported properties are strings: "false", "true" or "needed". */
+#define kOfxImageEffectPropCudaRenderSupported "OfxImageEffectPropCudaRenderSupported"
+#define kOfxImageEffectPropCudaStreamSupported "OfxImageEffectPropCudaStreamSupported"
+/* Render inArgs: an int flag and, when the host renders on its own CUDA stream, that stream. */
+#define kOfxImageEffectPropCudaEnabled "OfxImageEffectPropCudaEnabled"
+#define kOfxImageEffectPropCudaStream "OfxImageEffectPropCudaStream"
+
+#define kOfxImageEffectPropOpenCLRenderSupported "OfxImageEffectPropOpenCLRenderSupported"
+#define kOfxImageEffectPropOpenCLEnabled "OfxImageEffectPropOpenCLEnabled"
+#define kOfxImageEffectPropOpenCLCommandQueue "OfxImageEffectPropOpenCLCommandQueue"
+
+#define kOfxImageEffectPropMetalRenderSupported "OfxImageEffectPropMetalRenderSupported"
+#define kOfxImageEffectPropMetalEnabled "OfxImageEffectPropMetalEnabled"
+#define kOfxImageEffectPropMetalCommandQueue "OfxImageEffectPropMetalCommandQueue"
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
