@@ -1,3 +1,4 @@
+#include "korvanta/common/bad_alloc.h"
 #include "korvanta/common/error.h"
 #include "korvanta/common/expected.h"
 
@@ -100,6 +101,14 @@ TEST(ExpectedTest, HoldsValueOrError) {
     EXPECT_EQ(miss.error().code, make_error_code(ErrorCode::not_found));
     EXPECT_EQ(miss.error().message(), "missing");
     EXPECT_THROW((void)miss.value(), nonstd::bad_expected_access<Error>);
+}
+
+TEST(BadAllocationTest, IsABadAllocWithTheSystemsText) {
+    try {
+        throw BadAllocation();
+    } catch (const std::bad_alloc& e) {
+        EXPECT_STREQ(e.what(), "bad allocation");
+    }
 }
 
 }  // namespace

@@ -1,0 +1,74 @@
+#pragma once
+
+/// The complete processing state of one effect instance: a plain value copied freely between
+/// the effect controls, the instance, the render processor and the kernels. Its default value
+/// supplies every parameter's default.
+
+#include <cereal/cereal.hpp>
+
+#include "korvanta/common/error.h"
+#include "korvanta/states/animation.h"
+#include "korvanta/states/bloom.h"
+#include "korvanta/states/constants.h"
+#include "korvanta/states/film.h"
+#include "korvanta/states/film_compression.h"
+#include "korvanta/states/geometry.h"
+#include "korvanta/states/grain.h"
+#include "korvanta/states/halation.h"
+#include "korvanta/states/input.h"
+#include "korvanta/states/output.h"
+#include "korvanta/states/vignette.h"
+
+#include <cstdint>
+#include <iosfwd>
+
+namespace korvanta {
+
+/// Most tools' structures begin with two flags: `available`, set from the product's tool mask,
+/// decides whether the tool's kernel is built at all; `enabled`, the user's switch, whether the
+/// built kernel runs.
+struct State {
+    bool enabled = true;
+    states::Input input;
+    states::FilmProfile film;
+    states::FilmCompression film_compression;
+    states::Expand expand;
+    states::Print print_options;
+    states::Grain grain_options;
+    states::Halation halation_options;
+    states::Bloom bloom_options;
+    states::Vignette vignette_options;
+    states::FilmBreath film_breath;
+    states::GateWeave gate_weave;
+    states::Blur blur;
+    states::ColorChecker color_checker;
+    states::Output output;
+    states::Export export_options;
+
+    /// Writes the state document: one JSON object whose only key, "state", holds a copy of this
+    /// state. The text is complete before it reaches `stream`, so a failing stream leaves at
+    /// most part of one document there.
+    ///
+    /// Returns code 400 with the exception's text when writing throws, and code 400 "State
+    /// document could not be written" when `stream` is not good after the write and flush.
+    Error write_json(std::ostream& stream) const;
+
+    /// Key order of the document; the members added in later versions come last. Blur and
+    /// colour checker are never written.
+    template <class Archive>
+    void serialize(Archive& archive, std::uint32_t version) {
+        archive(cereal::make_nvp("enabled", enabled), cereal::make_nvp("input", input),
+                cereal::make_nvp("film", film), cereal::make_nvp("expand", expand),
+                cereal::make_nvp("print_options", print_options), cereal::make_nvp("grain_options", grain_options),
+                cereal::make_nvp("bloom_options", bloom_options),
+                cereal::make_nvp("halation_options", halation_options),
+                cereal::make_nvp("vignette_options", vignette_options), cereal::make_nvp("film_breath", film_breath),
+                cereal::make_nvp("gate_weave", gate_weave), cereal::make_nvp("output", output),
+                cereal::make_nvp("export_options", export_options));
+        if (version >= 2) archive(cereal::make_nvp("film_compression", film_compression));
+    }
+};
+
+}  // namespace korvanta
+
+CEREAL_CLASS_VERSION(korvanta::State, 7)
