@@ -49,4 +49,23 @@ void FilmDamage::update_damage_type(const PatchState& entry) {
         damage_types.push_back(entry);
 }
 
+void restore_unwritten_members(PatchState& entry) {
+    const auto bundle = get_patch_repository()->get(entry.get_id_hash());
+    if (!bundle) return;
+    const PatchState& kind = bundle->get_state();
+    entry.amount_factor = kind.amount_factor;
+    entry.reference_size = kind.reference_size;
+    entry.switches = kind.switches;
+    auto output_scale = [](Range& range, const Range& from) {
+        range.out_min = from.out_min;
+        range.out_max = from.out_max;
+    };
+    output_scale(entry.amount, kind.amount);
+    output_scale(entry.negative_balance, kind.negative_balance);
+    output_scale(entry.size_balance, kind.size_balance);
+    output_scale(entry.opacity, kind.opacity);
+    output_scale(entry.scale, kind.scale);
+    output_scale(entry.chromaticity, kind.chromaticity);
+}
+
 }  // namespace korvanta::states

@@ -80,8 +80,9 @@ TEST(FilmDamageDocument, WritesItsKeysInOrder) {
 
 constexpr const char* range = R"({"value": 1.0, "min": 0.0, "max": 100.0})";
 
-std::string damage_json(int version, bool with_period_jitter) {
-    std::string entry = std::string(R"({"cereal_class_version": 2, "enabled": false, "id": "lint", "name": "Lint", "amount": )") + range +
+std::string damage_json(int version, bool with_period_jitter, const char* id = "lint") {
+    std::string entry = std::string(R"({"cereal_class_version": 2, "enabled": false, "id": ")") + id +
+                        R"(", "name": "Some", "amount": )" + range +
                         R"(, "opacity": )" + range + R"(, "scale": )" + range + R"(, "size_balance": )" + range +
                         R"(, "negative_balance": )" + range + R"(, "chromaticity": )" + range + "}";
     std::string json = R"({"film_damage": {"cereal_class_version": )" + std::to_string(version) +
@@ -115,6 +116,19 @@ TEST(FilmDamageDocument, ReadsPresetsWithOptionalPeriodJitter) {
     const FilmDamage old = read_damage(damage_json(1, true));
     EXPECT_TRUE(old.amount_jitter);
     EXPECT_FALSE(old.freeze);
+}
+
+TEST(FilmDamageDocument, EntriesOfKnownKindsGetTheirKindsUnwrittenMembers) {
+    const FilmDamage d = read_damage(damage_json(3, true, "scratches"));
+    ASSERT_EQ(d.damage_types.size(), 1u);
+    const PatchState& scratches = d.damage_types[0];
+    EXPECT_EQ(scratches.switches, (std::array<bool, 4>{true, true, false, false}));
+    EXPECT_EQ(scratches.scale.out_max, 1.0f);
+    // What the document holds stays as read.
+    EXPECT_EQ(scratches.scale.value, 1.0f);
+    EXPECT_EQ(scratches.scale.max, 100.0f);
+    EXPECT_EQ(scratches.name, "Some");
+    EXPECT_FALSE(scratches.enabled);
 }
 
 TEST(FilmDamageDocument, AMissingRequiredKeyFails) {

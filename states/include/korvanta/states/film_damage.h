@@ -49,6 +49,11 @@ private:
     mutable std::mutex lock_;
 };
 
+/// Gives an entry read from a document the members the document does not carry (the per-kind
+/// switches and reference size, the output scales of the ranges) from the damage-patch
+/// repository's default of the same kind. Entries of unknown kinds keep what they have.
+void restore_unwritten_members(PatchState& entry);
+
 /// Keys in document order; the fields without a key (`amount_factor`, `reference_size`,
 /// `switches`) are neither written nor read.
 template <class Archive>
@@ -78,6 +83,9 @@ void load(Archive& archive, FilmDamage& d, std::uint32_t version) {
             cereal::make_nvp("chromaticity", d.chromaticity), cereal::make_nvp("total_amount", d.total_amount),
             cereal::make_nvp("period", d.period), cereal::make_nvp("length", d.length),
             cereal::make_nvp("damage_types", d.damage_types));
+    // Each entry is read into a fresh default, which would give every kind the dust kind's
+    // switches and output scales (scratches scale onto 0..1, not 0..2).
+    for (auto& entry : d.damage_types) restore_unwritten_members(entry);
     if (version >= 2) archive(cereal::make_nvp("amount_jitter", d.amount_jitter));
     if (version >= 3) archive(cereal::make_nvp("freeze", d.freeze));
     try {
