@@ -103,6 +103,9 @@ TEST(DocumentTest, ClassVersionOnlyInTheFirstObjectOfEachVersionedType) {
         "state.output.clipping_colors=1",
         "state.export_options=4",
         "state.film_compression=1",
+        "state.film_damage=3",
+        "state.film_damage.damage_types[0]=2",
+        "state.overscan=2",
     };
     EXPECT_EQ(versioned, expected);
 }

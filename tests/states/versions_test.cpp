@@ -63,7 +63,8 @@ TEST(VersionsTest, KeysWrittenAtEachClassVersion) {
     const Case cases[] = {
         {"state v1", write_document_at(d, "x", 1), state_base},
         {"state v2", write_document_at(d, "x", 2), state_base + Keys{"film_compression"}},
-        {"state v7", write_document_at(d, "x", 7), state_base + Keys{"film_compression"}},
+        {"state v6", write_document_at(d, "x", 6), state_base + Keys{"film_compression", "film_damage"}},
+        {"state v7", write_document_at(d, "x", 7), state_base + Keys{"film_compression", "film_damage", "overscan"}},
         {"input v1", write_document_at(d.input, "x", 1), input_base},
         {"input v2", write_document_at(d.input, "x", 2), input_base + Keys{"wb"}},
         {"input v3", write_document_at(d.input, "x", 3), input_base + Keys{"wb", "precision_half"}},

@@ -12,11 +12,13 @@
 #include "korvanta/states/constants.h"
 #include "korvanta/states/film.h"
 #include "korvanta/states/film_compression.h"
+#include "korvanta/states/film_damage.h"
 #include "korvanta/states/geometry.h"
 #include "korvanta/states/grain.h"
 #include "korvanta/states/halation.h"
 #include "korvanta/states/input.h"
 #include "korvanta/states/output.h"
+#include "korvanta/states/overscan.h"
 #include "korvanta/states/vignette.h"
 
 #include <cstdint>
@@ -38,7 +40,9 @@ struct State {
     states::Halation halation_options;
     states::Bloom bloom_options;
     states::Vignette vignette_options;
+    states::FilmDamage film_damage;
     states::FilmBreath film_breath;
+    states::Overscan overscan;
     states::GateWeave gate_weave;
     states::Blur blur;
     states::ColorChecker color_checker;
@@ -66,6 +70,8 @@ struct State {
                 cereal::make_nvp("gate_weave", gate_weave), cereal::make_nvp("output", output),
                 cereal::make_nvp("export_options", export_options));
         if (version >= 2) archive(cereal::make_nvp("film_compression", film_compression));
+        if (version >= 6) archive(cereal::make_nvp("film_damage", film_damage));
+        if (version >= 7) archive(cereal::make_nvp("overscan", overscan));
     }
 };
 

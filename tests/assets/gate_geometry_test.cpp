@@ -1,0 +1,127 @@
+#include "korvanta/assets/gate_repository.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace korvanta {
+namespace {
+
+// Stands for a texture descriptor: a size plus fields the fitting must keep.
+struct Extent {
+    std::size_t width = 0;
+    std::size_t height = 0;
+    int format = 7;
+};
+
+const OverscanBundleDefinition& format(std::size_t number) {
+    return gate_catalogue().at(number - 1);
+}
+
+constexpr float tolerance = 2e-7f;
+
+TEST(GateGeometry, SizeAndCentreOfTheOpening) {
+    const struct {
+        std::size_t format;
+        float width, height, x, y;
+    } cases[] = {
+        {1, 2860, 2154, 0.53955078125f, 0.5f},
+        {5, 2870, 2154, 0.501708984375f, 0.5f},
+        {7, 7210, 2700, 0.4994048f, 0.4985755f},
+    };
+    for (const auto& c : cases) {
+        const auto size = format(c.format).frame.get_size();
+        const auto centre = format(c.format).frame.get_center();
+        EXPECT_EQ(size.x.get(), c.width) << c.format;
+        EXPECT_EQ(size.y.get(), c.height) << c.format;
+        EXPECT_NEAR(centre.x.get(), c.x, tolerance) << c.format;
+        EXPECT_NEAR(centre.y.get(), c.y, tolerance) << c.format;
+    }
+}
+
+TEST(GateGeometry, FitScaleTakesTheLargerAxisAndTheOffCentreFactor) {
+    const Extent hd{1920, 1080}, opening{2870, 2154};
+    EXPECT_NEAR(format(5).get_fit_scale(hd, opening), 1.0413399f, 1e-6f);
+    EXPECT_NEAR(format(5).get_fit_scale(opening, hd), 0.6966456f, 1e-6f);
+}
+
+TEST(GateGeometry, ZoomRunsFromOneToTheFitScale) {
+    const Extent hd{1920, 1080}, opening{2870, 2154};
+    const float fit = format(5).get_fit_scale(hd, opening);
+    const float inverse_fit = format(5).get_fit_scale(opening, hd);
+    const struct {
+        float value, zoom, inverse_zoom;
+    } cases[] = {{0, 1.0f, 0.6966456f}, {50, 1.0206699f, 0.8483227f}, {100, 1.0413399f, 1.0f}};
+    for (const auto& c : cases) {
+        EXPECT_NEAR(OverscanBundleDefinition::zoom_for({c.value, 0, 100, 1, 2}, fit), c.zoom, 1e-6f) << c.value;
+        EXPECT_NEAR(OverscanBundleDefinition::inverse_zoom_for({c.value, 0, 100, 1, 0.5f}, inverse_fit),
+                    c.inverse_zoom, 1e-6f)
+            << c.value;
+    }
+    // A scale above 1 inverts, so the inverse zoom never enlarges; a non-positive one gives 1.
+    EXPECT_NEAR(OverscanBundleDefinition::inverse_zoom_for({0, 0, 100, 1, 0.5f}, fit), 1 / fit, 1e-6f);
+    EXPECT_EQ(OverscanBundleDefinition::inverse_zoom_for({0, 0, 100, 1, 0.5f}, 0.0f), 1.0f);
+}
+
+TEST(GateGeometry, ZoomsOfAnOverscanState) {
+    const Extent hd{1920, 1080}, opening{2870, 2154};
+    states::Overscan overscan;
+    overscan.scale.value = 50;
+    overscan.lens_zoom.value = 50;
+    EXPECT_NEAR(format(5).get_zoom(overscan, hd, opening), 1.0206699f, 1e-6f);
+    // The overscan kernel passes the descriptors swapped for the inverse zoom.
+    EXPECT_NEAR(format(5).get_inverse_zoom(overscan, opening, hd), 0.8483227f, 1e-6f);
+}
+
+TEST(GateGeometry, FitDescriptorsKeepTheAspectAndTheOtherFields) {
+    const Extent hd{1920, 1080};
+    states::Overscan overscan;
+    const struct {
+        const char* what;
+        Extent picture;
+        float scale;
+        bool fit_height;
+        std::size_t width, height;
+    } cases[] = {
+        {"perforation strip", {791, 2254, 3}, 0, true, 379, 1080},
+        {"gate picture at scale 0", {4096, 2254, 3}, 0, false, 1920, 1056},
+        {"gate picture at scale 100", {4096, 2254, 3}, 100, false, 2853, 1570},
+    };
+    for (const auto& c : cases) {
+        overscan.scale.value = c.scale;
+        const Extent fitted = format(5).get_fit_desc(overscan, hd, c.picture, c.fit_height);
+        EXPECT_EQ(fitted.width, c.width) << c.what;
+        EXPECT_EQ(fitted.height, c.height) << c.what;
+        EXPECT_EQ(fitted.format, 3) << c.what;
+    }
+    EXPECT_NEAR(format(5).get_fit_scale(hd, Extent{4096, 2254}), 1.4861770f, 1e-6f);
+}
+
+TEST(GateGeometry, DegenerateInputGivesAnEmptySizeRatherThanAnUndefinedOne) {
+    states::Overscan overscan;
+    overscan.scale = {0, 50, 50, 1, 2};  // equal bounds: the zoom is not a number
+    const Extent fitted = format(5).get_fit_desc(overscan, Extent{1920, 1080}, Extent{4096, 2254}, false);
+    EXPECT_EQ(fitted.width, 0u);
+    EXPECT_EQ(fitted.height, 0u);
+    const Extent from_empty = format(5).get_fit_desc(overscan, Extent{1920, 1080}, Extent{0, 0}, true);
+    EXPECT_EQ(from_empty.width, 0u);
+}
+
+TEST(GateGeometry, RemapRangeIsLinearAndUnclamped) {
+    const struct {
+        states::Range range;
+        float plain, inverted;
+    } cases[] = {
+        {{50, 0, 100, 1.0f, 0.5f}, 0.75f, 0.75f},
+        {{25, 0, 100, 0, 1}, 0.25f, 0.75f},
+        {{150, 0, 100, 0, 1}, 1.5f, -0.5f},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FLOAT_EQ(remap_range(c.range, false), c.plain) << c.range.value;
+        EXPECT_FLOAT_EQ(remap_range(c.range, true), c.inverted) << c.range.value;
+        EXPECT_EQ(get_raw_value(c.range), c.range.value);
+    }
+}
+
+}  // namespace
+}  // namespace korvanta
