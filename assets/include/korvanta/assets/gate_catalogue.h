@@ -82,7 +82,6 @@ struct OverscanBundleDefinition {
 
     /// The scale at which the gate picture covers `a` when the opening is fitted to `b`,
     /// enlarged for an opening off the centre of its picture.
-    float get_fit_scale(std::size_t a_width, std::size_t a_height, std::size_t b_width) const;
     template <ImageExtent A, ImageExtent B>
     float get_fit_scale(const A& a, const B& b) const {
         return get_fit_scale(a.width, a.height, b.width);
@@ -123,10 +122,10 @@ struct OverscanBundleDefinition {
         return b;
     }
 
+private:
+    float get_fit_scale(std::size_t a_width, std::size_t a_height, std::size_t b_width) const;
     static float zoom_for(const states::Range& scale, float fit_scale);
     static float inverse_zoom_for(const states::Range& lens_zoom, float fit_scale);
-
-private:
     static std::size_t to_size(float value) noexcept;
 };
 
