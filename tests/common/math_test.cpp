@@ -17,7 +17,11 @@ TEST(MathTest, ListFillsFromTheFirstComponentAndZeroesTheRest) {
     EXPECT_EQ(partial.w.get(), 0);
 
     const float4 empty{};
-    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(empty.storage(i), 0) << i;
+    const float4 defaulted;
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(empty.storage(i), 0) << i;
+        EXPECT_EQ(defaulted.storage(i), 0) << i;
+    }
 
     const float2 pair{3, 4};
     EXPECT_EQ(pair.storage(0), 3);

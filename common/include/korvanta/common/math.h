@@ -81,6 +81,7 @@ public:
 class float2 : public detail::float_vector<2> {
 public:
     using float_vector::float_vector;
+    float2() = default;
     float2(const float2& other) : float_vector(other) {}
     float2& operator=(const float2& other) {
         float_vector::operator=(other);
@@ -94,6 +95,7 @@ public:
 class float3 : public detail::float_vector<3> {
 public:
     using float_vector::float_vector;
+    float3() = default;
     float3(const float3& other) : float_vector(other) {}
     float3& operator=(const float3& other) {
         float_vector::operator=(other);
@@ -108,6 +110,7 @@ public:
 class float4 : public detail::float_vector<4> {
 public:
     using float_vector::float_vector;
+    float4() = default;
     float4(const float4& other) : float_vector(other) {}
     float4& operator=(const float4& other) {
         float_vector::operator=(other);
