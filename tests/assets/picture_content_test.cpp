@@ -10,12 +10,21 @@
 namespace korvanta {
 namespace {
 
+// Debian's image codecs load GDAL, whose own locking ThreadSanitizer reports as a potential
+// deadlock inside a single-threaded decode; these tests involve no threads of ours.
+#if defined(__SANITIZE_THREAD__)
+#define SKIP_UNDER_THREAD_SANITIZER() GTEST_SKIP() << "the image codecs trip ThreadSanitizer"
+#else
+#define SKIP_UNDER_THREAD_SANITIZER() (void)0
+#endif
+
 cv::Mat decode(EncodedImage png) {
     return cv::imdecode(cv::Mat(1, static_cast<int>(png.size()), CV_8U, const_cast<std::uint8_t*>(png.data())),
                         cv::IMREAD_UNCHANGED);
 }
 
 TEST(PictureContent, TilesAreNeutralLightMarksOnBlack) {
+    SKIP_UNDER_THREAD_SANITIZER();
     const struct {
         std::size_t kind;
         double min_bright, max_bright;
@@ -46,6 +55,7 @@ TEST(PictureContent, TilesAreNeutralLightMarksOnBlack) {
 }
 
 TEST(PictureContent, GatesAreOpaqueOutsideAndTransparentInsideTheOpening) {
+    SKIP_UNDER_THREAD_SANITIZER();
     const auto& format = gate_catalogue()[0];
     const int left = static_cast<int>(format.frame.top_left.x.get());
     const int top = static_cast<int>(format.frame.top_left.y.get());
@@ -67,6 +77,7 @@ TEST(PictureContent, GatesAreOpaqueOutsideAndTransparentInsideTheOpening) {
 }
 
 TEST(PictureContent, PerforationHolesAreBlackOrWhiteInTheStripsMiddle) {
+    SKIP_UNDER_THREAD_SANITIZER();
     const auto& format = gate_catalogue()[4];  // four holes per frame
     const cv::Mat negative = decode(format.negative_perforation.images->front());
     const cv::Mat positive = decode(format.positive_perforation.images->front());
