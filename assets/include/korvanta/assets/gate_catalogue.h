@@ -4,6 +4,7 @@
 /// perforation records with the pictures each draws from, and the geometry that turns a
 /// format into the numbers the overscan kernels render with.
 
+#include "korvanta/assets/png_info.h"
 #include "korvanta/common/math.h"
 #include "korvanta/states/overscan.h"
 #include "korvanta/states/patch_state.h"
@@ -12,15 +13,10 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
 namespace korvanta {
-
-/// One complete encoded PNG file, from its signature to its end chunk: a view into the
-/// library's read-only data, valid as long as the library is loaded.
-using EncodedImage = std::span<const std::uint8_t>;
 
 /// The pictures of one gate shape or perforation record, in order; all of one size.
 using GateImageSet = std::vector<EncodedImage>;
