@@ -27,7 +27,7 @@ bool valid_depth(std::uint8_t colour_type, std::uint8_t depth) noexcept {
 
 }  // namespace
 
-std::optional<PngInfo> read_png_info(std::span<const std::uint8_t> bytes) {
+std::optional<PngInfo> read_png_info(EncodedImage bytes) {
     if (bytes.size() < signature.size() || !std::equal(signature.begin(), signature.end(), bytes.begin()))
         return std::nullopt;
     PngInfo info;

@@ -45,32 +45,26 @@ TEST(GateGeometry, FitScaleTakesTheLargerAxisAndTheOffCentreFactor) {
     EXPECT_NEAR(format(5).get_fit_scale(opening, hd), 0.6966456f, 1e-6f);
 }
 
-TEST(GateGeometry, ZoomRunsFromOneToTheFitScale) {
+TEST(GateGeometry, ZoomsRunFromOneToTheFitScale) {
     const Extent hd{1920, 1080}, opening{2870, 2154};
-    const float fit = format(5).get_fit_scale(hd, opening);
-    const float inverse_fit = format(5).get_fit_scale(opening, hd);
     const struct {
         float value, zoom, inverse_zoom;
     } cases[] = {{0, 1.0f, 0.6966456f}, {50, 1.0206699f, 0.8483227f}, {100, 1.0413399f, 1.0f}};
     for (const auto& c : cases) {
-        EXPECT_NEAR(OverscanBundleDefinition::zoom_for({c.value, 0, 100, 1, 2}, fit), c.zoom, 1e-6f) << c.value;
-        EXPECT_NEAR(OverscanBundleDefinition::inverse_zoom_for({c.value, 0, 100, 1, 0.5f}, inverse_fit),
-                    c.inverse_zoom, 1e-6f)
-            << c.value;
+        states::Overscan overscan;
+        overscan.scale.value = c.value;
+        overscan.lens_zoom.value = c.value;
+        EXPECT_NEAR(format(5).get_zoom(overscan, hd, opening), c.zoom, 1e-6f) << c.value;
+        // The overscan kernel passes the descriptors swapped for the inverse zoom.
+        EXPECT_NEAR(format(5).get_inverse_zoom(overscan, opening, hd), c.inverse_zoom, 1e-6f) << c.value;
     }
-    // A scale above 1 inverts, so the inverse zoom never enlarges; a non-positive one gives 1.
-    EXPECT_NEAR(OverscanBundleDefinition::inverse_zoom_for({0, 0, 100, 1, 0.5f}, fit), 1 / fit, 1e-6f);
-    EXPECT_EQ(OverscanBundleDefinition::inverse_zoom_for({0, 0, 100, 1, 0.5f}, 0.0f), 1.0f);
-}
-
-TEST(GateGeometry, ZoomsOfAnOverscanState) {
-    const Extent hd{1920, 1080}, opening{2870, 2154};
+    // A fit scale above 1 is inverted, so the inverse zoom never enlarges.
     states::Overscan overscan;
-    overscan.scale.value = 50;
-    overscan.lens_zoom.value = 50;
-    EXPECT_NEAR(format(5).get_zoom(overscan, hd, opening), 1.0206699f, 1e-6f);
-    // The overscan kernel passes the descriptors swapped for the inverse zoom.
-    EXPECT_NEAR(format(5).get_inverse_zoom(overscan, opening, hd), 0.8483227f, 1e-6f);
+    overscan.lens_zoom.value = 0;
+    EXPECT_NEAR(format(5).get_inverse_zoom(overscan, hd, opening), 1 / 1.0413399f, 1e-6f);
+    // The zoom ignores the state's own output scale of `scale`.
+    overscan.scale = {100, 0, 100, 7, 9};
+    EXPECT_NEAR(format(5).get_zoom(overscan, hd, opening), 1.0413399f, 1e-6f);
 }
 
 TEST(GateGeometry, FitDescriptorsKeepTheAspectAndTheOtherFields) {

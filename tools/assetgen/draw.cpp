@@ -121,6 +121,14 @@ void clear_border(cv::Mat& grey, int ring) {
     grey = kept;
 }
 
+// Scales the tile so its brightest pixel has the mark's intended level: blurring and
+// anti-aliasing would otherwise dim small and thin marks.
+void normalise_peak(cv::Mat& grey, double peak) {
+    double highest = 0;
+    cv::minMaxLoc(grey, nullptr, &highest);
+    if (highest > 0) grey.convertTo(grey, CV_8U, peak / highest);
+}
+
 // Draws a polyline whose brightness follows `level` (0..1 along its length).
 void stroke(cv::Mat& grey, const std::vector<cv::Point2d>& path, std::size_t count, int thickness,
             const std::function<double(double)>& level) {
@@ -224,6 +232,7 @@ cv::Mat dust_tile(int size, Random& random) {
         cv::GaussianBlur(soft, soft, cv::Size(0, 0), std::max(0.45, s / 96));
         soft = soft.mul(texture);
         soft.convertTo(grey, CV_8U);
+        normalise_peak(grey, peak);
         clear_border(grey, 1);
         return grey;
     });
@@ -267,6 +276,7 @@ cv::Mat hair_tile(int size, Random& random) {
             const double taper = std::min(1.0, std::min(t, 1 - t) * 12 + 0.35);
             return peak * taper * (0.85 + 0.15 * std::sin(t * shimmer * std::numbers::pi));
         });
+        normalise_peak(grey, peak * 255);
         clear_border(grey, 1);
         return grey;
     });
@@ -313,6 +323,7 @@ cv::Mat scratch_tile(int width, int height, Random& random) {
             }
             y += length + gap;
         }
+        normalise_peak(grey, peak * 255);
         clear_border(grey, 1);
         return grey;
     });

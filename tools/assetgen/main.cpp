@@ -222,7 +222,7 @@ void write_outputs(const std::vector<PictureSet>& sets, const fs::path& folder) 
                << "    \".hidden " << symbol << "_data\\n\"\n"
                << "    \".globl " << symbol << "_data\\n\"\n"
                << "    \"" << symbol << "_data:\\n\"\n"
-               << "    \".incbin \\\"" << blob_path.string() << "\\\"\\n\"\n"
+               << "    \".incbin \\\"" << blob_path.filename().string() << "\\\"\\n\"\n"
                << "    \".previous\\n\");\n";
         externs << "extern const std::uint8_t " << symbol << "_data[] __attribute__((visibility(\"hidden\")));\n";
         functions << "std::vector<Picture> " << set.name << "() {\n"

@@ -4,6 +4,7 @@
 /// perforation records with the pictures each draws from, and the geometry that turns a
 /// format into the numbers the overscan kernels render with.
 
+#include "korvanta/assets/png_info.h"
 #include "korvanta/common/math.h"
 #include "korvanta/states/overscan.h"
 #include "korvanta/states/patch_state.h"
@@ -12,15 +13,10 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
 namespace korvanta {
-
-/// One complete encoded PNG file, from its signature to its end chunk: a view into the
-/// library's read-only data, valid as long as the library is loaded.
-using EncodedImage = std::span<const std::uint8_t>;
 
 /// The pictures of one gate shape or perforation record, in order; all of one size.
 using GateImageSet = std::vector<EncodedImage>;
@@ -82,7 +78,6 @@ struct OverscanBundleDefinition {
 
     /// The scale at which the gate picture covers `a` when the opening is fitted to `b`,
     /// enlarged for an opening off the centre of its picture.
-    float get_fit_scale(std::size_t a_width, std::size_t a_height, std::size_t b_width) const;
     template <ImageExtent A, ImageExtent B>
     float get_fit_scale(const A& a, const B& b) const {
         return get_fit_scale(a.width, a.height, b.width);
@@ -123,10 +118,10 @@ struct OverscanBundleDefinition {
         return b;
     }
 
+private:
+    float get_fit_scale(std::size_t a_width, std::size_t a_height, std::size_t b_width) const;
     static float zoom_for(const states::Range& scale, float fit_scale);
     static float inverse_zoom_for(const states::Range& lens_zoom, float fit_scale);
-
-private:
     static std::size_t to_size(float value) noexcept;
 };
 

@@ -3,7 +3,7 @@
 /// The compiled-in damage kinds (dust, hairs, scratches): their default settings and the
 /// tables of encoded tiles the damage kernels draw from.
 
-#include "korvanta/assets/gate_catalogue.h"
+#include "korvanta/assets/png_info.h"
 #include "korvanta/states/patch_state.h"
 
 #include <vector>

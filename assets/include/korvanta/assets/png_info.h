@@ -12,6 +12,10 @@
 
 namespace korvanta {
 
+/// One complete encoded PNG file, from its signature to its end chunk. The compiled-in
+/// pictures are views into the library's read-only data, valid while the library is loaded.
+using EncodedImage = std::span<const std::uint8_t>;
+
 struct PngInfo {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
@@ -25,7 +29,7 @@ struct PngInfo {
 /// The header of a complete, well-formed PNG file: the signature, then chunks whose lengths
 /// fit the bytes and whose checksums match, IHDR first with a valid size, depth and colour
 /// type, and IEND last with nothing after it. Anything else gives no value.
-std::optional<PngInfo> read_png_info(std::span<const std::uint8_t> bytes);
+std::optional<PngInfo> read_png_info(EncodedImage bytes);
 
 /// The channel count the image loader reports for such a file after its conversion to RGBA:
 /// 4, or 0 for grey with alpha, which it refuses (two channels).
