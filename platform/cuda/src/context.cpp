@@ -11,6 +11,9 @@ namespace {
 
 thread_local std::vector<CUcontext> context_stack;
 
+// Guarded by the state mutex.
+CUcontext primary = nullptr;
+
 }  // namespace
 
 CUcontext current_context() { return context_stack.empty() ? nullptr : context_stack.back(); }
@@ -18,6 +21,16 @@ CUcontext current_context() { return context_stack.empty() ? nullptr : context_s
 int current_device() {
   const CUcontext c = current_context();
   return c != nullptr ? c->device : 0;
+}
+
+// The runtime API's implicit context: device 0's primary context, made current on a thread that
+// calls the runtime without one. Called with the state mutex held.
+CUcontext primary_context(State& s) {
+  if (primary == nullptr && !s.config.devices.empty()) {
+    primary = new kvch_context{0};
+    s.contexts.insert(primary);
+  }
+  return primary;
 }
 
 bool valid_stream(const State& s, cudaStream_t stream) {
@@ -52,7 +65,8 @@ CUresult cuCtxDestroy(CUcontext ctx) {
   State& s = state();
   {
     std::lock_guard lock(s.mutex);
-    if (s.contexts.erase(ctx) == 0) {
+    // The primary context is the runtime's; it lives as long as the process.
+    if (ctx == primary || s.contexts.erase(ctx) == 0) {
       return CUDA_ERROR_INVALID_CONTEXT;
     }
     for (auto i = s.streams.begin(); i != s.streams.end();) {
@@ -179,13 +193,16 @@ cudaError_t cudaStreamCreate(cudaStream_t* pStream) {
   if (pStream == nullptr) {
     return cudaErrorInvalidValue;
   }
-  const CUcontext c = current_context();
-  if (c == nullptr) {
-    // The runtime API needs a context; the stand-in has no implicit primary context.
-    return cudaErrorDeviceUninitialized;
-  }
   State& s = state();
   std::lock_guard lock(s.mutex);
+  CUcontext c = current_context();
+  if (c == nullptr) {
+    c = primary_context(s);
+    if (c == nullptr) {
+      return cudaErrorNoDevice;
+    }
+    context_stack.push_back(c);
+  }
   *pStream = new kvch_stream{c};
   s.streams.insert(*pStream);
   return cudaSuccess;
