@@ -9,19 +9,22 @@
 namespace korvanta::cuda_host {
 namespace {
 
-thread_local std::vector<CUcontext> context_stack;
+// The calling thread's context stack. Each entry keeps its context's device, so that no call reads
+// a context that another thread may have destroyed meanwhile.
+struct Current {
+  CUcontext context;
+  int device;
+};
+thread_local std::vector<Current> context_stack;
 
 // Guarded by the state mutex.
 CUcontext primary = nullptr;
 
 }  // namespace
 
-CUcontext current_context() { return context_stack.empty() ? nullptr : context_stack.back(); }
+CUcontext current_context() { return context_stack.empty() ? nullptr : context_stack.back().context; }
 
-int current_device() {
-  const CUcontext c = current_context();
-  return c != nullptr ? c->device : 0;
-}
+int current_device() { return context_stack.empty() ? 0 : context_stack.back().device; }
 
 // The runtime API's implicit context: device 0's primary context, made current on a thread that
 // calls the runtime without one. Called with the state mutex held.
@@ -57,7 +60,7 @@ CUresult cuCtxCreate(CUcontext* pctx, unsigned int flags, CUdevice dev) {
     s.contexts.insert(*pctx);
   }
   // As in CUDA, the new context becomes current on the calling thread.
-  context_stack.push_back(*pctx);
+  context_stack.push_back({*pctx, dev});
   return CUDA_SUCCESS;
 }
 
@@ -78,7 +81,7 @@ CUresult cuCtxDestroy(CUcontext ctx) {
       }
     }
   }
-  std::erase(context_stack, ctx);
+  std::erase_if(context_stack, [&](const Current& c) { return c.context == ctx; });
   delete ctx;
   return CUDA_SUCCESS;
 }
@@ -89,7 +92,7 @@ CUresult cuCtxPushCurrent(CUcontext ctx) {
   if (!s.contexts.contains(ctx)) {
     return CUDA_ERROR_INVALID_CONTEXT;
   }
-  context_stack.push_back(ctx);
+  context_stack.push_back({ctx, ctx->device});
   return CUDA_SUCCESS;
 }
 
@@ -98,7 +101,7 @@ CUresult cuCtxPopCurrent(CUcontext* pctx) {
     return CUDA_ERROR_INVALID_CONTEXT;
   }
   if (pctx != nullptr) {
-    *pctx = context_stack.back();
+    *pctx = context_stack.back().context;
   }
   context_stack.pop_back();
   return CUDA_SUCCESS;
@@ -108,11 +111,10 @@ CUresult cuCtxGetDevice(CUdevice* device) {
   if (device == nullptr) {
     return CUDA_ERROR_INVALID_VALUE;
   }
-  const CUcontext c = current_context();
-  if (c == nullptr) {
+  if (current_context() == nullptr) {
     return CUDA_ERROR_INVALID_CONTEXT;
   }
-  *device = c->device;
+  *device = current_device();
   return CUDA_SUCCESS;
 }
 
@@ -201,7 +203,9 @@ cudaError_t cudaStreamCreate(cudaStream_t* pStream) {
     if (c == nullptr) {
       return cudaErrorNoDevice;
     }
-    context_stack.push_back(c);
+    context_stack.push_back({c, c->device});
+  } else if (!s.contexts.contains(c)) {
+    return cudaErrorDeviceUninitialized;
   }
   *pStream = new kvch_stream{c};
   s.streams.insert(*pStream);
