@@ -1,0 +1,282 @@
+#include "ofxsCore.h"
+
+#include <memory>
+#include <mutex>
+
+#include "ofxGPURender.h"
+#include "ofxsSuites.h"
+
+namespace OFX {
+
+namespace Private {
+
+OfxHost* gHost = nullptr;
+const OfxPropertySuiteV1* gPropSuite = nullptr;
+const OfxImageEffectSuiteV1* gEffectSuite = nullptr;
+const OfxParameterSuiteV1* gParamSuite = nullptr;
+const OfxMessageSuiteV1* gMessageSuite = nullptr;
+const OfxMemorySuiteV1* gMemorySuite = nullptr;
+const OfxMultiThreadSuiteV1* gThreadSuite = nullptr;
+const OfxInteractSuiteV1* gInteractSuite = nullptr;
+
+namespace {
+
+std::mutex gDescriptionMutex;
+std::unique_ptr<ImageEffectHostDescription> gDescription;
+
+template <class Suite>
+const Suite* fetchSuite(const char* name, int version) {
+  if (gHost == nullptr || gHost->fetchSuite == nullptr) return nullptr;
+  return static_cast<const Suite*>(gHost->fetchSuite(gHost->host, name, version));
+}
+
+}  // namespace
+
+void setHost(OfxHost* host) { gHost = host; }
+
+void loadAction() {
+  gPropSuite = fetchSuite<OfxPropertySuiteV1>(kOfxPropertySuite, 1);
+  gEffectSuite = fetchSuite<OfxImageEffectSuiteV1>(kOfxImageEffectSuite, 1);
+  gParamSuite = fetchSuite<OfxParameterSuiteV1>(kOfxParameterSuite, 1);
+  gMessageSuite = fetchSuite<OfxMessageSuiteV1>(kOfxMessageSuite, 1);
+  gMemorySuite = fetchSuite<OfxMemorySuiteV1>(kOfxMemorySuite, 1);
+  gThreadSuite = fetchSuite<OfxMultiThreadSuiteV1>(kOfxMultiThreadSuite, 1);
+  gInteractSuite = fetchSuite<OfxInteractSuiteV1>(kOfxInteractSuite, 1);
+  if (gPropSuite == nullptr) throw Exception::HostInadequate("the host has no OfxPropertySuite 1");
+  if (gEffectSuite == nullptr) throw Exception::HostInadequate("the host has no OfxImageEffectSuite 1");
+  if (gParamSuite == nullptr) throw Exception::HostInadequate("the host has no OfxParameterSuite 1");
+
+  auto description = std::make_unique<ImageEffectHostDescription>();
+  PropertySet host(gHost->host);
+  description->hostName = host.propGetString(kOfxPropName, 0, false);
+  description->hostLabel = host.propGetString(kOfxPropLabel, 0, false);
+  description->hostIsBackground = host.propGetInt(kOfxImageEffectHostPropIsBackground, 0, false) != 0;
+  description->supportsOverlays = host.propGetInt(kOfxImageEffectPropSupportsOverlays, 0, false) != 0;
+  description->supportsStrChoice = host.propGetInt(kOfxParamHostPropSupportsStrChoice, 0, false) != 0;
+  std::lock_guard lock(gDescriptionMutex);
+  gDescription = std::move(description);
+}
+
+}  // namespace Private
+
+const ImageEffectHostDescription* getImageEffectHostDescription() {
+  std::lock_guard lock(Private::gDescriptionMutex);
+  return Private::gDescription.get();
+}
+
+std::string mapStatusToString(OfxStatus status) {
+  switch (status) {
+    case kOfxStatOK: return "kOfxStatOK";
+    case kOfxStatFailed: return "kOfxStatFailed";
+    case kOfxStatErrFatal: return "kOfxStatErrFatal";
+    case kOfxStatErrUnknown: return "kOfxStatErrUnknown";
+    case kOfxStatErrMissingHostFeature: return "kOfxStatErrMissingHostFeature";
+    case kOfxStatErrUnsupported: return "kOfxStatErrUnsupported";
+    case kOfxStatErrExists: return "kOfxStatErrExists";
+    case kOfxStatErrFormat: return "kOfxStatErrFormat";
+    case kOfxStatErrMemory: return "kOfxStatErrMemory";
+    case kOfxStatErrBadHandle: return "kOfxStatErrBadHandle";
+    case kOfxStatErrBadIndex: return "kOfxStatErrBadIndex";
+    case kOfxStatErrValue: return "kOfxStatErrValue";
+    case kOfxStatReplyYes: return "kOfxStatReplyYes";
+    case kOfxStatReplyNo: return "kOfxStatReplyNo";
+    case kOfxStatReplyDefault: return "kOfxStatReplyDefault";
+    case kOfxStatErrImageFormat: return "kOfxStatErrImageFormat";
+    case kOfxStatGPUOutOfMemory: return "kOfxStatGPUOutOfMemory";
+    case kOfxStatGPURenderFailed: return "kOfxStatGPURenderFailed";
+    default: return "kOfxStatUnknown(" + std::to_string(status) + ")";
+  }
+}
+
+Exception::Suite::Suite(OfxStatus status) : status_(status), text_(mapStatusToString(status)) {}
+
+void throwSuiteStatusException(OfxStatus status) {
+  switch (status) {
+    case kOfxStatOK:
+    case kOfxStatReplyYes:
+    case kOfxStatReplyNo:
+    case kOfxStatReplyDefault: return;
+    case kOfxStatErrMemory: throw Exception::BadAllocation();
+    default: throw Exception::Suite(status);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// PropertySet
+
+namespace {
+
+using Private::propSuite;
+
+// A failed call throws when asked to; otherwise the caller falls back to an empty value.
+bool check(OfxStatus status, bool throwOnFailure) {
+  if (status == kOfxStatOK) return true;
+  if (throwOnFailure) Private::checkStatus(status);
+  return false;
+}
+
+}  // namespace
+
+void PropertySet::propSetPointer(const char* property, void* value, int index, bool throwOnFailure) {
+  check(propSuite().propSetPointer(handle_, property, index, value), throwOnFailure);
+}
+
+void PropertySet::propSetString(const char* property, const std::string& value, int index, bool throwOnFailure) {
+  check(propSuite().propSetString(handle_, property, index, value.c_str()), throwOnFailure);
+}
+
+void PropertySet::propSetDouble(const char* property, double value, int index, bool throwOnFailure) {
+  check(propSuite().propSetDouble(handle_, property, index, value), throwOnFailure);
+}
+
+void PropertySet::propSetInt(const char* property, int value, int index, bool throwOnFailure) {
+  check(propSuite().propSetInt(handle_, property, index, value), throwOnFailure);
+}
+
+void PropertySet::propSetIntN(const char* property, const std::vector<int>& values, bool throwOnFailure) {
+  check(propSuite().propSetIntN(handle_, property, static_cast<int>(values.size()), values.data()), throwOnFailure);
+}
+
+void PropertySet::propSetDoubleN(const char* property, const std::vector<double>& values, bool throwOnFailure) {
+  check(propSuite().propSetDoubleN(handle_, property, static_cast<int>(values.size()), values.data()),
+        throwOnFailure);
+}
+
+void* PropertySet::propGetPointer(const char* property, int index, bool throwOnFailure) const {
+  void* value = nullptr;
+  if (!check(propSuite().propGetPointer(handle_, property, index, &value), throwOnFailure)) return nullptr;
+  return value;
+}
+
+std::string PropertySet::propGetString(const char* property, int index, bool throwOnFailure) const {
+  char* value = nullptr;
+  if (!check(propSuite().propGetString(handle_, property, index, &value), throwOnFailure)) return {};
+  return value != nullptr ? std::string(value) : std::string();
+}
+
+double PropertySet::propGetDouble(const char* property, int index, bool throwOnFailure) const {
+  double value = 0;
+  if (!check(propSuite().propGetDouble(handle_, property, index, &value), throwOnFailure)) return 0;
+  return value;
+}
+
+int PropertySet::propGetInt(const char* property, int index, bool throwOnFailure) const {
+  int value = 0;
+  if (!check(propSuite().propGetInt(handle_, property, index, &value), throwOnFailure)) return 0;
+  return value;
+}
+
+std::vector<double> PropertySet::propGetDoubleN(const char* property, int count, bool throwOnFailure) const {
+  std::vector<double> values(static_cast<std::size_t>(count), 0.0);
+  if (!check(propSuite().propGetDoubleN(handle_, property, count, values.data()), throwOnFailure))
+    return std::vector<double>(static_cast<std::size_t>(count), 0.0);
+  return values;
+}
+
+std::vector<int> PropertySet::propGetIntN(const char* property, int count, bool throwOnFailure) const {
+  std::vector<int> values(static_cast<std::size_t>(count), 0);
+  if (!check(propSuite().propGetIntN(handle_, property, count, values.data()), throwOnFailure))
+    return std::vector<int>(static_cast<std::size_t>(count), 0);
+  return values;
+}
+
+int PropertySet::propGetDimension(const char* property, bool throwOnFailure) const {
+  int count = 0;
+  if (!check(propSuite().propGetDimension(handle_, property, &count), throwOnFailure)) return 0;
+  return count;
+}
+
+void PropertySet::propReset(const char* property, bool throwOnFailure) {
+  check(propSuite().propReset(handle_, property), throwOnFailure);
+}
+
+void PropertySet::propAppendString(const char* property, const std::string& value) {
+  propSetString(property, value, propGetDimension(property));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Messages and name mappings
+
+const char* mapMessageTypeEnumToString(Message::MessageTypeEnum type) {
+  switch (type) {
+    case Message::eMessageFatal: return kOfxMessageFatal;
+    case Message::eMessageError: return kOfxMessageError;
+    case Message::eMessageWarning: return kOfxMessageWarning;
+    case Message::eMessageMessage: return kOfxMessageMessage;
+    case Message::eMessageLog: return kOfxMessageLog;
+    case Message::eMessageQuestion: return kOfxMessageQuestion;
+  }
+  return kOfxMessageMessage;
+}
+
+OfxStatus sendMessage(void* handle, Message::MessageTypeEnum type, const std::string& id, const std::string& text) {
+  if (Private::gMessageSuite == nullptr || Private::gMessageSuite->message == nullptr)
+    return kOfxStatErrMissingHostFeature;
+  return Private::gMessageSuite->message(handle, mapMessageTypeEnumToString(type), id.c_str(), "%s", text.c_str());
+}
+
+namespace {
+
+struct NameOf {
+  int value;
+  const char* name;
+};
+
+constexpr NameOf kContexts[] = {
+    {eContextGenerator, kOfxImageEffectContextGenerator}, {eContextFilter, kOfxImageEffectContextFilter},
+    {eContextTransition, kOfxImageEffectContextTransition}, {eContextPaint, kOfxImageEffectContextPaint},
+    {eContextGeneral, kOfxImageEffectContextGeneral},     {eContextRetimer, kOfxImageEffectContextRetimer},
+};
+
+constexpr NameOf kDepths[] = {
+    {eBitDepthNone, kOfxBitDepthNone},   {eBitDepthUByte, kOfxBitDepthByte},   {eBitDepthUShort, kOfxBitDepthShort},
+    {eBitDepthHalf, kOfxBitDepthHalf},   {eBitDepthFloat, kOfxBitDepthFloat},
+};
+
+constexpr NameOf kComponents[] = {
+    {ePixelComponentNone, kOfxImageComponentNone},
+    {ePixelComponentRGBA, kOfxImageComponentRGBA},
+    {ePixelComponentRGB, kOfxImageComponentRGB},
+    {ePixelComponentAlpha, kOfxImageComponentAlpha},
+};
+
+template <std::size_t N>
+int valueOf(const NameOf (&table)[N], const std::string& name, int unknown) {
+  for (const NameOf& entry : table)
+    if (name == entry.name) return entry.value;
+  return unknown;
+}
+
+template <std::size_t N>
+const char* nameOf(const NameOf (&table)[N], int value) {
+  for (const NameOf& entry : table)
+    if (value == entry.value) return entry.name;
+  return table[0].name;
+}
+
+}  // namespace
+
+ContextEnum mapContextStringToEnum(const std::string& context) {
+  return static_cast<ContextEnum>(valueOf(kContexts, context, eContextNone));
+}
+
+const char* mapContextEnumToString(ContextEnum context) {
+  if (context == eContextNone) return "";
+  return nameOf(kContexts, context);
+}
+
+BitDepthEnum mapBitDepthStringToEnum(const std::string& depth) {
+  if (depth.empty()) return eBitDepthNone;
+  return static_cast<BitDepthEnum>(valueOf(kDepths, depth, eBitDepthCustom));
+}
+
+const char* mapBitDepthEnumToString(BitDepthEnum depth) { return nameOf(kDepths, depth); }
+
+PixelComponentEnum mapPixelComponentStringToEnum(const std::string& components) {
+  if (components.empty()) return ePixelComponentNone;
+  return static_cast<PixelComponentEnum>(valueOf(kComponents, components, ePixelComponentCustom));
+}
+
+const char* mapPixelComponentEnumToString(PixelComponentEnum components) { return nameOf(kComponents, components); }
+
+}  // namespace OFX
