@@ -2,14 +2,16 @@
 
 #include <mutex>
 #include <shared_mutex>
-#include <unordered_map>
+#include <set>
+#include <utility>
 
 namespace korvanta::ofxhost::handles {
 namespace {
 
+// Keyed by address and kind: an object and its first member share an address.
 struct Registry {
     std::shared_mutex mutex;
-    std::unordered_map<const void*, Kind> live;
+    std::set<std::pair<const void*, Kind>> live;
 };
 
 // Never destroyed: objects with static lifetime may unregister during exit.
@@ -23,13 +25,13 @@ Registry& registry() {
 void add(const void* object, Kind kind) {
     auto& r = registry();
     std::unique_lock lock(r.mutex);
-    r.live[object] = kind;
+    r.live.emplace(object, kind);
 }
 
-void remove(const void* object) {
+void remove(const void* object, Kind kind) {
     auto& r = registry();
     std::unique_lock lock(r.mutex);
-    r.live.erase(object);
+    r.live.erase({object, kind});
 }
 
 bool valid(const void* object, Kind kind) {
@@ -38,8 +40,7 @@ bool valid(const void* object, Kind kind) {
     }
     auto& r = registry();
     std::shared_lock lock(r.mutex);
-    const auto it = r.live.find(object);
-    return it != r.live.end() && it->second == kind;
+    return r.live.contains({object, kind});
 }
 
 }  // namespace korvanta::ofxhost::handles

@@ -9,7 +9,7 @@ namespace korvanta::ofxhost::handles {
 enum class Kind { PropertySet, ParamSet, Param, Effect, Clip, Image, Interact, Memory };
 
 void add(const void* object, Kind kind);
-void remove(const void* object);
+void remove(const void* object, Kind kind);
 bool valid(const void* object, Kind kind);
 
 /// The object behind `handle` when it is live and of `kind`, else null.

@@ -100,14 +100,15 @@ Clip::Clip(const Clip& descriptor) : name_(descriptor.name_), properties_(descri
     handles::add(this, handles::Kind::Clip);
 }
 
-Clip::~Clip() { handles::remove(this); }
+Clip::~Clip() { handles::remove(this, handles::Kind::Clip); }
 
 Effect::Effect(Host& host, Instance* instance) : host_(host), instance_(instance) {
     params_.set_owner(instance);
+    params_.host_overlay_handles = host.options().host_overlay_handles;
     handles::add(this, handles::Kind::Effect);
 }
 
-Effect::~Effect() { handles::remove(this); }
+Effect::~Effect() { handles::remove(this, handles::Kind::Effect); }
 
 Clip* Effect::clip(const std::string& name) const {
     for (const auto& c : clips_) {
@@ -533,6 +534,34 @@ Json to_json(const PropertySet& set) {
     return out;
 }
 
+// Pretty-prints with objects and arrays of objects opened up, and arrays of plain values
+// on one line: one property per line.
+void print(const Json& j, int indent, std::string& out) {
+    const std::string pad(static_cast<size_t>(indent), ' ');
+    const std::string inner(static_cast<size_t>(indent) + 2, ' ');
+    const bool open = j.is_object() || (j.is_array() && !j.empty() && j.front().is_structured());
+    if (!open) {
+        out += j.dump();
+        return;
+    }
+    if (j.empty()) {
+        out += j.is_object() ? "{}" : "[]";
+        return;
+    }
+    out += j.is_object() ? "{\n" : "[\n";
+    bool first = true;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        out += first ? "" : ",\n";
+        first = false;
+        out += inner;
+        if (j.is_object()) {
+            out += Json(it.key()).dump() + ": ";
+        }
+        print(*it, indent + 2, out);
+    }
+    out += "\n" + pad + (j.is_object() ? "}" : "]");
+}
+
 }  // namespace
 
 std::string Plugin::describe_json() const {
@@ -559,7 +588,9 @@ std::string Plugin::describe_json() const {
         contexts[name] = std::move(c);
     }
     doc["contexts"] = std::move(contexts);
-    return doc.dump(2);
+    std::string out;
+    print(doc, 0, out);
+    return out;
 }
 
 std::unique_ptr<Instance> Plugin::create_instance(const std::string& context, InstanceOptions options) {

@@ -89,7 +89,6 @@ Instance::Instance(Plugin& plugin, const std::string& context, InstanceOptions o
     p.define(kOfxImageEffectPropFrameRate, 24.0);
     p.define(kOfxPropIsInteractive, 0);
 
-    const bool host_handles = plugin.host_.options().host_overlay_handles;
     for (const auto& d : descriptor.params().params()) {
         if (options_.omit_params.contains(d->name())) {
             continue;
@@ -97,9 +96,6 @@ Instance::Instance(Plugin& plugin, const std::string& context, InstanceOptions o
         auto param = std::make_unique<Param>(*d);
         param->set_owner(this);
         param->properties().define(kOfxPropType, kOfxTypeParameterInstance);
-        if (param->type() == kOfxParamTypeDouble2D) {
-            param->properties().define(kOfxParamPropHasHostOverlayHandle, host_handles ? 1 : 0);
-        }
         effect_->params().add(std::move(param));
     }
     for (const auto& c : descriptor.clips()) {
@@ -202,6 +198,7 @@ void Instance::send_changed(const std::string& type, const std::string& name, co
     in.define_doubles(kOfxImageEffectPropRenderScale, {1.0, 1.0});
 
     const auto handle = handle_of(*effect_);
+    changes_.push({name, reason, t_change_depth});
     ++t_change_depth;
     struct Depth {
         ~Depth() { --t_change_depth; }

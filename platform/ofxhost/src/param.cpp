@@ -160,7 +160,7 @@ Param::Param(const Param& descriptor)
     handles::add(this, handles::Kind::Param);
 }
 
-Param::~Param() { handles::remove(this); }
+Param::~Param() { handles::remove(this, handles::Kind::Param); }
 
 Value Param::default_value() const {
     if (kind_.text) {
@@ -428,7 +428,7 @@ std::vector<double> Param::integral(double time1, double time2) const {
 
 ParamSet::ParamSet() { handles::add(this, handles::Kind::ParamSet); }
 
-ParamSet::~ParamSet() { handles::remove(this); }
+ParamSet::~ParamSet() { handles::remove(this, handles::Kind::ParamSet); }
 
 Param* ParamSet::add(std::unique_ptr<Param> param) {
     if (by_name_.contains(param->name())) {

@@ -37,7 +37,7 @@ PropertySet& PropertySet::operator=(const PropertySet& other) {
     return *this;
 }
 
-PropertySet::~PropertySet() { handles::remove(this); }
+PropertySet::~PropertySet() { handles::remove(this, handles::Kind::PropertySet); }
 
 Property* PropertySet::find(std::string_view name) {
     const auto it = properties_.find(name);

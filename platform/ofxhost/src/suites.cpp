@@ -401,7 +401,11 @@ const OfxParameterSuiteV1 kParameterSuite = {
             return kOfxStatErrUnknown;
         }
         return guarded([&] {
-            return hand_out<void*>(set->add(std::make_unique<Param>(name, type)), kOfxStatErrExists, nullptr, out);
+            auto param = std::make_unique<Param>(name, type);
+            if (param->type() == kOfxParamTypeDouble2D) {
+                param->properties().define(kOfxParamPropHasHostOverlayHandle, set->host_overlay_handles ? 1 : 0);
+            }
+            return hand_out<void*>(set->add(std::move(param)), kOfxStatErrExists, nullptr, out);
         });
     },
     // paramGetHandle
@@ -590,7 +594,7 @@ const OfxImageEffectSuiteV1 kImageEffectSuite = {
         if (block == nullptr) {
             return kOfxStatErrBadHandle;
         }
-        handles::remove(block);
+        handles::remove(block, Kind::Memory);
         delete block;
         return kOfxStatOK;
     },
@@ -767,7 +771,7 @@ const OfxInteractSuiteV1 kInteractSuite = {
 }  // namespace
 
 Overlay::Handle::Handle() : properties(true) { handles::add(this, Kind::Interact); }
-Overlay::Handle::~Handle() { handles::remove(this); }
+Overlay::Handle::~Handle() { handles::remove(this, Kind::Interact); }
 
 const void* Suites::fetch(OfxPropertySetHandle, const char* name, int version) {
     struct Row {

@@ -248,7 +248,7 @@ int run(const Options& o) {
     }
 
     for (const auto& [name, text] : o.params) {
-        if (!instance->has_param(name) || !render::settable(instance->param(name))) {
+        if (!instance->has_param(name)) {
             std::string names;
             for (const auto& p : instance->effect().params().params()) {
                 if (render::settable(*p)) {

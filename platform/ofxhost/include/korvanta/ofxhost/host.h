@@ -114,6 +114,14 @@ private:
     std::vector<T> items_;
 };
 
+/// One instance-changed action the host sent.
+struct ChangeEvent {
+    std::string name;    ///< parameter or clip
+    std::string reason;  ///< "OfxChangeUserEdited", "OfxChangePluginEdited", "OfxChangeTime"
+    int depth = 0;       ///< 0 for the host's own, 1 and more for those nested in a plug-in's edit
+    bool operator==(const ChangeEvent&) const = default;
+};
+
 class Host;
 class Instance;
 class Plugin;
@@ -312,6 +320,9 @@ public:
     void clear_messages();
     std::vector<EditEvent> edit_log() const;
     void clear_edit_log();
+    /// The instance-changed actions sent, in order.
+    std::vector<ChangeEvent> changes() const { return changes_.items(); }
+    void clear_changes() { changes_.clear(); }
     /// Images the plug-in fetched and did not release, over all renders.
     int unreleased_images() const { return unreleased_images_; }
 
@@ -342,6 +353,7 @@ private:
     std::mutex render_mutex_;  // one frame at a time per instance
     SharedLog<Message> messages_;
     SharedLog<EditEvent> edit_log_;
+    SharedLog<ChangeEvent> changes_;
     std::unique_ptr<Overlay> overlay_;
 };
 

@@ -118,6 +118,8 @@ public:
     /// The instance these parameters belong to; null for a descriptor.
     Instance* owner() const { return owner_; }
     void set_owner(Instance* owner) { owner_ = owner; }
+    /// Whether the host draws its own handle for 2-D positions defined here.
+    bool host_overlay_handles = false;
 
 private:
     Instance* owner_ = nullptr;
