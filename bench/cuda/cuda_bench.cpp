@@ -1,0 +1,247 @@
+// Speed of the CUDA stand-in on full frames: a pass kernel, a half-float upload and read-back, and
+// a bilinear reduction, each beside a memcpy of the same bytes on the same number of threads.
+// Goals: the pass within 3x the memcpy, and time falling near-linearly with the worker count.
+//
+// Run: build/default/bench/cuda/korvanta_cuda_bench [--benchmark_filter=...]
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <korvanta/cuda_host/configure.h>
+#include <korvanta/gpu/kernels/cuda/texture_record.h>
+
+namespace {
+
+using korvanta::cuda::device::Texture2D;
+namespace host = korvanta::cuda_host;
+
+constexpr int frame_width = 3840;
+constexpr int frame_height = 2160;
+constexpr size_t frame_bytes = size_t{frame_width} * frame_height * 16;
+
+void check(int result, const char* what) {
+  if (result != 0) {
+    std::fprintf(stderr, "%s failed: %d\n", what, result);
+    std::abort();
+  }
+}
+
+// A texture as the GPU layer makes it: float or half RGBA, mirror addressing, normalized coordinates.
+class Texture {
+ public:
+  Texture(int width, int height, bool half) {
+    const cudaChannelFormatDesc desc = half ? cudaCreateChannelDesc<ushort4>() : cudaCreateChannelDesc<float4>();
+    check(cudaMallocArray(&array_, &desc, width, height, cudaArraySurfaceLoadStore), "cudaMallocArray");
+    cudaResourceDesc resource{};
+    resource.resType = cudaResourceTypeArray;
+    resource.res.array.array = array_;
+    cudaTextureDesc t{};
+    t.addressMode[0] = t.addressMode[1] = cudaAddressModeMirror;
+    t.filterMode = half ? cudaFilterModePoint : cudaFilterModeLinear;
+    t.normalizedCoords = 1;
+    check(cudaCreateTextureObject(&record_.texture, &resource, &t, nullptr), "cudaCreateTextureObject");
+    check(cudaCreateSurfaceObject(&record_.surface, &resource), "cudaCreateSurfaceObject");
+    record_.width = width;
+    record_.height = height;
+    record_.normalized = true;
+    record_.half = half;
+    record_.element_size = half ? 8 : 16;
+  }
+  ~Texture() {
+    cuTexObjectDestroy(record_.texture);
+    cuSurfObjectDestroy(record_.surface);
+    cudaFreeArray(array_);
+  }
+  Texture2D* record() { return &record_; }
+
+  // Fills every texel with a varying, non-zero value (untouched memory would read from the zero page).
+  void fill() {
+    const size_t row = record_.width * record_.element_size;
+    std::vector<unsigned char> bytes(row * record_.height);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      bytes[i] = static_cast<unsigned char>(i * 13 + 1);
+    }
+    check(cudaMemcpy2DToArrayAsync(array_, 0, 0, bytes.data(), row, row, record_.height, cudaMemcpyHostToDevice,
+                                   nullptr),
+          "fill");
+  }
+
+ private:
+  cudaArray_t array_ = nullptr;
+  Texture2D record_{};
+};
+
+// One context with the module loaded, on a stand-in with the given worker count.
+class Device {
+ public:
+  explicit Device(unsigned workers) {
+    host::Config config = host::default_config();
+    config.workers = workers;
+    host::configure(config);
+    check(cuCtxCreate(&context_, 0, 0), "cuCtxCreate");
+    check(cuModuleLoad(&module_, KORVANTA_MODULE_PATH), "cuModuleLoad");
+  }
+  ~Device() { cuCtxDestroy(context_); }
+
+  void launch(const char* name, std::vector<void*> params, int width, int height) {
+    CUfunction f = nullptr;
+    check(cuModuleGetFunction(&f, module_, name), name);
+    const unsigned b = 16;
+    params.push_back(nullptr);
+    check(cuLaunchKernel(f, (width + b - 1) / b, (height + b - 1) / b, 1, b, b, 1, 0, nullptr, params.data(), nullptr),
+          name);
+  }
+
+ private:
+  CUcontext context_ = nullptr;
+  CUmodule module_ = nullptr;
+};
+
+// Persistent threads for the memcpy baseline, so thread start-up is not measured.
+class Threads {
+ public:
+  explicit Threads(unsigned count) {
+    for (unsigned i = 1; i < count; ++i) {
+      threads_.emplace_back([this, i] { serve(i); });
+    }
+  }
+  ~Threads() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (auto& t : threads_) {
+      t.join();
+    }
+  }
+  unsigned count() const { return static_cast<unsigned>(threads_.size()) + 1; }
+
+  // Runs task(i) for every thread index i and waits for all.
+  void run(const std::function<void(unsigned)>& task) {
+    {
+      std::lock_guard lock(mutex_);
+      task_ = &task;
+      pending_ = count() - 1;
+      ++round_;
+    }
+    wake_.notify_all();
+    task(0);
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [&] { return pending_ == 0; });
+  }
+
+ private:
+  void serve(unsigned index) {
+    unsigned long seen = 0;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return stop_ || round_ != seen; });
+      if (stop_) {
+        return;
+      }
+      seen = round_;
+      const auto* task = task_;
+      lock.unlock();
+      (*task)(index);
+      lock.lock();
+      if (--pending_ == 0) {
+        done_.notify_all();
+      }
+    }
+  }
+
+  std::vector<std::thread> threads_;
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  const std::function<void(unsigned)>* task_ = nullptr;
+  unsigned pending_ = 0;
+  unsigned long round_ = 0;
+  bool stop_ = false;
+};
+
+void memcpy_on_threads(benchmark::State& state, size_t bytes) {
+  Threads threads(static_cast<unsigned>(state.range(0)));
+  std::vector<unsigned char> from(bytes, 1), to(bytes, 0);
+  const size_t slice = (bytes + threads.count() - 1) / threads.count();
+  const std::function<void(unsigned)> copy = [&](unsigned i) {
+    const size_t begin = std::min(bytes, i * slice);
+    const size_t end = std::min(bytes, begin + slice);
+    std::memcpy(to.data() + begin, from.data() + begin, end - begin);
+  };
+  for (auto _ : state) {
+    threads.run(copy);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+
+void BM_Memcpy_Frame(benchmark::State& state) { memcpy_on_threads(state, frame_bytes); }
+
+void BM_Pass_FloatFrame(benchmark::State& state) {
+  Device device(static_cast<unsigned>(state.range(0)));
+  Texture source(frame_width, frame_height, false), destination(frame_width, frame_height, false);
+  source.fill();
+  device.launch("kernel_korvanta_pass", {source.record(), destination.record()}, frame_width, frame_height);
+  for (auto _ : state) {
+    device.launch("kernel_korvanta_pass", {source.record(), destination.record()}, frame_width, frame_height);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * frame_bytes));
+}
+
+// A float frame from the host into a half-float texture and back, as the converters move it.
+void BM_HalfUploadAndReadBack(benchmark::State& state) {
+  Device device(static_cast<unsigned>(state.range(0)));
+  Texture texture(frame_width, frame_height, true);
+  std::vector<float> pixels(frame_bytes / 4, 0.5f);
+  void* staging = nullptr;
+  check(cudaMalloc(&staging, frame_bytes), "cudaMalloc");
+  const auto round_trip = [&] {
+    check(cudaMemcpyAsync(staging, pixels.data(), frame_bytes, cudaMemcpyHostToDevice, nullptr), "upload");
+    device.launch("kernel_buffer_to_texture", {&staging, texture.record()}, frame_width, frame_height);
+    device.launch("kernel_texture_to_buffer", {texture.record(), &staging}, frame_width, frame_height);
+    check(cudaMemcpyAsync(pixels.data(), staging, frame_bytes, cudaMemcpyDeviceToHost, nullptr), "read-back");
+  };
+  round_trip();
+  for (auto _ : state) {
+    round_trip();
+  }
+  cudaFree(staging);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * frame_bytes));
+}
+
+void BM_Bilinear_FrameToHalfSize(benchmark::State& state) {
+  Device device(static_cast<unsigned>(state.range(0)));
+  Texture source(frame_width, frame_height, false), destination(frame_width / 2, frame_height / 2, false);
+  source.fill();
+  device.launch("kernel_bilinear", {source.record(), destination.record()}, frame_width / 2, frame_height / 2);
+  for (auto _ : state) {
+    device.launch("kernel_bilinear", {source.record(), destination.record()}, frame_width / 2, frame_height / 2);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * frame_bytes));
+}
+
+void worker_counts(benchmark::internal::Benchmark* b) {
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  for (int n = 1; n < cores; n *= 2) {
+    b->Arg(n);
+  }
+  b->Arg(cores);
+  b->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(BM_Memcpy_Frame)->Apply(worker_counts);
+BENCHMARK(BM_Pass_FloatFrame)->Apply(worker_counts);
+BENCHMARK(BM_HalfUploadAndReadBack)->Apply(worker_counts);
+BENCHMARK(BM_Bilinear_FrameToHalfSize)->Apply(worker_counts);
+
+}  // namespace
+
+BENCHMARK_MAIN();

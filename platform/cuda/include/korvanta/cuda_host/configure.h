@@ -1,0 +1,44 @@
+#pragma once
+// Test configuration of the CUDA stand-in: the devices it reports, the size of its worker pool and
+// injected faults. Configuration applies to the whole process from the next call on; contexts,
+// streams and memory made earlier stay valid, and the allocation countdown restarts.
+
+#include <cstddef>
+#include <vector>
+
+#include <korvanta/cuda_host/api.h>
+
+namespace korvanta::cuda_host {
+
+struct Config {
+  /// One entry per device; device ordinal = index. Empty: no device at all.
+  std::vector<cudaDeviceProp> devices;
+  /// Threads that run the blocks of a launch; 0 means the machine's hardware threads.
+  unsigned workers = 0;
+  /// When >= 0, the allocation calls (cudaMalloc, cudaMallocArray, cudaMalloc3DArray) succeed this
+  /// many more times, then fail with cudaErrorMemoryAllocation until reconfigured.
+  long fail_allocation_after = -1;
+  /// When set, every stream query (cuStreamGetCtx) fails with CUDA_ERROR_INVALID_HANDLE.
+  bool fail_stream_query = false;
+};
+
+/// The default device: compute capability 8.6, one multiprocessor per hardware thread, 1024 threads
+/// per block, 16 resident blocks per multiprocessor, texture limits of a current GPU, memory equal to
+/// the machine's physical memory.
+KORVANTA_CUDA_HOST_API cudaDeviceProp default_device();
+
+/// The configuration the process starts with: one default device, default workers, no faults.
+KORVANTA_CUDA_HOST_API Config default_config();
+
+/// Replaces the current configuration.
+KORVANTA_CUDA_HOST_API void configure(const Config& config);
+
+/// The configuration in effect.
+KORVANTA_CUDA_HOST_API Config current_config();
+
+}  // namespace korvanta::cuda_host
+
+/// Shorthand of the test API under its documented name.
+inline void cuda_host_configure(const korvanta::cuda_host::Config& config) {
+  korvanta::cuda_host::configure(config);
+}

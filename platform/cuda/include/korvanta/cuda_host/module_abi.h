@@ -1,0 +1,42 @@
+#pragma once
+// The contract between the stand-in and a kernel module: a module is a shared object that exports
+// kvch_module_table(), which lists its kernels. Each kernel declares its parameter sizes and runs a
+// range of blocks of a launch.
+
+#include <cstddef>
+
+namespace korvanta::cuda_host::abi {
+
+inline constexpr unsigned module_magic = 0x4b56434du;  // "KVCM"
+inline constexpr unsigned module_version = 1;
+
+struct LaunchShape {
+  unsigned grid[3];
+  unsigned block[3];
+};
+
+/// Runs blocks [first, end) of a launch, numbered x fastest, then y, then z. `params` holds one
+/// pointer per declared parameter. A device fault (an out-of-range surface access) stores its
+/// CUresult in *fault.
+using RunBlocks = void (*)(const LaunchShape& shape, void* const* params, unsigned long long first,
+                           unsigned long long end, int* fault);
+
+struct KernelEntry {
+  const char* name;
+  unsigned param_count;
+  const size_t* param_sizes;
+  const size_t* param_alignments;
+  RunBlocks run;
+};
+
+struct ModuleTable {
+  unsigned magic;
+  unsigned version;
+  size_t kernel_count;
+  const KernelEntry* kernels;
+};
+
+/// Name of the symbol a module exports: `extern "C" const ModuleTable* kvch_module_table()`.
+inline constexpr const char* module_table_symbol = "kvch_module_table";
+
+}  // namespace korvanta::cuda_host::abi

@@ -1,0 +1,108 @@
+#pragma once
+// Process-wide state of the CUDA stand-in. One mutex guards every registry; launches take it only
+// to validate their handles, never while kernels run.
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <korvanta/cuda_host/configure.h>
+#include <korvanta/cuda_host/module_abi.h>
+#include <korvanta/cuda_host/objects.h>
+
+struct kvch_context {
+  int device;
+};
+
+struct kvch_stream {
+  CUcontext context;
+};
+
+struct kvch_event {};
+
+struct kvch_array {
+  cudaChannelFormatDesc format;
+  korvanta::cuda_host::ElementKind kind;
+  size_t element_size;
+  size_t extent[3];  // width, height, depth in elements (1 for absent dimensions)
+  int dimensions;    // 1, 2 or 3
+  size_t row_pitch;
+  size_t slice_pitch;
+  size_t bytes;
+  unsigned char* data;
+  int device;
+  void* raw;
+  unsigned int flags;
+};
+
+struct kvch_function {
+  const korvanta::cuda_host::abi::KernelEntry* entry;
+  struct kvch_module* module;
+};
+
+struct kvch_module {
+  void* handle;
+  CUcontext context;
+  std::unordered_map<std::string, kvch_function> functions;
+};
+
+namespace korvanta::cuda_host {
+
+struct Allocation {
+  size_t size;
+  void* raw;
+  int device;
+};
+
+struct State {
+  std::mutex mutex;
+  Config config;
+  long allocations_left = -1;
+  std::vector<size_t> device_used;  // bytes allocated per device
+  std::set<CUcontext> contexts;
+  std::set<CUstream> streams;
+  std::set<cudaEvent_t> events;
+  std::set<cudaArray_t> arrays;
+  std::set<TextureObject*> textures;
+  std::set<SurfaceObject*> surfaces;
+  std::set<CUmodule> modules;
+  std::set<CUfunction> functions;
+  std::map<std::uintptr_t, Allocation> allocations;  // keyed by base address
+};
+
+/// The process-wide state. Never destroyed, so that objects released by other libraries' static
+/// destructors at exit still find it.
+State& state();
+
+/// Device ordinal of the calling thread's current context, or 0 without one.
+int current_device();
+/// The calling thread's current context, or null.
+CUcontext current_context();
+
+/// Takes one allocation from the fault-injection budget and the device's memory; false when the
+/// allocation must fail. Called with the state mutex held.
+bool reserve_memory(State& s, int device, size_t bytes);
+/// Returns memory taken by reserve_memory. Called with the state mutex held.
+void release_memory(State& s, int device, size_t bytes);
+
+/// Whether [address, address + size) lies inside one device allocation. Called with the mutex held.
+bool inside_allocation(const State& s, const void* address, size_t size);
+
+/// Whether a stream handle is usable: null (the default stream) or a live stream.
+bool valid_stream(const State& s, cudaStream_t stream);
+
+/// Zero-filled host memory aligned to 256 bytes, as CUDA aligns device memory.
+struct AlignedBlock {
+  void* raw;
+  unsigned char* data;
+};
+AlignedBlock allocate_zeroed(size_t bytes);
+
+/// Worker count in effect for launches.
+unsigned worker_count();
+
+}  // namespace korvanta::cuda_host

@@ -1,0 +1,188 @@
+// Kernel launches: the grid's blocks run on the stand-in's worker pool, which plays the GPU's
+// multiprocessors. The calling thread works on its own launch too and returns when every block has
+// run, so a launch is complete when cuLaunchKernel returns.
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <thread>
+
+#include "host.h"
+
+namespace korvanta::cuda_host {
+namespace {
+
+struct Job {
+  abi::RunBlocks run;
+  const abi::LaunchShape* shape;
+  void* const* params;
+  unsigned long long blocks;
+  unsigned long long chunk;  // blocks per chunk
+  unsigned long long chunks;
+  unsigned max_workers;
+  std::atomic<unsigned long long> next{0};
+  std::atomic<int> fault{CUDA_SUCCESS};
+  // Guarded by the pool's mutex: workers that joined (the launching thread counts as one) and
+  // pool threads still inside the job.
+  unsigned joined = 1;
+  unsigned active = 0;
+};
+
+// Runs chunks of a job until none is left to hand out.
+void work(Job& job) {
+  for (;;) {
+    const unsigned long long c = job.next.fetch_add(1, std::memory_order_relaxed);
+    if (c >= job.chunks) {
+      return;
+    }
+    const unsigned long long first = c * job.chunk;
+    const unsigned long long end = std::min(job.blocks, first + job.chunk);
+    int fault = CUDA_SUCCESS;
+    job.run(*job.shape, job.params, first, end, &fault);
+    if (fault != CUDA_SUCCESS) {
+      job.fault.store(fault, std::memory_order_relaxed);
+    }
+  }
+}
+
+class Pool {
+ public:
+  void run(Job& job) {
+    {
+      std::lock_guard lock(mutex_);
+      while (threads_.size() + 1 < job.max_workers) {
+        threads_.emplace_back([this] { serve(); });
+      }
+      jobs_.push_back(&job);
+    }
+    wake_.notify_all();
+    work(job);
+    // Every chunk is handed out now; wait for those still running on pool threads.
+    std::unique_lock lock(mutex_);
+    std::erase(jobs_, &job);
+    done_.wait(lock, [&] { return job.active == 0; });
+  }
+
+ private:
+  void serve() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      Job* found = nullptr;
+      wake_.wait(lock, [&] { return (found = joinable()) != nullptr; });
+      Job& job = *found;
+      ++job.joined;
+      ++job.active;
+      lock.unlock();
+      work(job);
+      lock.lock();
+      if (--job.active == 0) {
+        done_.notify_all();
+      }
+    }
+  }
+
+  // A queued job that still has chunks to hand out and room for another worker.
+  Job* joinable() {
+    for (Job* job : jobs_) {
+      if (job->next.load(std::memory_order_relaxed) < job->chunks && job->joined < job->max_workers) {
+        return job;
+      }
+    }
+    return nullptr;
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable done_;
+  std::deque<Job*> jobs_;
+  std::vector<std::thread> threads_;
+};
+
+// Never destroyed: its threads wait for work until the process ends.
+Pool& pool() {
+  static Pool* const instance = new Pool;
+  return *instance;
+}
+
+bool exceeds(unsigned value, int limit) { return limit > 0 && value > static_cast<unsigned>(limit); }
+
+}  // namespace
+}  // namespace korvanta::cuda_host
+
+using namespace korvanta::cuda_host;
+
+extern "C" {
+
+CUresult cuLaunchKernel(CUfunction f, unsigned int gridDimX, unsigned int gridDimY, unsigned int gridDimZ,
+                        unsigned int blockDimX, unsigned int blockDimY, unsigned int blockDimZ,
+                        unsigned int sharedMemBytes, CUstream hStream, void** kernelParams, void** extra) {
+  const unsigned workers = worker_count();
+  {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    if (!s.functions.contains(f) || !valid_stream(s, hStream)) {
+      return CUDA_ERROR_INVALID_HANDLE;
+    }
+    const CUcontext context = current_context();
+    if (context == nullptr || context != f->module->context) {
+      return CUDA_ERROR_INVALID_CONTEXT;
+    }
+    if (gridDimX == 0 || gridDimY == 0 || gridDimZ == 0 || blockDimX == 0 || blockDimY == 0 || blockDimZ == 0) {
+      return CUDA_ERROR_INVALID_VALUE;
+    }
+    if (static_cast<size_t>(context->device) < s.config.devices.size()) {
+      const cudaDeviceProp& p = s.config.devices[context->device];
+      const unsigned long long threads = 1ull * blockDimX * blockDimY * blockDimZ;
+      if ((p.maxThreadsPerBlock > 0 && threads > static_cast<unsigned long long>(p.maxThreadsPerBlock)) ||
+          exceeds(blockDimX, p.maxThreadsDim[0]) || exceeds(blockDimY, p.maxThreadsDim[1]) ||
+          exceeds(blockDimZ, p.maxThreadsDim[2])) {
+        return CUDA_ERROR_INVALID_VALUE;
+      }
+    }
+  }
+  // Kernels of the stand-in have no shared memory, and parameters come only as an array.
+  if (sharedMemBytes != 0) {
+    return CUDA_ERROR_LAUNCH_OUT_OF_RESOURCES;
+  }
+  if (extra != nullptr) {
+    return CUDA_ERROR_INVALID_VALUE;
+  }
+  // Every declared parameter needs its value. The scan stops at the first missing one, so an array
+  // that ends with a null entry is never read past its end.
+  const abi::KernelEntry& entry = *f->entry;
+  if (entry.param_count > 0 && kernelParams == nullptr) {
+    return CUDA_ERROR_INVALID_VALUE;
+  }
+  for (unsigned i = 0; i < entry.param_count; ++i) {
+    if (kernelParams[i] == nullptr) {
+      return CUDA_ERROR_INVALID_VALUE;
+    }
+  }
+
+  const abi::LaunchShape shape{{gridDimX, gridDimY, gridDimZ}, {blockDimX, blockDimY, blockDimZ}};
+  const unsigned long long blocks = 1ull * gridDimX * gridDimY * gridDimZ;
+  Job job;
+  job.run = entry.run;
+  job.shape = &shape;
+  job.params = kernelParams;
+  job.blocks = blocks;
+  job.max_workers = std::max(1u, workers);
+  // A few chunks per worker balance uneven blocks without much hand-out traffic. Chunks are whole
+  // block rows where there are enough of them, so that each worker streams through full rows.
+  const unsigned long long wanted = 4ull * job.max_workers;
+  const unsigned long long rows = blocks / gridDimX;
+  if (rows >= wanted) {
+    job.chunk = (rows + wanted - 1) / wanted * gridDimX;
+  } else {
+    job.chunk = (blocks + std::min(blocks, wanted) - 1) / std::min(blocks, wanted);
+  }
+  job.chunks = (blocks + job.chunk - 1) / job.chunk;
+  if (job.max_workers == 1 || job.chunks == 1) {
+    work(job);
+  } else {
+    pool().run(job);
+  }
+  return static_cast<CUresult>(job.fault.load());
+}
+
+}  // extern "C"

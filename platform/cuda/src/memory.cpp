@@ -1,0 +1,117 @@
+// Device memory: zero-filled host memory in a registry of allocations, so that any address inside
+// an allocation finds it again.
+
+#include <cstring>
+
+#include "host.h"
+
+namespace korvanta::cuda_host {
+
+bool inside_allocation(const State& s, const void* address, size_t size) {
+  const auto a = reinterpret_cast<std::uintptr_t>(address);
+  auto i = s.allocations.upper_bound(a);
+  if (i == s.allocations.begin()) {
+    return false;
+  }
+  --i;
+  const std::uintptr_t offset = a - i->first;
+  return offset < i->second.size && size <= i->second.size - offset;
+}
+
+}  // namespace korvanta::cuda_host
+
+using namespace korvanta::cuda_host;
+
+extern "C" {
+
+cudaError_t cudaMalloc(void** devPtr, size_t size) {
+  if (devPtr == nullptr) {
+    return cudaErrorInvalidValue;
+  }
+  *devPtr = nullptr;
+  if (size == 0) {
+    return cudaSuccess;
+  }
+  const int device = current_device();
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  if (!reserve_memory(s, device, size)) {
+    return cudaErrorMemoryAllocation;
+  }
+  const AlignedBlock block = allocate_zeroed(size);
+  if (block.raw == nullptr) {
+    release_memory(s, device, size);
+    return cudaErrorMemoryAllocation;
+  }
+  s.allocations.emplace(reinterpret_cast<std::uintptr_t>(block.data), Allocation{size, block.raw, device});
+  *devPtr = block.data;
+  return cudaSuccess;
+}
+
+cudaError_t cudaFree(void* devPtr) {
+  if (devPtr == nullptr) {
+    return cudaSuccess;
+  }
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  const auto i = s.allocations.find(reinterpret_cast<std::uintptr_t>(devPtr));
+  if (i == s.allocations.end()) {
+    return cudaErrorInvalidValue;
+  }
+  release_memory(s, i->second.device, i->second.size);
+  std::free(i->second.raw);
+  s.allocations.erase(i);
+  return cudaSuccess;
+}
+
+cudaError_t cudaMemcpyAsync(void* dst, const void* src, size_t count, enum cudaMemcpyKind kind,
+                            cudaStream_t stream) {
+  if (count == 0) {
+    return cudaSuccess;
+  }
+  if (dst == nullptr || src == nullptr) {
+    return cudaErrorInvalidValue;
+  }
+  const bool src_device = kind == cudaMemcpyDeviceToHost || kind == cudaMemcpyDeviceToDevice;
+  const bool dst_device = kind == cudaMemcpyHostToDevice || kind == cudaMemcpyDeviceToDevice;
+  if (kind != cudaMemcpyHostToHost && kind != cudaMemcpyDefault && !src_device && !dst_device) {
+    return cudaErrorInvalidMemcpyDirection;
+  }
+  {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    if (!valid_stream(s, stream)) {
+      return cudaErrorInvalidResourceHandle;
+    }
+    // Device ranges must lie inside one allocation: a copy past the end is a caller's fault that a
+    // GPU would report too, and here it would corrupt host memory.
+    if ((src_device && !inside_allocation(s, src, count)) || (dst_device && !inside_allocation(s, dst, count))) {
+      return cudaErrorInvalidValue;
+    }
+  }
+  // The copy itself runs unlocked so that queues on other threads are not serialised behind it.
+  std::memmove(dst, src, count);
+  return cudaSuccess;
+}
+
+CUresult cuMemGetAddressRange(CUdeviceptr* pbase, size_t* psize, CUdeviceptr dptr) {
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  auto i = s.allocations.upper_bound(static_cast<std::uintptr_t>(dptr));
+  if (i == s.allocations.begin()) {
+    return CUDA_ERROR_NOT_FOUND;
+  }
+  --i;
+  if (dptr - i->first >= i->second.size) {
+    return CUDA_ERROR_NOT_FOUND;
+  }
+  if (pbase != nullptr) {
+    *pbase = i->first;
+  }
+  if (psize != nullptr) {
+    *psize = i->second.size;
+  }
+  return CUDA_SUCCESS;
+}
+
+}  // extern "C"

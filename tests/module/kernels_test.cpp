@@ -1,0 +1,251 @@
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+
+namespace korvanta::module::testing {
+namespace {
+
+void expect_near(const std::vector<float4>& actual, const std::vector<float4>& expected, float tolerance) {
+  ASSERT_EQ(actual.size(), expected.size());
+  for (size_t i = 0; i < actual.size(); ++i) {
+    ASSERT_NEAR(actual[i].x, expected[i].x, tolerance) << "pixel " << i;
+    ASSERT_NEAR(actual[i].y, expected[i].y, tolerance) << "pixel " << i;
+    ASSERT_NEAR(actual[i].z, expected[i].z, tolerance) << "pixel " << i;
+    ASSERT_NEAR(actual[i].w, expected[i].w, tolerance) << "pixel " << i;
+  }
+}
+
+std::vector<float4> stored(const std::vector<float4>& pixels, Format f) {
+  std::vector<float4> out;
+  for (const float4& p : pixels) {
+    out.push_back(stored(p, f));
+  }
+  return out;
+}
+
+// The image whose pixel (x, y) is f(x, y).
+std::vector<float4> image(int w, int h, const std::function<float4(int, int)>& f) {
+  std::vector<float4> out;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      out.push_back(f(x, y));
+    }
+  }
+  return out;
+}
+
+int mirror(int i, int n) {
+  while (i < 0 || i >= n) {
+    i = i < 0 ? -1 - i : 2 * n - 1 - i;
+  }
+  return i;
+}
+
+// Bilinear reference at destination pixel centres, mirror addressing; float sources use the
+// texture unit's 8-bit weights.
+std::vector<float4> bilinear(const std::vector<float4>& src, int sw, int sh, int dw, int dh, bool quantized) {
+  auto at = [&](int x, int y) { return src[mirror(y, sh) * sw + mirror(x, sw)]; };
+  return image(dw, dh, [&](int x, int y) {
+    const float fx = (x + 0.5f) / dw * sw - 0.5f, fy = (y + 0.5f) / dh * sh - 0.5f;
+    const int i = static_cast<int>(std::floor(fx)), j = static_cast<int>(std::floor(fy));
+    float a = fx - i, b = fy - j;
+    if (quantized) {
+      a = std::round(a * 256) / 256;
+      b = std::round(b * 256) / 256;
+    }
+    auto lerp = [](float4 p, float4 q, float w) {
+      return make_float4(p.x + w * (q.x - p.x), p.y + w * (q.y - p.y), p.z + w * (q.z - p.z), p.w + w * (q.w - p.w));
+    };
+    return lerp(lerp(at(i, j), at(i + 1, j), a), lerp(at(i, j + 1), at(i + 1, j + 1), a), b);
+  });
+}
+
+TEST_F(ModuleTest, KernelsTakeTheArgumentsTheLayerEncodes) {
+  const size_t texture = sizeof(cuda::device::Texture2D);
+  const struct {
+    const char* name;
+    std::vector<size_t> sizes;
+  } kernels[] = {
+      {"kernel_korvanta_pass", {texture, texture}},
+      {"kernel_bilinear", {texture, texture}},
+      {"kernel_bicubic", {texture, texture}},
+      {"kernel_smooth_bicubic", {texture, texture}},
+      {"kernel_box_average", {texture, texture}},
+      {"kernel_crop", {texture, texture, 4, 4}},
+      {"kernel_flip", {texture, texture, 1, 1}},
+      {"kernel_rotate90", {texture, texture, 4}},
+      {"kernel_buffer_to_texture", {8, texture}},
+      {"kernel_texture_to_buffer", {texture, 8}},
+  };
+  for (const auto& k : kernels) {
+    SCOPED_TRACE(k.name);
+    const CUfunction f = function(k.name);
+    size_t offset = 0, size = 0;
+    for (size_t i = 0; i < k.sizes.size(); ++i) {
+      ASSERT_EQ(cuFuncGetParamInfo(f, i, &offset, &size), CUDA_SUCCESS);
+      EXPECT_EQ(size, k.sizes[i]) << i;
+    }
+    EXPECT_EQ(cuFuncGetParamInfo(f, k.sizes.size(), &offset, &size), CUDA_ERROR_INVALID_VALUE);
+  }
+}
+
+TEST_F(ModuleTest, PassCopiesAndConvertsEveryFormat) {
+  const Format formats[] = {Format::Float, Format::Half, Format::Unorm16, Format::Unorm8};
+  const auto pixels = test_image(19, 11);
+  for (const Format from : formats) {
+    for (const Format to : formats) {
+      SCOPED_TRACE(std::string(name(from)) + " -> " + name(to));
+      Texture src(19, 11, from), dst(19, 11, to);
+      src.upload(pixels);
+      ASSERT_EQ(launch("kernel_korvanta_pass", {src.record(), dst.record()}, 19, 11), CUDA_SUCCESS);
+      expect_near(dst.download(), stored(stored(pixels, from), to), 0.0f);
+    }
+  }
+}
+
+TEST_F(ModuleTest, PassBetweenSizesSamplesBilinearlyAtPixelCentres) {
+  const int sw = 9, sh = 7, dw = 20, dh = 5;
+  const auto pixels = test_image(sw, sh);
+  for (const Format f : {Format::Float, Format::Half}) {
+    SCOPED_TRACE(name(f));
+    Texture src(sw, sh, f), dst(dw, dh, Format::Float);
+    src.upload(pixels);
+    ASSERT_EQ(launch("kernel_korvanta_pass", {src.record(), dst.record()}, dw, dh), CUDA_SUCCESS);
+    expect_near(dst.download(), bilinear(pixels, sw, sh, dw, dh, f == Format::Float), 1e-5f);
+  }
+}
+
+TEST_F(ModuleTest, BilinearResampleDoesNotDependOnThePrecision) {
+  const int sw = 24, sh = 16, dw = 11, dh = 13;
+  const auto pixels = test_image(sw, sh);
+  Texture half(sw, sh, Format::Half), full(sw, sh, Format::Float);
+  Texture from_half(dw, dh, Format::Float), from_full(dw, dh, Format::Float);
+  half.upload(pixels);
+  full.upload(pixels);
+  ASSERT_EQ(launch("kernel_bilinear", {half.record(), from_half.record()}, dw, dh), CUDA_SUCCESS);
+  ASSERT_EQ(launch("kernel_bilinear", {full.record(), from_full.record()}, dw, dh), CUDA_SUCCESS);
+  // Only the texture unit's 8-bit weights separate the two.
+  expect_near(from_half.download(), from_full.download(), 1.0f / 256);
+  expect_near(from_half.download(), bilinear(pixels, sw, sh, dw, dh, false), 1e-5f);
+}
+
+TEST_F(ModuleTest, CubicResamplersKeepConstantsAndRamps) {
+  const int sw = 12, sh = 10, dw = 17, dh = 23;
+  Texture src(sw, sh, Format::Float), dst(dw, dh, Format::Float);
+  const float4 grey = make_float4(0.25f, 0.5f, 0.75f, 1.0f);
+  src.upload(image(sw, sh, [&](int, int) { return grey; }));
+  for (const char* kernel : {"kernel_bicubic", "kernel_smooth_bicubic"}) {
+    SCOPED_TRACE(kernel);
+    ASSERT_EQ(launch(kernel, {src.record(), dst.record()}, dw, dh), CUDA_SUCCESS);
+    expect_near(dst.download(), image(dw, dh, [&](int, int) { return grey; }), 1e-5f);
+  }
+  // Both cubics reproduce a linear ramp away from the mirrored edges.
+  src.upload(image(sw, sh, [](int x, int) { return make_float4(static_cast<float>(x), 0, 0, 0); }));
+  for (const char* kernel : {"kernel_bicubic", "kernel_smooth_bicubic"}) {
+    SCOPED_TRACE(kernel);
+    ASSERT_EQ(launch(kernel, {src.record(), dst.record()}, dw, dh), CUDA_SUCCESS);
+    const auto out = dst.download();
+    for (int x = 4; x < dw - 4; ++x) {
+      EXPECT_NEAR(out[5 * dw + x].x, (x + 0.5f) / dw * sw - 0.5f, 1e-4f) << x;
+    }
+  }
+}
+
+TEST_F(ModuleTest, BoxAverageWeighsTexelsByCoveredArea) {
+  const int sw = 6, sh = 4;
+  const auto pixels = test_image(sw, sh);
+  Texture src(sw, sh, Format::Float), half_size(3, 2, Format::Float), odd(4, 3, Format::Float);
+  src.upload(pixels);
+  auto at = [&](int x, int y) { return pixels[y * sw + x]; };
+  ASSERT_EQ(launch("kernel_box_average", {src.record(), half_size.record()}, 3, 2), CUDA_SUCCESS);
+  expect_near(half_size.download(), image(3, 2, [&](int x, int y) {
+                const float4 a = at(2 * x, 2 * y), b = at(2 * x + 1, 2 * y), c = at(2 * x, 2 * y + 1),
+                             d = at(2 * x + 1, 2 * y + 1);
+                return make_float4((a.x + b.x + c.x + d.x) / 4, (a.y + b.y + c.y + d.y) / 4,
+                                   (a.z + b.z + c.z + d.z) / 4, (a.w + b.w + c.w + d.w) / 4);
+              }),
+              1e-6f);
+  // 6 -> 4 columns: each destination pixel covers 1.5 source texels.
+  ASSERT_EQ(launch("kernel_box_average", {src.record(), odd.record()}, 4, 3), CUDA_SUCCESS);
+  const auto out = odd.download();
+  const float sy = 4.0f / 3.0f;
+  // Row 0 covers source rows [0, 4/3): row 0 fully, row 1 by a third.
+  const float expected = ((at(0, 0).x + 0.5f * at(1, 0).x) * 1.0f + (at(0, 1).x + 0.5f * at(1, 1).x) * (sy - 1.0f)) /
+                         (1.5f * sy);
+  EXPECT_NEAR(out[0].x, expected, 1e-6f);
+}
+
+TEST_F(ModuleTest, CropFlipAndRotate) {
+  const int w = 7, h = 5;
+  const auto pixels = test_image(w, h);
+  auto at = [&](int x, int y) { return pixels[y * w + x]; };
+  Texture src(w, h, Format::Float);
+  src.upload(pixels);
+
+  Texture cropped(4, 2, Format::Float);
+  int left = 2, top = 3;
+  ASSERT_EQ(launch("kernel_crop", {src.record(), cropped.record(), &left, &top}, 4, 2), CUDA_SUCCESS);
+  expect_near(cropped.download(), image(4, 2, [&](int x, int y) { return at(x + 2, y + 3); }), 0.0f);
+
+  const struct {
+    bool horizontal, vertical;
+  } flips[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+  for (const auto& f : flips) {
+    SCOPED_TRACE(std::to_string(f.horizontal) + std::to_string(f.vertical));
+    Texture flipped(w, h, Format::Float);
+    bool horizontal = f.horizontal, vertical = f.vertical;
+    ASSERT_EQ(launch("kernel_flip", {src.record(), flipped.record(), &horizontal, &vertical}, w, h), CUDA_SUCCESS);
+    expect_near(flipped.download(), image(w, h, [&](int x, int y) {
+                  return at(f.horizontal ? w - 1 - x : x, f.vertical ? h - 1 - y : y);
+                }),
+                0.0f);
+  }
+
+  // Mode 1 turns clockwise: the left column becomes the top row, read bottom to top.
+  Texture turned(h, w, Format::Float), back(w, h, Format::Float), kept(w, h, Format::Float);
+  int mode = 1;
+  ASSERT_EQ(launch("kernel_rotate90", {src.record(), turned.record(), &mode}, h, w), CUDA_SUCCESS);
+  expect_near(turned.download(), image(h, w, [&](int x, int y) { return at(y, h - 1 - x); }), 0.0f);
+  mode = 2;
+  ASSERT_EQ(launch("kernel_rotate90", {turned.record(), back.record(), &mode}, w, h), CUDA_SUCCESS);
+  expect_near(back.download(), pixels, 0.0f);
+  mode = 0;
+  ASSERT_EQ(launch("kernel_rotate90", {src.record(), kept.record(), &mode}, w, h), CUDA_SUCCESS);
+  expect_near(kept.download(), pixels, 0.0f);
+}
+
+TEST_F(ModuleTest, BufferAndTextureConvertersRoundTrip) {
+  const int w = 13, h = 6;
+  auto pixels = test_image(w, h);
+  pixels[5] = make_float4(1.0f / 3.0f, 65504.0f, -2.5f, 1e-6f);  // not exact in half
+  const size_t bytes = pixels.size() * sizeof(float4);
+  void* in = nullptr;
+  void* out = nullptr;
+  ASSERT_EQ(cudaMalloc(&in, bytes), cudaSuccess);
+  ASSERT_EQ(cudaMalloc(&out, bytes), cudaSuccess);
+  ASSERT_EQ(cudaMemcpyAsync(in, pixels.data(), bytes, cudaMemcpyHostToDevice, nullptr), cudaSuccess);
+  for (const Format f : {Format::Float, Format::Half, Format::Unorm16, Format::Unorm8}) {
+    SCOPED_TRACE(name(f));
+    Texture t(w, h, f);
+    ASSERT_EQ(launch("kernel_buffer_to_texture", {&in, t.record()}, w, h), CUDA_SUCCESS);
+    expect_near(t.download(), stored(pixels, f), 0.0f);
+    ASSERT_EQ(launch("kernel_texture_to_buffer", {t.record(), &out}, w, h), CUDA_SUCCESS);
+    std::vector<float4> back(pixels.size());
+    ASSERT_EQ(cudaMemcpyAsync(back.data(), out, bytes, cudaMemcpyDeviceToHost, nullptr), cudaSuccess);
+    expect_near(back, stored(pixels, f), 0.0f);
+  }
+  EXPECT_EQ(cudaFree(in), cudaSuccess);
+  EXPECT_EQ(cudaFree(out), cudaSuccess);
+}
+
+TEST_F(ModuleTest, LaunchWithTooFewArgumentsFails) {
+  Texture src(4, 4, Format::Float);
+  EXPECT_EQ(launch("kernel_korvanta_pass", {src.record()}, 4, 4), CUDA_ERROR_INVALID_VALUE);
+  EXPECT_EQ(launch("kernel_crop", {src.record(), src.record()}, 4, 4), CUDA_ERROR_INVALID_VALUE);
+}
+
+}  // namespace
+}  // namespace korvanta::module::testing

@@ -1,0 +1,250 @@
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fixture.h"
+
+namespace korvanta::cuda_host::testing {
+namespace {
+
+using ContextTest = StandInTest;
+
+TEST_F(ContextTest, PushPopAndDevicePerThread) {
+  Config config = default_config();
+  config.devices.push_back(default_device());
+  start(config);
+  CUcontext second = nullptr;
+  ASSERT_EQ(cuCtxCreate(&second, 0, 1), CUDA_SUCCESS);  // now current
+  CUdevice device = -1;
+  ASSERT_EQ(cuCtxGetDevice(&device), CUDA_SUCCESS);
+  EXPECT_EQ(device, 1);
+  CUcontext popped = nullptr;
+  ASSERT_EQ(cuCtxPopCurrent(&popped), CUDA_SUCCESS);
+  EXPECT_EQ(popped, second);
+  ASSERT_EQ(cuCtxGetDevice(&device), CUDA_SUCCESS);
+  EXPECT_EQ(device, 0);
+
+  // Another thread starts with an empty stack.
+  std::thread([&] {
+    CUdevice d = -1;
+    EXPECT_EQ(cuCtxGetDevice(&d), CUDA_ERROR_INVALID_CONTEXT);
+    EXPECT_EQ(cuCtxPushCurrent(second), CUDA_SUCCESS);
+    EXPECT_EQ(cuCtxGetDevice(&d), CUDA_SUCCESS);
+    EXPECT_EQ(d, 1);
+    EXPECT_EQ(cuCtxPopCurrent(nullptr), CUDA_SUCCESS);
+    EXPECT_EQ(cuCtxPopCurrent(nullptr), CUDA_ERROR_INVALID_CONTEXT);
+  }).join();
+  EXPECT_EQ(cuCtxDestroy(second), CUDA_SUCCESS);
+  EXPECT_EQ(cuCtxPushCurrent(second), CUDA_ERROR_INVALID_CONTEXT);
+  EXPECT_EQ(cuCtxCreate(&second, 0, 2), CUDA_ERROR_INVALID_DEVICE);
+}
+
+TEST_F(ContextTest, StreamRemembersItsContext) {
+  cudaStream_t stream = nullptr;
+  ASSERT_EQ(cudaStreamCreate(&stream), cudaSuccess);
+  CUcontext other = nullptr;
+  ASSERT_EQ(cuCtxCreate(&other, 0, 0), CUDA_SUCCESS);
+  CUcontext found = nullptr;
+  ASSERT_EQ(cuStreamGetCtx(stream, &found), CUDA_SUCCESS);
+  EXPECT_EQ(found, context_);
+  ASSERT_EQ(cuStreamGetCtx(nullptr, &found), CUDA_SUCCESS);
+  EXPECT_EQ(found, other);  // the default stream is the current context's
+  ASSERT_EQ(cuCtxDestroy(other), CUDA_SUCCESS);
+
+  ASSERT_EQ(cuStreamDestroy(stream), CUDA_SUCCESS);
+  EXPECT_EQ(cuStreamGetCtx(stream, &found), CUDA_ERROR_INVALID_HANDLE);
+  EXPECT_EQ(cuStreamDestroy(stream), CUDA_ERROR_INVALID_HANDLE);
+  const int bogus = 0;
+  EXPECT_EQ(cuStreamGetCtx(reinterpret_cast<CUstream>(const_cast<int*>(&bogus)), &found), CUDA_ERROR_INVALID_HANDLE);
+}
+
+TEST_F(ContextTest, InjectedStreamQueryFailure) {
+  cudaStream_t stream = nullptr;
+  ASSERT_EQ(cudaStreamCreate(&stream), cudaSuccess);
+  Config config = current_config();
+  config.fail_stream_query = true;
+  configure(config);
+  CUcontext found = nullptr;
+  EXPECT_EQ(cuStreamGetCtx(stream, &found), CUDA_ERROR_INVALID_HANDLE);
+  config.fail_stream_query = false;
+  configure(config);
+  EXPECT_EQ(cuStreamGetCtx(stream, &found), CUDA_SUCCESS);
+  EXPECT_EQ(cuStreamDestroy(stream), CUDA_SUCCESS);
+}
+
+TEST_F(ContextTest, DestroyingAContextDestroysItsStreams) {
+  CUcontext other = nullptr;
+  ASSERT_EQ(cuCtxCreate(&other, 0, 0), CUDA_SUCCESS);
+  cudaStream_t stream = nullptr;
+  ASSERT_EQ(cudaStreamCreate(&stream), cudaSuccess);
+  ASSERT_EQ(cuCtxDestroy(other), CUDA_SUCCESS);
+  CUcontext found = nullptr;
+  EXPECT_EQ(cuStreamGetCtx(stream, &found), CUDA_ERROR_INVALID_HANDLE);
+}
+
+TEST_F(ContextTest, EventsOnTheDefaultStream) {
+  cudaEvent_t start = nullptr;
+  ASSERT_EQ(cudaEventCreate(&start), cudaSuccess);
+  EXPECT_EQ(cudaEventRecord(start, nullptr), cudaSuccess);
+  EXPECT_EQ(cudaEventSynchronize(start), cudaSuccess);
+  EXPECT_EQ(cudaEventDestroy(start), cudaSuccess);
+  EXPECT_EQ(cudaEventSynchronize(start), cudaErrorInvalidResourceHandle);
+}
+
+TEST(DeviceTest, DefaultDeviceAndConfiguredDevices) {
+  configure(default_config());
+  int count = 0;
+  ASSERT_EQ(cudaGetDeviceCount(&count), cudaSuccess);
+  ASSERT_EQ(count, 1);
+  cudaDeviceProp p{};
+  ASSERT_EQ(cudaGetDeviceProperties(&p, 0), cudaSuccess);
+  EXPECT_EQ(p.major, 8);
+  EXPECT_EQ(p.minor, 6);
+  EXPECT_EQ(p.maxThreadsPerBlock, 1024);
+  EXPECT_EQ(p.maxBlocksPerMultiProcessor, 16);
+  EXPECT_EQ(p.multiProcessorCount, static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+  EXPECT_GT(p.totalGlobalMem, 0u);
+  EXPECT_GT(p.maxTexture2D[0], 0);
+
+  Config config;
+  cudaDeviceProp old = default_device();
+  old.major = 3;
+  old.minor = 0;
+  old.multiProcessorCount = 2;
+  config.devices = {old, default_device()};
+  configure(config);
+  ASSERT_EQ(cudaGetDeviceCount(&count), cudaSuccess);
+  ASSERT_EQ(count, 2);
+  ASSERT_EQ(cudaGetDeviceProperties(&p, 0), cudaSuccess);
+  EXPECT_EQ(p.major, 3);
+  EXPECT_EQ(cudaGetDeviceProperties(&p, 2), cudaErrorInvalidDevice);
+
+  configure(Config{});
+  count = -1;
+  EXPECT_EQ(cudaGetDeviceCount(&count), cudaErrorNoDevice);
+  EXPECT_EQ(count, 0);
+  configure(default_config());
+}
+
+using MemoryTest = StandInTest;
+
+TEST_F(MemoryTest, AllocationsAreZeroedAlignedAndFoundFromInside) {
+  void* p = nullptr;
+  ASSERT_EQ(cudaMalloc(&p, 1000), cudaSuccess);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % 256, 0u);
+  std::vector<unsigned char> bytes(1000, 0xff);
+  ASSERT_EQ(cudaMemcpyAsync(bytes.data(), p, bytes.size(), cudaMemcpyDeviceToHost, nullptr), cudaSuccess);
+  EXPECT_EQ(bytes, std::vector<unsigned char>(1000, 0));
+
+  const auto base = reinterpret_cast<CUdeviceptr>(p);
+  CUdeviceptr found = 0;
+  size_t size = 0;
+  ASSERT_EQ(cuMemGetAddressRange(&found, &size, base + 999), CUDA_SUCCESS);
+  EXPECT_EQ(found, base);
+  EXPECT_EQ(size, 1000u);
+  EXPECT_EQ(cuMemGetAddressRange(&found, &size, base + 1000), CUDA_ERROR_NOT_FOUND);
+  EXPECT_EQ(cuMemGetAddressRange(&found, &size, base - 1), CUDA_ERROR_NOT_FOUND);
+  EXPECT_EQ(cudaFree(p), cudaSuccess);
+  EXPECT_EQ(cuMemGetAddressRange(&found, &size, base), CUDA_ERROR_NOT_FOUND);
+  EXPECT_EQ(cudaFree(p), cudaErrorInvalidValue);
+}
+
+TEST_F(MemoryTest, CopiesStayInsideTheirAllocation) {
+  void* p = nullptr;
+  ASSERT_EQ(cudaMalloc(&p, 64), cudaSuccess);
+  std::vector<unsigned char> host(128, 7);
+  auto* d = static_cast<unsigned char*>(p);
+  EXPECT_EQ(cudaMemcpyAsync(d + 32, host.data(), 32, cudaMemcpyHostToDevice, nullptr), cudaSuccess);
+  EXPECT_EQ(cudaMemcpyAsync(d + 32, host.data(), 33, cudaMemcpyHostToDevice, nullptr), cudaErrorInvalidValue);
+  EXPECT_EQ(cudaMemcpyAsync(host.data(), d, 128, cudaMemcpyDeviceToHost, nullptr), cudaErrorInvalidValue);
+  EXPECT_EQ(cudaMemcpyAsync(host.data(), host.data() + 64, 8, cudaMemcpyDeviceToHost, nullptr), cudaErrorInvalidValue);
+  EXPECT_EQ(cudaMemcpyAsync(d, d + 32, 32, cudaMemcpyDeviceToDevice, nullptr), cudaSuccess);
+  std::vector<unsigned char> back(64);
+  ASSERT_EQ(cudaMemcpyAsync(back.data(), d, 64, cudaMemcpyDeviceToHost, nullptr), cudaSuccess);
+  EXPECT_EQ(back, std::vector<unsigned char>(64, 7));
+  const int bogus = 0;
+  EXPECT_EQ(cudaMemcpyAsync(d, host.data(), 8, cudaMemcpyHostToDevice,
+                            reinterpret_cast<cudaStream_t>(const_cast<int*>(&bogus))),
+            cudaErrorInvalidResourceHandle);
+  EXPECT_EQ(cudaFree(p), cudaSuccess);
+}
+
+TEST_F(MemoryTest, ZeroSizeAllocationIsNull) {
+  void* p = &p;
+  EXPECT_EQ(cudaMalloc(&p, 0), cudaSuccess);
+  EXPECT_EQ(p, nullptr);
+}
+
+TEST_F(MemoryTest, InjectedAllocationFailureCountsEveryKind) {
+  Config config = default_config();
+  config.fail_allocation_after = 2;
+  start(config);
+  void* p = nullptr;
+  ASSERT_EQ(cudaMalloc(&p, 16), cudaSuccess);
+  const cudaChannelFormatDesc desc = cudaCreateChannelDesc<float4>();
+  cudaArray_t array = nullptr;
+  ASSERT_EQ(cudaMallocArray(&array, &desc, 4, 4, cudaArraySurfaceLoadStore), cudaSuccess);
+  void* q = nullptr;
+  EXPECT_EQ(cudaMalloc(&q, 16), cudaErrorMemoryAllocation);
+  cudaArray_t more = nullptr;
+  EXPECT_EQ(cudaMalloc3DArray(&more, &desc, make_cudaExtent(2, 2, 2), cudaArraySurfaceLoadStore),
+            cudaErrorMemoryAllocation);
+  EXPECT_EQ(more, nullptr);
+  EXPECT_EQ(cudaFree(p), cudaSuccess);
+  EXPECT_EQ(cudaFreeArray(array), cudaSuccess);
+}
+
+TEST_F(MemoryTest, DeviceMemoryIsAccountedAndLimited) {
+  Config config;
+  cudaDeviceProp small = default_device();
+  small.totalGlobalMem = 1 << 20;
+  config.devices = {small};
+  start(config);
+  size_t free = 0, total = 0;
+  ASSERT_EQ(cudaMemGetInfo(&free, &total), cudaSuccess);
+  EXPECT_EQ(total, size_t{1} << 20);
+  EXPECT_EQ(free, total);
+  void* p = nullptr;
+  ASSERT_EQ(cudaMalloc(&p, 1 << 19), cudaSuccess);
+  ASSERT_EQ(cudaMemGetInfo(&free, &total), cudaSuccess);
+  EXPECT_EQ(free, size_t{1} << 19);
+  void* q = nullptr;
+  EXPECT_EQ(cudaMalloc(&q, (1 << 19) + 1), cudaErrorMemoryAllocation);
+  EXPECT_EQ(cudaFree(p), cudaSuccess);
+  ASSERT_EQ(cudaMemGetInfo(&free, &total), cudaSuccess);
+  EXPECT_EQ(free, total);
+}
+
+TEST(ErrorNameTest, EveryReturnedCodeHasItsName) {
+  const struct {
+    int code;
+    const char* name;
+  } cases[] = {
+      {CUDA_SUCCESS, "cudaSuccess"},
+      {CUDA_ERROR_INVALID_VALUE, "cudaErrorInvalidValue"},
+      {CUDA_ERROR_OUT_OF_MEMORY, "cudaErrorMemoryAllocation"},
+      {CUDA_ERROR_NO_DEVICE, "cudaErrorNoDevice"},
+      {CUDA_ERROR_INVALID_DEVICE, "cudaErrorInvalidDevice"},
+      {CUDA_ERROR_INVALID_IMAGE, "cudaErrorInvalidKernelImage"},
+      {CUDA_ERROR_INVALID_CONTEXT, "cudaErrorDeviceUninitialized"},
+      {CUDA_ERROR_FILE_NOT_FOUND, "cudaErrorFileNotFound"},
+      {CUDA_ERROR_INVALID_HANDLE, "cudaErrorInvalidResourceHandle"},
+      {CUDA_ERROR_NOT_FOUND, "cudaErrorSymbolNotFound"},
+      {CUDA_ERROR_ILLEGAL_ADDRESS, "cudaErrorIllegalAddress"},
+      {CUDA_ERROR_LAUNCH_OUT_OF_RESOURCES, "cudaErrorLaunchOutOfResources"},
+      {cudaErrorInvalidChannelDescriptor, "cudaErrorInvalidChannelDescriptor"},
+      {cudaErrorInvalidPitchValue, "cudaErrorInvalidPitchValue"},
+      {cudaErrorInvalidMemcpyDirection, "cudaErrorInvalidMemcpyDirection"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_STREQ(cudaGetErrorName(static_cast<cudaError_t>(c.code)), c.name) << c.code;
+    EXPECT_STRNE(cudaGetErrorString(static_cast<cudaError_t>(c.code)), "unrecognized error code") << c.code;
+  }
+  EXPECT_STREQ(cudaGetErrorString(cudaErrorMemoryAllocation), "out of memory");
+  EXPECT_STREQ(cudaGetErrorName(static_cast<cudaError_t>(12345)), "cudaErrorUnknown");
+}
+
+}  // namespace
+}  // namespace korvanta::cuda_host::testing

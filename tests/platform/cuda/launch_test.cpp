@@ -1,0 +1,221 @@
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+
+namespace korvanta::cuda_host::testing {
+namespace {
+
+class LaunchTest : public StandInTest {
+ protected:
+  void SetUp() override {
+    StandInTest::SetUp();
+    ASSERT_EQ(cuModuleLoad(&module_, KORVANTA_TEST_MODULE_PATH), CUDA_SUCCESS);
+  }
+
+  CUfunction function(const char* name) {
+    CUfunction f = nullptr;
+    EXPECT_EQ(cuModuleGetFunction(&f, module_, name), CUDA_SUCCESS);
+    return f;
+  }
+
+  // Runs record_indices over a width x height x depth extent with the given block edge.
+  std::vector<uint4> indices(unsigned width, unsigned height, unsigned depth, unsigned edge) {
+    const size_t count = size_t{width} * height * depth;
+    void* out = nullptr;
+    EXPECT_EQ(cudaMalloc(&out, count * sizeof(uint4)), cudaSuccess);
+    void* params[] = {&out, &width, &height, nullptr};
+    EXPECT_EQ(cuLaunchKernel(function("record_indices"), (width + edge - 1) / edge, (height + edge - 1) / edge, depth,
+                             edge, edge, 1, 0, nullptr, params, nullptr),
+              CUDA_SUCCESS);
+    std::vector<uint4> host(count);
+    EXPECT_EQ(cudaMemcpyAsync(host.data(), out, count * sizeof(uint4), cudaMemcpyDeviceToHost, nullptr), cudaSuccess);
+    EXPECT_EQ(cudaFree(out), cudaSuccess);
+    return host;
+  }
+
+  CUmodule module_ = nullptr;
+};
+
+TEST_F(LaunchTest, EveryThreadOfTheGridRunsOnceWithItsIndices) {
+  for (const unsigned workers : {1u, 3u, 0u}) {
+    SCOPED_TRACE(workers);
+    Config config = current_config();
+    config.workers = workers;
+    configure(config);
+    const unsigned w = 37, h = 21, d = 3, edge = 16;
+    const auto host = indices(w, h, d, edge);
+    for (unsigned z = 0; z < d; ++z) {
+      for (unsigned y = 0; y < h; ++y) {
+        for (unsigned x = 0; x < w; ++x) {
+          const uint4 v = host[(z * h + y) * w + x];
+          ASSERT_EQ(v.x, x);
+          ASSERT_EQ(v.y, y);
+          ASSERT_EQ(v.z, z);
+          ASSERT_EQ(v.w, 3 * edge);  // gridDim.x * blockDim.x
+        }
+      }
+    }
+  }
+}
+
+TEST_F(LaunchTest, LaunchesFromManyThreadsAtOnce) {
+  std::vector<std::thread> threads;
+  std::atomic<int> failures{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      if (cuCtxPushCurrent(context_) != CUDA_SUCCESS) {
+        ++failures;
+        return;
+      }
+      for (int i = 0; i < 20; ++i) {
+        const auto host = indices(33, 17, 1, 8);
+        if (host[17 * 33 - 1].x != 32 || host[17 * 33 - 1].y != 16) {
+          ++failures;
+        }
+      }
+      cuCtxPopCurrent(nullptr);
+    });
+  }
+  for (auto& t : threads) {
+    t.join();
+  }
+  EXPECT_EQ(failures.load(), 0);
+}
+
+TEST_F(LaunchTest, ParametersArriveByDeclaredSizeAndOffset) {
+  CUfunction f = function("mixed_parameters");
+  struct {
+    double a, b;
+  } pair{1.25, 2.5};
+  char tag = 'A';
+  void* out = nullptr;
+  ASSERT_EQ(cudaMalloc(&out, 8), cudaSuccess);
+  void* params[] = {&tag, &pair, &out};
+  ASSERT_EQ(cuLaunchKernel(f, 1, 1, 1, 1, 1, 1, 0, nullptr, params, nullptr), CUDA_SUCCESS);
+  float host[2] = {};
+  ASSERT_EQ(cudaMemcpyAsync(host, out, 8, cudaMemcpyDeviceToHost, nullptr), cudaSuccess);
+  EXPECT_EQ(host[0], 65.0f);
+  EXPECT_EQ(host[1], 3.75f);
+  EXPECT_EQ(cudaFree(out), cudaSuccess);
+
+  size_t offset = 0, size = 0;
+  ASSERT_EQ(cuFuncGetParamInfo(f, 1, &offset, &size), CUDA_SUCCESS);
+  EXPECT_EQ(offset, 8u);
+  EXPECT_EQ(size, 16u);
+  ASSERT_EQ(cuFuncGetParamInfo(f, 2, &offset, &size), CUDA_SUCCESS);
+  EXPECT_EQ(offset, 24u);
+  EXPECT_EQ(cuFuncGetParamInfo(f, 3, &offset, &size), CUDA_ERROR_INVALID_VALUE);
+}
+
+TEST_F(LaunchTest, RefusesBadLaunches) {
+  CUfunction f = function("record_indices");
+  void* out = nullptr;
+  ASSERT_EQ(cudaMalloc(&out, 64), cudaSuccess);
+  unsigned one = 1;
+  void* complete[] = {&out, &one, &one};
+  // Fewer arguments than the kernel declares, the array ending in a null entry.
+  void* short_array[] = {&out, &one, nullptr};
+  EXPECT_EQ(cuLaunchKernel(f, 1, 1, 1, 1, 1, 1, 0, nullptr, short_array, nullptr), CUDA_ERROR_INVALID_VALUE);
+  EXPECT_EQ(cuLaunchKernel(f, 1, 1, 1, 1, 1, 1, 0, nullptr, nullptr, nullptr), CUDA_ERROR_INVALID_VALUE);
+  EXPECT_EQ(cuLaunchKernel(f, 0, 1, 1, 1, 1, 1, 0, nullptr, complete, nullptr), CUDA_ERROR_INVALID_VALUE);
+  EXPECT_EQ(cuLaunchKernel(f, 1, 1, 1, 2048, 1, 1, 0, nullptr, complete, nullptr), CUDA_ERROR_INVALID_VALUE);
+  EXPECT_EQ(cuLaunchKernel(f, 1, 1, 1, 1, 1, 128, 0, nullptr, complete, nullptr), CUDA_ERROR_INVALID_VALUE);
+  EXPECT_EQ(cuLaunchKernel(f, 1, 1, 1, 1, 1, 1, 16, nullptr, complete, nullptr), CUDA_ERROR_LAUNCH_OUT_OF_RESOURCES);
+  EXPECT_EQ(cuLaunchKernel(f, 1, 1, 1, 1, 1, 1, 0, nullptr, complete, complete), CUDA_ERROR_INVALID_VALUE);
+  EXPECT_EQ(cuLaunchKernel(nullptr, 1, 1, 1, 1, 1, 1, 0, nullptr, complete, nullptr), CUDA_ERROR_INVALID_HANDLE);
+  // Without the module's context current.
+  CUcontext popped = nullptr;
+  ASSERT_EQ(cuCtxPopCurrent(&popped), CUDA_SUCCESS);
+  EXPECT_EQ(cuLaunchKernel(f, 1, 1, 1, 1, 1, 1, 0, nullptr, complete, nullptr), CUDA_ERROR_INVALID_CONTEXT);
+  ASSERT_EQ(cuCtxPushCurrent(popped), CUDA_SUCCESS);
+  EXPECT_EQ(cuLaunchKernel(f, 1, 1, 1, 1, 1, 1, 0, nullptr, complete, nullptr), CUDA_SUCCESS);
+  EXPECT_EQ(cudaFree(out), cudaSuccess);
+}
+
+TEST_F(LaunchTest, ZeroDeviceLimitsAreNotEnforcedAndNeverDivide) {
+  Config config = current_config();
+  for (cudaDeviceProp& p : config.devices) {
+    p.maxThreadsPerBlock = 0;
+    p.maxThreadsDim[0] = p.maxThreadsDim[1] = p.maxThreadsDim[2] = 0;
+    p.multiProcessorCount = 0;
+    p.maxBlocksPerMultiProcessor = 0;
+  }
+  configure(config);
+  const auto host = indices(5, 5, 1, 4);
+  EXPECT_EQ(host[24].x, 4u);
+}
+
+TEST_F(LaunchTest, OutOfRangeSurfaceWriteFailsTheLaunch) {
+  const cudaChannelFormatDesc desc = cudaCreateChannelDesc<float4>();
+  cudaArray_t a = nullptr;
+  ASSERT_EQ(cudaMallocArray(&a, &desc, 2, 2, cudaArraySurfaceLoadStore), cudaSuccess);
+  cudaSurfaceObject_t surface = surface_object(a);
+  CUfunction f = function("write_texel");
+  float4 value = make_float4(1, 2, 3, 4);
+  for (const auto& [x, y, expected] : {std::tuple{16, 1, CUDA_SUCCESS}, {32, 0, CUDA_ERROR_ILLEGAL_ADDRESS},
+                                      {-16, 0, CUDA_ERROR_ILLEGAL_ADDRESS}, {0, 2, CUDA_ERROR_ILLEGAL_ADDRESS}}) {
+    int bx = x, by = y;
+    void* params[] = {&surface, &bx, &by, &value};
+    EXPECT_EQ(cuLaunchKernel(f, 1, 1, 1, 1, 1, 1, 0, nullptr, params, nullptr), expected) << x << "," << y;
+  }
+  float4 host[4] = {};
+  ASSERT_EQ(cudaMemcpy2DFromArrayAsync(host, 32, a, 0, 0, 32, 2, cudaMemcpyDeviceToHost, nullptr), cudaSuccess);
+  EXPECT_EQ(host[3].w, 4.0f);
+  EXPECT_EQ(cuSurfObjectDestroy(surface), CUDA_SUCCESS);
+  EXPECT_EQ(cudaFreeArray(a), cudaSuccess);
+}
+
+TEST_F(LaunchTest, SamplesThroughATextureInAKernel) {
+  const cudaChannelFormatDesc desc = cudaCreateChannelDesc<float4>();
+  cudaArray_t a = nullptr;
+  ASSERT_EQ(cudaMallocArray(&a, &desc, 2, 1, 0), cudaSuccess);
+  const float4 texels[2] = {make_float4(0, 0, 0, 0), make_float4(2, 4, 6, 8)};
+  ASSERT_EQ(cudaMemcpy2DToArrayAsync(a, 0, 0, texels, 32, 32, 1, cudaMemcpyHostToDevice, nullptr), cudaSuccess);
+  cudaTextureObject_t object = texture_object(a, cudaAddressModeMirror, cudaFilterModeLinear, true);
+  const float2 coordinates[2] = {make_float2(0.5f, 0.5f), make_float2(0.75f, 0.5f)};
+  void* device_coordinates = nullptr;
+  void* out = nullptr;
+  ASSERT_EQ(cudaMalloc(&device_coordinates, sizeof coordinates), cudaSuccess);
+  ASSERT_EQ(cudaMalloc(&out, 2 * sizeof(float4)), cudaSuccess);
+  ASSERT_EQ(cudaMemcpyAsync(device_coordinates, coordinates, sizeof coordinates, cudaMemcpyHostToDevice, nullptr),
+            cudaSuccess);
+  unsigned count = 2;
+  void* params[] = {&object, &device_coordinates, &out, &count};
+  ASSERT_EQ(cuLaunchKernel(function("sample_2d"), 1, 1, 1, 32, 1, 1, 0, nullptr, params, nullptr), CUDA_SUCCESS);
+  float4 host[2] = {};
+  ASSERT_EQ(cudaMemcpyAsync(host, out, sizeof host, cudaMemcpyDeviceToHost, nullptr), cudaSuccess);
+  EXPECT_FLOAT_EQ(host[0].y, 2.0f);  // halfway between the two texels
+  EXPECT_FLOAT_EQ(host[1].w, 8.0f);  // the second texel's centre
+  EXPECT_EQ(cudaFree(out), cudaSuccess);
+  EXPECT_EQ(cudaFree(device_coordinates), cudaSuccess);
+  EXPECT_EQ(cuTexObjectDestroy(object), CUDA_SUCCESS);
+  EXPECT_EQ(cudaFreeArray(a), cudaSuccess);
+}
+
+using ModuleTest = StandInTest;
+
+TEST_F(ModuleTest, LoadFailuresAndLookups) {
+  CUmodule m = nullptr;
+  EXPECT_EQ(cuModuleLoad(&m, "/nonexistent/default.fatbin"), CUDA_ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(cuModuleLoad(&m, "fixture.h"), CUDA_ERROR_INVALID_IMAGE);  // a file that is not a module
+  EXPECT_EQ(cuModuleLoad(&m, "."), CUDA_ERROR_INVALID_IMAGE);
+  EXPECT_EQ(cuModuleLoad(&m, KORVANTA_CUDA_HOST_LIBRARY_PATH), CUDA_ERROR_INVALID_IMAGE);  // no kernel table
+  EXPECT_EQ(cuModuleLoadData(&m, "image"), CUDA_ERROR_INVALID_IMAGE);
+
+  ASSERT_EQ(cuModuleLoad(&m, KORVANTA_TEST_MODULE_PATH), CUDA_SUCCESS);
+  CUfunction a = nullptr, b = nullptr;
+  EXPECT_EQ(cuModuleGetFunction(&a, m, "record_indices"), CUDA_SUCCESS);
+  EXPECT_EQ(cuModuleGetFunction(&b, m, "record_indices"), CUDA_SUCCESS);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(cuModuleGetFunction(&a, m, "no_such_kernel"), CUDA_ERROR_NOT_FOUND);
+
+  CUcontext popped = nullptr;
+  ASSERT_EQ(cuCtxPopCurrent(&popped), CUDA_SUCCESS);
+  EXPECT_EQ(cuModuleLoad(&m, KORVANTA_TEST_MODULE_PATH), CUDA_ERROR_INVALID_CONTEXT);
+  ASSERT_EQ(cuCtxPushCurrent(popped), CUDA_SUCCESS);
+}
+
+}  // namespace
+}  // namespace korvanta::cuda_host::testing

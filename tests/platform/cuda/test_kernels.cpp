@@ -1,0 +1,39 @@
+// Kernels of the stand-in's own tests, built into a module of their own.
+
+#include <korvanta/cuda_host/device.h>
+
+// Each thread writes its linear global index and its built-in indices into the buffer.
+KORVANTA_CUDA_HOST_KERNEL(record_indices, uint4* out, unsigned width, unsigned height) {
+  const unsigned x = blockIdx.x * blockDim.x + threadIdx.x;
+  const unsigned y = blockIdx.y * blockDim.y + threadIdx.y;
+  const unsigned z = blockIdx.z * blockDim.z + threadIdx.z;
+  if (x >= width || y >= height) {
+    return;
+  }
+  out[(z * height + y) * width + x] = make_uint4(x, y, z, gridDim.x * blockDim.x);
+}
+
+// Samples a 2-D float texture at given coordinates: one thread per coordinate pair.
+KORVANTA_CUDA_HOST_KERNEL(sample_2d, cudaTextureObject_t texture, const float2* coordinates, float4* out,
+                          unsigned count) {
+  const unsigned i = blockIdx.x * blockDim.x + threadIdx.x;
+  if (i < count) {
+    out[i] = tex2D<float4>(texture, coordinates[i].x, coordinates[i].y);
+  }
+}
+
+// Writes one texel through a surface at a byte offset, out of range on purpose in some tests.
+KORVANTA_CUDA_HOST_KERNEL(write_texel, cudaSurfaceObject_t surface, int x_bytes, int y, float4 value) {
+  surf2Dwrite(value, surface, x_bytes, y);
+}
+
+// Takes a byte, a double-sized struct and a pointer, to check parameter unpacking and offsets.
+struct Pair {
+  double a, b;
+};
+KORVANTA_CUDA_HOST_KERNEL(mixed_parameters, char tag, Pair pair, float* out) {
+  if (blockIdx.x == 0 && threadIdx.x == 0) {
+    out[0] = static_cast<float>(tag);
+    out[1] = static_cast<float>(pair.a + pair.b);
+  }
+}
