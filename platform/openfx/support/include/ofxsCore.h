@@ -155,7 +155,8 @@ struct ImageEffectHostDescription {
   bool supportsStrChoice = false;
 };
 
-/// The description read at load, or null before the first load action.
+/// The description read by the latest load action, or null before the first one. The object
+/// stays the same for the life of the process.
 const ImageEffectHostDescription* getImageEffectHostDescription();
 
 /// Posts a message through the host's message suite. The text always travels as the argument

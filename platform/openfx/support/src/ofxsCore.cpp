@@ -1,6 +1,5 @@
 #include "ofxsCore.h"
 
-#include <memory>
 #include <mutex>
 
 #include "ofxGPURender.h"
@@ -21,8 +20,11 @@ const OfxInteractSuiteV1* gInteractSuite = nullptr;
 
 namespace {
 
+// One object for the life of the process, so that pointers handed out stay valid; each load
+// action rewrites it, as a host may be asked again with other properties.
 std::mutex gDescriptionMutex;
-std::unique_ptr<ImageEffectHostDescription> gDescription;
+ImageEffectHostDescription gDescription;
+bool gDescribed = false;
 
 template <class Suite>
 const Suite* fetchSuite(const char* name, int version) {
@@ -46,22 +48,23 @@ void loadAction() {
   if (gEffectSuite == nullptr) throw Exception::HostInadequate("the host has no OfxImageEffectSuite 1");
   if (gParamSuite == nullptr) throw Exception::HostInadequate("the host has no OfxParameterSuite 1");
 
-  auto description = std::make_unique<ImageEffectHostDescription>();
+  ImageEffectHostDescription description;
   PropertySet host(gHost->host);
-  description->hostName = host.propGetString(kOfxPropName, 0, false);
-  description->hostLabel = host.propGetString(kOfxPropLabel, 0, false);
-  description->hostIsBackground = host.propGetInt(kOfxImageEffectHostPropIsBackground, 0, false) != 0;
-  description->supportsOverlays = host.propGetInt(kOfxImageEffectPropSupportsOverlays, 0, false) != 0;
-  description->supportsStrChoice = host.propGetInt(kOfxParamHostPropSupportsStrChoice, 0, false) != 0;
+  description.hostName = host.propGetString(kOfxPropName, 0, false);
+  description.hostLabel = host.propGetString(kOfxPropLabel, 0, false);
+  description.hostIsBackground = host.propGetInt(kOfxImageEffectHostPropIsBackground, 0, false) != 0;
+  description.supportsOverlays = host.propGetInt(kOfxImageEffectPropSupportsOverlays, 0, false) != 0;
+  description.supportsStrChoice = host.propGetInt(kOfxParamHostPropSupportsStrChoice, 0, false) != 0;
   std::lock_guard lock(gDescriptionMutex);
   gDescription = std::move(description);
+  gDescribed = true;
 }
 
 }  // namespace Private
 
 const ImageEffectHostDescription* getImageEffectHostDescription() {
   std::lock_guard lock(Private::gDescriptionMutex);
-  return Private::gDescription.get();
+  return Private::gDescribed ? &Private::gDescription : nullptr;
 }
 
 std::string mapStatusToString(OfxStatus status) {
@@ -191,7 +194,8 @@ void PropertySet::propReset(const char* property, bool throwOnFailure) {
 }
 
 void PropertySet::propAppendString(const char* property, const std::string& value) {
-  propSetString(property, value, propGetDimension(property));
+  // A property the host has not filled yet has no dimension to read; it starts at index 0.
+  propSetString(property, value, propGetDimension(property, false));
 }
 
 // ---------------------------------------------------------------------------------------------

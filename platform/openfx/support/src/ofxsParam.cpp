@@ -148,7 +148,7 @@ void ChoiceParamDescriptor::appendOption(const std::string& option, const std::s
   props_.propAppendString(kOfxParamPropChoiceOption, option);
   appendOptionToHint(props_, option, label);
 }
-int ChoiceParamDescriptor::getNOptions() const { return props_.propGetDimension(kOfxParamPropChoiceOption); }
+int ChoiceParamDescriptor::getNOptions() const { return props_.propGetDimension(kOfxParamPropChoiceOption, false); }
 void ChoiceParamDescriptor::resetOptions() { props_.propReset(kOfxParamPropChoiceOption); }
 
 StrChoiceParamDescriptor::StrChoiceParamDescriptor(std::string name, OfxPropertySetHandle props)
@@ -157,11 +157,11 @@ void StrChoiceParamDescriptor::setDefault(const std::string& value) {
   props_.propSetString(kOfxParamPropDefault, value);
 }
 void StrChoiceParamDescriptor::appendOption(const std::string& value, const std::string& label) {
-  const int index = props_.propGetDimension(kOfxParamPropChoiceEnum);
+  const int index = props_.propGetDimension(kOfxParamPropChoiceEnum, false);
   props_.propSetString(kOfxParamPropChoiceEnum, value, index);
   props_.propSetString(kOfxParamPropChoiceOption, label, index);
 }
-int StrChoiceParamDescriptor::getNOptions() const { return props_.propGetDimension(kOfxParamPropChoiceEnum); }
+int StrChoiceParamDescriptor::getNOptions() const { return props_.propGetDimension(kOfxParamPropChoiceEnum, false); }
 void StrChoiceParamDescriptor::resetOptions() {
   props_.propReset(kOfxParamPropChoiceEnum);
   props_.propReset(kOfxParamPropChoiceOption);
@@ -301,7 +301,7 @@ void ChoiceParam::setValueAtTime(OfxTime time, int value) {
   check(paramSuite().paramSetValueAtTime(handle_, time, value));
 }
 void ChoiceParam::setDefault(int value) { props_.propSetInt(kOfxParamPropDefault, value); }
-int ChoiceParam::getNOptions() const { return props_.propGetDimension(kOfxParamPropChoiceOption); }
+int ChoiceParam::getNOptions() const { return props_.propGetDimension(kOfxParamPropChoiceOption, false); }
 void ChoiceParam::appendOption(const std::string& option, const std::string& label) {
   props_.propAppendString(kOfxParamPropChoiceOption, option);
   appendOptionToHint(props_, option, label);
@@ -326,9 +326,9 @@ void StrChoiceParam::setValueAtTime(OfxTime time, const std::string& value) {
 }
 void StrChoiceParam::setDefault(const std::string& value) { props_.propSetString(kOfxParamPropDefault, value); }
 std::string StrChoiceParam::getDefault() const { return props_.propGetString(kOfxParamPropDefault); }
-int StrChoiceParam::getNOptions() const { return props_.propGetDimension(kOfxParamPropChoiceEnum); }
+int StrChoiceParam::getNOptions() const { return props_.propGetDimension(kOfxParamPropChoiceEnum, false); }
 void StrChoiceParam::appendOption(const std::string& value, const std::string& label) {
-  const int index = props_.propGetDimension(kOfxParamPropChoiceEnum);
+  const int index = props_.propGetDimension(kOfxParamPropChoiceEnum, false);
   props_.propSetString(kOfxParamPropChoiceEnum, value, index);
   props_.propSetString(kOfxParamPropChoiceOption, label, index);
 }

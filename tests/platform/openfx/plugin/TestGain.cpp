@@ -1,15 +1,19 @@
 // A small OpenFX plug-in for the host tests: a gain over float RGBA, with a parameter of
 // every type the product uses, a preset selector whose defaults are set per instance, an
 // overlay that drags a centre, a message button, and failures injected through the
-// environment ("KORVANTA_TEST_PLUGIN_FAIL=<action>:<kind>", see failIfAsked).
+// environment ("KORVANTA_TEST_PLUGIN_FAIL=<action>:<kind>", see failIfAsked). On a CUDA host
+// it renders from device memory on the host's stream.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "korvanta/gpu/cuda_api.h"
 #include "ofxsImageEffect.h"
 #include "ofxsInteract.h"
 #include "ofxsProcessing.h"
@@ -78,28 +82,75 @@ void failIfAsked(const std::string& action) {
   throw std::runtime_error("test plug-in failure in " + action);
 }
 
+void checkCuda(cudaError_t status, const char* call) {
+  if (status != cudaSuccess) throw std::runtime_error(std::string(call) + " failed: " + cudaGetErrorName(status));
+}
+
+// Waits for the work queued on a stream so far.
+void waitFor(cudaStream_t stream) {
+  cudaEvent_t event = nullptr;
+  checkCuda(cudaEventCreate(&event), "cudaEventCreate");
+  const cudaError_t recorded = cudaEventRecord(event, stream);
+  const cudaError_t waited = recorded == cudaSuccess ? cudaEventSynchronize(event) : recorded;
+  cudaEventDestroy(event);
+  checkCuda(waited, "cudaEventSynchronize");
+}
+
 class GainProcessor : public OFX::ImageProcessor {
  public:
   GainProcessor(OFX::ImageEffect& effect, OFX::Image& source, OFX::Image& output, float gain, int channel, int steps)
       : ImageProcessor(effect), source_(source), output_(output), gain_(gain), channel_(channel), steps_(steps) {}
 
+  // Host memory: pixels outside the source's bounds read as 0.
   void multiThreadProcessImages(const OfxRectI& window) override {
+    static constexpr float kNone[4] = {0, 0, 0, 0};
     for (int y = window.y1; y < window.y2; ++y) {
       for (int x = window.x1; x < window.x2; ++x) {
         auto* out = static_cast<float*>(output_.getPixelAddress(x, y));
-        if (out == nullptr) continue;
         const auto* in = static_cast<const float*>(source_.getPixelAddress(x, y));
-        for (int c = 0; c < 4; ++c) {
-          float value = in != nullptr ? in[c] : 0.0f;
-          if (c < 3 && (channel_ == 0 || channel_ == c + 1)) value *= gain_;
-          if (c < 3 && steps_ > 0) value = std::round(value * static_cast<float>(steps_)) / static_cast<float>(steps_);
-          out[c] = value;
-        }
+        if (out != nullptr) apply(in != nullptr ? in : kNone, out);
       }
     }
   }
 
+  // Device memory on the host's stream: the window's rows go through host memory, where the
+  // gain is applied, and back. The source must cover the window.
+  void processImagesCUDA() override {
+    const OfxRectI window = inside(getRenderWindow(), output_.getBounds());
+    if (window.x1 >= window.x2 || window.y1 >= window.y2) return;
+    if (!contains(source_.getBounds(), window)) OFX::throwSuiteStatusException(kOfxStatErrImageFormat);
+    auto stream = static_cast<cudaStream_t>(getCudaStream());
+    const auto width = static_cast<std::size_t>(window.x2 - window.x1);
+    const std::size_t rowBytes = width * 4 * sizeof(float);
+    std::vector<float> in(width * 4), out(width * 4);
+    for (int y = window.y1; y < window.y2; ++y) {
+      checkCuda(cudaMemcpyAsync(in.data(), source_.getPixelAddress(window.x1, y), rowBytes, cudaMemcpyDeviceToHost, stream),
+                "cudaMemcpyAsync");
+      waitFor(stream);
+      for (std::size_t x = 0; x < width; ++x) apply(&in[4 * x], &out[4 * x]);
+      checkCuda(cudaMemcpyAsync(output_.getPixelAddress(window.x1, y), out.data(), rowBytes, cudaMemcpyHostToDevice, stream),
+                "cudaMemcpyAsync");
+      waitFor(stream);  // the row buffers are reused
+    }
+  }
+
  private:
+  static OfxRectI inside(const OfxRectI& a, const OfxRectI& b) {
+    return OfxRectI{std::max(a.x1, b.x1), std::max(a.y1, b.y1), std::min(a.x2, b.x2), std::min(a.y2, b.y2)};
+  }
+  static bool contains(const OfxRectI& outer, const OfxRectI& inner) {
+    return inner.x1 >= outer.x1 && inner.y1 >= outer.y1 && inner.x2 <= outer.x2 && inner.y2 <= outer.y2;
+  }
+
+  void apply(const float* in, float* out) const {
+    for (int c = 0; c < 4; ++c) {
+      float value = in[c];
+      if (c < 3 && (channel_ == 0 || channel_ == c + 1)) value *= gain_;
+      if (c < 3 && steps_ > 0) value = std::round(value * static_cast<float>(steps_)) / static_cast<float>(steps_);
+      out[c] = value;
+    }
+  }
+
   OFX::Image& source_;
   OFX::Image& output_;
   float gain_;
@@ -283,8 +334,8 @@ class GainFactory : public OFX::PluginFactoryHelper<GainFactory> {
     desc.setSupportsMultiResolution(false);
     desc.setSupportsTiles(false);
     desc.setRenderThreadSafety(OFX::eRenderInstanceSafe);
-    desc.setSupportsCudaRender(false);
-    desc.setSupportsCudaStream(false);
+    desc.setSupportsCudaRender(true);
+    desc.setSupportsCudaStream(true);
     desc.setNoSpatialAwareness(false);
   }
 

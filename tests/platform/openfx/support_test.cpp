@@ -1,0 +1,371 @@
+// The support layer over a minimal fake host: property mapping, statuses turned into
+// exceptions and back, messages through "%s", descriptor helpers and the action dispatch.
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "fake_host.h"
+#include "ofxsImageEffect.h"
+#include "ofxsProcessing.h"
+
+namespace korvanta::openfx_test {
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Statuses and exceptions
+
+TEST(OfxSupportStatus, SuiteStatusesBecomeTheirExceptions) {
+  struct Case {
+    OfxStatus status;
+    const char* expected;  // null: no exception
+  };
+  const Case cases[] = {
+      {kOfxStatOK, nullptr},
+      {kOfxStatReplyYes, nullptr},
+      {kOfxStatReplyNo, nullptr},
+      {kOfxStatReplyDefault, nullptr},
+      {kOfxStatFailed, "kOfxStatFailed"},
+      {kOfxStatErrUnsupported, "kOfxStatErrUnsupported"},
+      {kOfxStatErrValue, "kOfxStatErrValue"},
+      {kOfxStatErrBadIndex, "kOfxStatErrBadIndex"},
+      {kOfxStatErrImageFormat, "kOfxStatErrImageFormat"},
+      {999, "kOfxStatUnknown(999)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    if (c.expected == nullptr) {
+      EXPECT_NO_THROW(OFX::throwSuiteStatusException(c.status));
+      continue;
+    }
+    try {
+      OFX::throwSuiteStatusException(c.status);
+      ADD_FAILURE() << "no exception";
+    } catch (const OFX::Exception::Suite& e) {
+      EXPECT_EQ(e.status(), c.status);
+      EXPECT_STREQ(e.what(), c.expected);
+    }
+  }
+}
+
+TEST(OfxSupportStatus, MemoryStatusIsABadAllocWithAPortableText) {
+  try {
+    OFX::throwSuiteStatusException(kOfxStatErrMemory);
+    ADD_FAILURE() << "no exception";
+  } catch (const std::bad_alloc& e) {
+    EXPECT_STREQ(e.what(), "bad allocation");
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Property mapping
+
+class OfxSupportProperties : public ::testing::Test {
+ protected:
+  FakeHost host;
+  FakeProps props;
+  OFX::PropertySet set{props.handle()};
+};
+
+TEST_F(OfxSupportProperties, TypedValuesRoundTrip) {
+  int anchor = 0;
+  set.propSetString("s", "first");
+  set.propSetString("s", "second", 1);
+  set.propSetIntN("i", {7, 3, 1, 614});
+  set.propSetDoubleN("d", {0.5, 2.0});
+  set.propSetPointer("p", &anchor);
+
+  EXPECT_EQ(set.propGetString("s", 1), "second");
+  EXPECT_EQ(set.propGetDimension("s"), 2);
+  EXPECT_EQ(set.propGetIntN("i", 4), (std::vector<int>{7, 3, 1, 614}));
+  EXPECT_EQ(set.propGetDoubleN("d", 2), (std::vector<double>{0.5, 2.0}));
+  EXPECT_EQ(set.propGetPointer("p"), &anchor);
+}
+
+TEST_F(OfxSupportProperties, AppendGoesToTheNextIndex) {
+  set.propAppendString("list", "a");
+  set.propAppendString("list", "b");
+  EXPECT_EQ(set.propGetDimension("list"), 2);
+  EXPECT_EQ(set.propGetString("list", 1), "b");
+}
+
+TEST_F(OfxSupportProperties, FailedCallsThrowTheHostStatusOrFallBackWhenTolerated) {
+  set.propSetInt("i", 1);
+  struct Case {
+    std::function<void()> call;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {[&] { set.propGetInt("missing"); }, "kOfxStatErrUnknown"},
+      {[&] { set.propGetInt("i", 3); }, "kOfxStatErrBadIndex"},
+      {[&] { set.propGetString("i"); }, "kOfxStatErrValue"},
+      {[&] { set.propSetString("i", "text"); }, "kOfxStatErrValue"},
+  };
+  for (const Case& c : cases) {
+    try {
+      c.call();
+      ADD_FAILURE() << "no exception for " << c.expected;
+    } catch (const OFX::Exception::Suite& e) {
+      EXPECT_STREQ(e.what(), c.expected);
+    }
+  }
+  EXPECT_EQ(set.propGetString("missing", 0, false), "");
+  EXPECT_EQ(set.propGetInt("missing", 0, false), 0);
+  EXPECT_EQ(set.propGetPointer("missing", 0, false), nullptr);
+  EXPECT_EQ(set.propGetDimension("missing", false), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Messages
+
+TEST(OfxSupportMessage, TextTravelsAsTheArgumentOfPercentS) {
+  FakeHost host;
+  const std::string text = "100% done, %s %d %n";
+  EXPECT_EQ(OFX::sendMessage(nullptr, OFX::Message::eMessageWarning, text, text), kOfxStatOK);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].type, "OfxMessageWarning");
+  EXPECT_EQ(host.messages[0].format, "%s");
+  EXPECT_EQ(host.messages[0].id, text);
+  EXPECT_EQ(host.messages[0].text, text);
+}
+
+TEST(OfxSupportMessage, WithoutAMessageSuiteNothingIsPosted) {
+  FakeHost host;
+  OFX::Private::gMessageSuite = nullptr;
+  EXPECT_EQ(OFX::sendMessage(nullptr, OFX::Message::eMessageError, "id", "text"), kOfxStatErrMissingHostFeature);
+  EXPECT_TRUE(host.messages.empty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Descriptors and images
+
+class OfxSupportDescriptors : public ::testing::Test {
+ protected:
+  FakeHost host;
+  FakeProps props;
+};
+
+TEST_F(OfxSupportDescriptors, ChoiceOptionLabelsBecomeHintLines) {
+  OFX::ChoiceParamDescriptor choice("mode", props.handle());
+  choice.setHint("Pick a mode");
+  choice.appendOption("Normal", "Keeps colours");
+  choice.appendOption("Plain");
+  choice.appendOption("Luma", "Luminance only");
+  EXPECT_EQ(choice.getNOptions(), 3);
+  EXPECT_EQ(std::get<std::string>(props.values[kOfxParamPropChoiceOption][1]), "Plain");
+  EXPECT_EQ(std::get<std::string>(props.values[kOfxParamPropHint][0]),
+            "Pick a mode\nNormal: Keeps colours\nLuma: Luminance only");
+}
+
+TEST_F(OfxSupportDescriptors, StringChoiceKeepsValuesAndLabelsInStep) {
+  OFX::StrChoiceParamDescriptor choice("precision", props.handle());
+  choice.appendOption("half", "Normal - fast");
+  choice.appendOption("normal", "High - slow");
+  EXPECT_EQ(choice.getNOptions(), 2);
+  EXPECT_EQ(std::get<std::string>(props.values[kOfxParamPropChoiceEnum][1]), "normal");
+  EXPECT_EQ(std::get<std::string>(props.values[kOfxParamPropChoiceOption][1]), "High - slow");
+  choice.resetOptions();
+  EXPECT_FALSE(props.values.contains(kOfxParamPropChoiceEnum));
+  EXPECT_FALSE(props.values.contains(kOfxParamPropChoiceOption));
+}
+
+TEST_F(OfxSupportDescriptors, HostOverlayHandleIsRequestedOnlyWhenTheHostHasOne) {
+  OFX::Double2DParamDescriptor position("position", props.handle());
+  position.setUseHostNativeOverlayHandle(true);
+  EXPECT_FALSE(props.values.contains(kOfxParamPropUseHostOverlayHandle));
+
+  props.values[kOfxParamPropHasHostOverlayHandle] = {1};
+  position.setUseHostNativeOverlayHandle(true);
+  EXPECT_EQ(std::get<int>(props.values[kOfxParamPropUseHostOverlayHandle][0]), 1);
+}
+
+TEST_F(OfxSupportDescriptors, ImageAddressesFollowRowBytesAndAreReleasedOnce) {
+  float pixels[3 * 6 * 4] = {};  // 3 rows of 5 pixels, padded to 6
+  FakeProps image;
+  image.values[kOfxImagePropData] = {static_cast<void*>(pixels)};
+  image.values[kOfxImagePropBounds] = {10, 20, 15, 23};
+  image.values[kOfxImagePropRowBytes] = {6 * 16};
+  image.values[kOfxImageEffectPropPixelDepth] = {std::string(kOfxBitDepthFloat)};
+  image.values[kOfxImageEffectPropComponents] = {std::string(kOfxImageComponentRGBA)};
+  {
+    OFX::Image wrapped(image.handle());
+    EXPECT_EQ(wrapped.getPixelBytes(), 16);
+    EXPECT_EQ(wrapped.getPixelAddress(10, 20), pixels);
+    EXPECT_EQ(wrapped.getPixelAddress(12, 22), pixels + (2 * 6 + 2) * 4);
+    EXPECT_EQ(wrapped.getPixelAddress(15, 20), nullptr);
+    EXPECT_EQ(wrapped.getPixelAddress(10, 19), nullptr);
+    EXPECT_EQ(host.releasedImages, 0);
+  }
+  EXPECT_EQ(host.releasedImages, 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Processor
+
+class RecordingProcessor : public OFX::ImageProcessor {
+ public:
+  using ImageProcessor::ImageProcessor;
+  std::string road;
+  void preProcess() override { road += "pre "; }
+  void processImagesCUDA() override { road += "cuda "; }
+  void multiThreadProcessImages(const OfxRectI& window) override {
+    road += "host(" + std::to_string(window.x2 - window.x1) + ") ";
+  }
+  void postProcess() override { road += "post"; }
+};
+
+class NullEffect : public OFX::ImageEffect {
+ public:
+  using ImageEffect::ImageEffect;
+  void render(const OFX::RenderArguments&) override {}
+};
+
+TEST(OfxSupportEffect, InstanceDataPointsAtTheEffectForItsLifeAndContextIsRead) {
+  FakeHost fake;
+  FakeProps effectProps;
+  effectProps.values[kOfxImageEffectPropContext] = {std::string(kOfxImageEffectContextGeneral)};
+  {
+    NullEffect effect(effectProps.effect());
+    EXPECT_EQ(effect.getContext(), OFX::eContextGeneral);
+    EXPECT_EQ(std::get<void*>(effectProps.values[kOfxPropInstanceData][0]), static_cast<OFX::ImageEffect*>(&effect));
+  }
+  EXPECT_EQ(std::get<void*>(effectProps.values[kOfxPropInstanceData][0]), nullptr);
+}
+
+TEST(OfxSupportProcessor, GpuQueuesAreCopiedOnlyWithTheirFlagAndChooseTheRoad) {
+  FakeHost fake;
+  FakeProps effectProps;
+  NullEffect effect(effectProps.effect());
+  int stream = 0;
+  int queue = 0;
+  OFX::RenderArguments args;
+  args.pCudaStream = &stream;
+  args.pOpenCLCmdQ = &queue;
+  args.isEnabledOpenCLRender = true;
+
+  RecordingProcessor host(effect);
+  host.setGPURenderArgs(args);
+  host.setRenderWindow({0, 0, 8, 4});
+  EXPECT_EQ(host.getCudaStream(), nullptr);
+  EXPECT_EQ(host.getOpenCLCmdQ(), &queue);
+  host.process();
+  EXPECT_EQ(host.road, "pre host(8) post");
+
+  args.isEnabledCudaRender = true;
+  RecordingProcessor cuda(effect);
+  cuda.setGPURenderArgs(args);
+  EXPECT_EQ(cuda.getCudaStream(), &stream);
+  cuda.process();
+  EXPECT_EQ(cuda.road, "pre cuda post");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Factory, entry points and dispatch
+
+class TestFactory : public OFX::PluginFactoryHelper<TestFactory> {
+ public:
+  TestFactory() : PluginFactoryHelper("com.korvanta.test.dispatch", 7, 3) {}
+  std::function<void()> onLoad = [] {};
+  std::function<void()> onUnload = [] {};
+  void load() override { onLoad(); }
+  void unload() override { onUnload(); }
+  void describe(OFX::ImageEffectDescriptor&) override {}
+  void describeInContext(OFX::ImageEffectDescriptor&, OFX::ContextEnum) override {}
+  OFX::ImageEffect* createInstance(OfxImageEffectHandle, OFX::ContextEnum) override { return nullptr; }
+};
+
+TestFactory& testFactory() {
+  static TestFactory factory;
+  return factory;
+}
+
+class OfxSupportDispatch : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    testFactory().onLoad = [] {};
+    testFactory().onUnload = [] {};
+  }
+  void setHostThroughRecord() { testFactory().getPlugin().setHost(&host.record); }
+  OfxStatus send(const char* action) {
+    return testFactory().getPlugin().mainEntry(action, nullptr, nullptr, nullptr);
+  }
+  FakeHost host;
+};
+
+TEST_F(OfxSupportDispatch, TheBinaryListsTheFactoryRecord) {
+  ASSERT_EQ(OfxGetNumberOfPlugins(), 1);
+  const OfxPlugin* plugin = OfxGetPlugin(0);
+  ASSERT_EQ(plugin, &testFactory().getPlugin());
+  EXPECT_STREQ(plugin->pluginIdentifier, "com.korvanta.test.dispatch");
+  EXPECT_EQ(plugin->pluginVersionMajor, 7u);
+  EXPECT_EQ(plugin->pluginVersionMinor, 3u);
+  EXPECT_EQ(testFactory().getUID(), "com.korvanta.test.dispatch73");
+  EXPECT_EQ(OfxGetPlugin(1), nullptr);
+}
+
+TEST_F(OfxSupportDispatch, LoadReadsTheHostNameAndToleratesItsAbsence) {
+  setHostThroughRecord();
+  ASSERT_EQ(send(kOfxActionLoad), kOfxStatOK);
+  ASSERT_NE(OFX::getImageEffectHostDescription(), nullptr);
+  EXPECT_EQ(OFX::getImageEffectHostDescription()->hostName, "");
+
+  host.hostProps.values[kOfxPropName] = {std::string("DaVinciResolveStudio")};
+  ASSERT_EQ(send(kOfxActionLoad), kOfxStatOK);
+  EXPECT_EQ(OFX::getImageEffectHostDescription()->hostName, "DaVinciResolveStudio");
+}
+
+TEST_F(OfxSupportDispatch, LoadWithoutAMandatorySuiteReportsAMissingHostFeature) {
+  setHostThroughRecord();
+  host.withParamSuite = false;
+  EXPECT_EQ(send(kOfxActionLoad), kOfxStatErrMissingHostFeature);
+}
+
+TEST_F(OfxSupportDispatch, ActionsWithoutAnOverrideGetTheStandardDefaults) {
+  struct Case {
+    const char* action;
+    OfxStatus expected;
+  };
+  const Case cases[] = {
+      {kOfxImageEffectActionIsIdentity, kOfxStatReplyDefault},
+      {kOfxImageEffectActionGetRegionOfDefinition, kOfxStatReplyDefault},
+      {kOfxImageEffectActionGetRegionsOfInterest, kOfxStatReplyDefault},
+      {kOfxImageEffectActionGetClipPreferences, kOfxStatReplyDefault},
+      {kOfxImageEffectActionGetFramesNeeded, kOfxStatReplyDefault},
+      {kOfxImageEffectActionGetTimeDomain, kOfxStatReplyDefault},
+      {kOfxImageEffectActionBeginSequenceRender, kOfxStatOK},
+      {kOfxImageEffectActionEndSequenceRender, kOfxStatOK},
+      {kOfxActionPurgeCaches, kOfxStatOK},
+      {kOfxActionSyncPrivateData, kOfxStatOK},
+      {kOfxActionBeginInstanceChanged, kOfxStatOK},
+      {kOfxActionEndInstanceChanged, kOfxStatOK},
+      {kOfxActionBeginInstanceEdit, kOfxStatOK},
+      {kOfxActionEndInstanceEdit, kOfxStatOK},
+      {"OfxActionNobodyKnows", kOfxStatReplyDefault},
+  };
+  for (const Case& c : cases) EXPECT_EQ(send(c.action), c.expected) << c.action;
+  EXPECT_EQ(testFactory().getPlugin().mainEntry(nullptr, nullptr, nullptr, nullptr), kOfxStatErrBadHandle);
+}
+
+TEST_F(OfxSupportDispatch, ExceptionsStopAtTheEntryPointAsStatuses) {
+  struct Case {
+    std::function<void()> thrower;
+    OfxStatus expected;
+  };
+  const Case cases[] = {
+      {[] { throw std::bad_alloc(); }, kOfxStatErrMemory},
+      {[] { OFX::throwSuiteStatusException(kOfxStatErrMemory); }, kOfxStatErrMemory},
+      {[] { OFX::throwSuiteStatusException(kOfxStatErrValue); }, kOfxStatErrValue},
+      {[] { throw std::runtime_error("broken"); }, kOfxStatFailed},
+      {[] { throw 42; }, kOfxStatFailed},
+  };
+  for (const Case& c : cases) {
+    testFactory().onUnload = c.thrower;
+    EXPECT_EQ(send(kOfxActionUnload), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace korvanta::openfx_test
+
+void OFX::Plugin::getPluginIDs(OFX::PluginFactoryArray& ids) { ids.push_back(&korvanta::openfx_test::testFactory()); }
