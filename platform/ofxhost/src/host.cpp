@@ -172,8 +172,8 @@ Host::Host(HostOptions options) : options_(std::move(options)), properties_(fals
     p.define(kOfxParamHostPropMaxPages, 0);
     p.define_ints(kOfxParamHostPropPageRowColumnCount, {0, 0});
     p.define(kOfxPropHostOSHandle, static_cast<void*>(nullptr));
-    p.define(kOfxImageEffectPropCudaRenderSupported, "false");
-    p.define(kOfxImageEffectPropCudaStreamSupported, "false");
+    p.define(kOfxImageEffectPropCudaRenderSupported, options_.cuda ? "true" : "false");
+    p.define(kOfxImageEffectPropCudaStreamSupported, options_.cuda ? "true" : "false");
     ofx_host_ = new OfxHost{handle_of(properties_), &Suites::fetch};
 }
 

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "device_images.h"
 #include "handles.h"
 #include "host_internal.h"
 
@@ -22,7 +23,7 @@ struct ImageRegistry {
     std::unordered_map<const PropertySet*, Clip*> owner;
 };
 
-ImageRegistry& images() {
+ImageRegistry& image_registry() {
     static auto* registry = new ImageRegistry;  // never destroyed, like the handle registry
     return *registry;
 }
@@ -326,7 +327,7 @@ int Suites::get_image(Clip& clip, double time, OfxPropertySetHandle* out) {
     p.define(kOfxImagePropUniqueIdentifier, clip.name() + "@" + time_text(time));
     *out = handle_of(p);
     {
-        auto& r = images();
+        auto& r = image_registry();
         std::lock_guard lock(r.mutex);
         r.owner[set.get()] = &clip;
     }
@@ -341,7 +342,7 @@ int Suites::release_image(OfxPropertySetHandle handle) {
     }
     Clip* clip = nullptr;
     {
-        auto& r = images();
+        auto& r = image_registry();
         std::lock_guard lock(r.mutex);
         const auto it = r.owner.find(set);
         if (it == r.owner.end()) {
@@ -389,11 +390,27 @@ void Instance::render(const RenderRequest& request) {
         throw HostError(ErrorKind::Usage, "the render window lies outside the output image");
     }
 
+    // On the CUDA road the plug-in sees device copies of the images.
+    const auto cuda = cuda_mode(request.cuda);
+    if (cuda && !cuda_) {
+        cuda_ = std::make_unique<CudaRoad>();
+    }
+    std::optional<CudaScope> scope;
+    std::optional<DeviceImages> device;
+    std::map<std::string, ImageView> images = request.images;
+    if (cuda) {
+        scope.emplace(*cuda_);
+        device.emplace(cuda_->stream);
+        for (auto& [name, image] : images) {
+            image = device->upload(image);
+        }
+    }
+
     for (const auto& c : effect_->clips()) {
         auto& p = c->properties();
-        const auto it = request.images.find(c->name());
-        p.define(kOfxImageClipPropConnected, it != request.images.end() ? 1 : 0);
-        if (it == request.images.end()) {
+        const auto it = images.find(c->name());
+        p.define(kOfxImageClipPropConnected, it != images.end() ? 1 : 0);
+        if (it == images.end()) {
             continue;
         }
         const auto& image = it->second;
@@ -414,7 +431,7 @@ void Instance::render(const RenderRequest& request) {
             for (const auto& c : self.effect_->clips()) {
                 self.unreleased_images_ += static_cast<int>(c->fetched_.size());
                 {
-                    auto& r = images();
+                    auto& r = image_registry();
                     std::lock_guard lock(r.mutex);
                     for (const auto& set : c->fetched_) {
                         r.owner.erase(set.get());
@@ -434,11 +451,34 @@ void Instance::render(const RenderRequest& request) {
     in.define(kOfxImageEffectPropSequentialRenderStatus, 0);
     in.define(kOfxImageEffectPropInteractiveRenderStatus, 0);
     in.define(kOfxImageEffectPropRenderQualityDraft, 0);
+    if (plugin_.host().options().cuda) {
+        in.define(kOfxImageEffectPropCudaEnabled, cuda ? 1 : 0);
+        if (cuda) {
+            in.define(kOfxImageEffectPropCudaStream, cuda_->stream);
+        }
+    }
     const int status = plugin_.call(kOfxImageEffectActionRender, handle_of(*effect_), &in, nullptr, ErrorKind::Render);
     if (status != kOfxStatOK) {
         throw HostError(ErrorKind::Render, "plug-in " + plugin_.id() + " failed to render frame " +
                                                time_text(request.time) + ": " + status_name(status));
     }
+    if (cuda) {
+        device->download(images.at(kOfxImageEffectOutputClipName), output->second);
+    }
+}
+
+bool Instance::cuda_mode(bool asked) const {
+    const auto supported = effect_->properties().get_string(kOfxImageEffectPropCudaRenderSupported, 0, "false");
+    if (asked && !plugin_.host().options().cuda) {
+        throw HostError(ErrorKind::Usage, "a CUDA render needs a host made with HostOptions::cuda");
+    }
+    if (asked && supported != "true" && supported != "needed") {
+        throw HostError(ErrorKind::Usage, "plug-in " + plugin_.id() + " does not render with CUDA");
+    }
+    if (!asked && supported == "needed") {
+        throw HostError(ErrorKind::Usage, "plug-in " + plugin_.id() + " renders only with CUDA");
+    }
+    return asked;
 }
 
 void Instance::begin_sequence(double first, double last) {

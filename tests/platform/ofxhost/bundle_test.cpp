@@ -87,7 +87,7 @@ TEST_F(TestBundle, DescribeInEachContextKeepsDefinitionOrder) {
     ASSERT_FALSE(children.empty());
     EXPECT_EQ(children.front(), "gain");
     EXPECT_EQ(std::count(children.begin(), children.end(), "dragging"), 0);  // hidden, not on the page
-    EXPECT_EQ(plugin.descriptor().properties().get_string("OfxImageEffectPropCudaRenderSupported"), "false");
+    EXPECT_EQ(plugin.descriptor().properties().get_string("OfxImageEffectPropCudaRenderSupported"), "true");
     EXPECT_THROW(plugin.context("OfxImageEffectContextTransition"), HostError);
 }
 
@@ -217,6 +217,38 @@ TEST_F(HostWithOverlayHandles, PenEventsAreLeftToTheHost) {
     EXPECT_FALSE(overlay.pen_down(10, 10));
     EXPECT_FALSE(overlay.pen_up(10, 10));
     EXPECT_EQ(instance->value("center"), Value(std::vector<double>{0, 0}));
+}
+
+class CudaHost : public TestBundle {
+protected:
+    CudaHost() : TestBundle(HostOptions{.cuda = true}) {}
+};
+
+TEST_F(CudaHost, RendersFromDeviceMemoryOnTheHostsStream) {
+    auto instance = plugin.create_instance();
+    instance->user_edit("gain", 2.0);
+    PaddedFrame source(5, 3, 16), output(5, 3, 48);
+    source.fill();
+    auto r = request(source, output);
+    r.cuda = true;
+    instance->render(r);
+    instance->render(r);  // the instance's stream serves every render
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 5; ++x) {
+            EXPECT_FLOAT_EQ(output.image.pixel(x, y)[1], 2.0f * source.image.pixel(x, y)[1]) << x << "," << y;
+            EXPECT_FLOAT_EQ(output.image.pixel(x, y)[3], source.image.pixel(x, y)[3]) << x << "," << y;
+        }
+        EXPECT_EQ(output.padding(y), PaddedFrame::kSentinel);
+    }
+    EXPECT_TRUE(instance->messages().empty());
+}
+
+TEST_F(TestBundle, CudaRendersNeedACudaHost) {
+    auto instance = plugin.create_instance();
+    PaddedFrame source(2, 2, 0), output(2, 2, 0);
+    auto r = request(source, output);
+    r.cuda = true;
+    EXPECT_THROW(instance->render(r), HostError);
 }
 
 TEST_F(TestBundle, InstancesRenderAtOnceOnTheirOwnThreads) {

@@ -134,9 +134,16 @@ protected:
     fs::path dir;
 };
 
-TEST_F(RenderTool, GainOfTwoOnASmallExr) {
+class RenderToolRoads : public RenderTool, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RenderToolRoads, GainOfTwoOnASmallExr) {
     write_test_image(dir / "a.exr", 4);
-    const auto r = run({"--plugin", kBundle, "--input", path("a.exr"), "--output", path("b.exr"), "--param", "gain=2"});
+    std::vector<std::string> args{"--plugin", kBundle, "--input", path("a.exr"), "--output", path("b.exr"), "--param",
+                                  "gain=2"};
+    if (GetParam()) {
+        args.emplace_back("--cuda");
+    }
+    const auto r = run(args);
     ASSERT_EQ(r.code, 0) << r.output;
     const auto out = read(dir / "b.exr");
     ASSERT_EQ(out.channels, 4);
@@ -152,6 +159,9 @@ TEST_F(RenderTool, GainOfTwoOnASmallExr) {
     // Nothing but the output is left behind.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(HostMemoryAndCuda, RenderToolRoads, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Cuda" : "HostMemory"; });
 
 TEST_F(RenderTool, ThreeFrameSequenceRendersWithAProgressBar) {
     for (int f = 1; f <= 3; ++f) {

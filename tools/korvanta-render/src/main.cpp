@@ -34,7 +34,7 @@ enum Exit : int {
 
 const char kUsageText[] =
     "usage: korvanta-render --plugin BUNDLE [--id ID] --input IN --output OUT\n"
-    "                       [--param NAME=VALUE]... [--time T | --frames FIRST-LAST]\n"
+    "                       [--param NAME=VALUE]... [--time T | --frames FIRST-LAST] [--cuda]\n"
     "       korvanta-render --plugin BUNDLE [--id ID] --list-params\n"
     "\n"
     "Renders IN through the OpenFX image effect in BUNDLE (a NAME.ofx.bundle folder) into OUT.\n"
@@ -46,6 +46,7 @@ const char kUsageText[] =
     "  --param NAME=VALUE  set a parameter (repeatable); see --list-params for the names\n"
     "  --time T            render time of a single image (default 0)\n"
     "  --list-params       list the effect's parameters and exit\n"
+    "  --cuda              render as a CUDA host, from device memory on the host's stream\n"
     "\n"
     "exit codes: 0 done, 2 usage, 3 plug-in or bundle, 4 input image, 5 render, 6 output image\n";
 
@@ -61,6 +62,7 @@ struct Options {
     std::optional<double> time;
     std::optional<std::string> frames;
     bool list_params = false;
+    bool cuda = false;
     bool help = false;
 };
 
@@ -111,6 +113,8 @@ Options parse_options(int argc, char** argv) {
             o.frames = value();
         } else if (arg == "--list-params") {
             o.list_params = true;
+        } else if (arg == "--cuda") {
+            o.cuda = true;
         } else {
             throw Failure(kUsage, "unknown option " + arg + " (see --help)");
         }
@@ -180,7 +184,9 @@ private:
 };
 
 int run(const Options& o) {
-    host::Host ofx;
+    host::HostOptions host_options;
+    host_options.cuda = o.cuda;
+    host::Host ofx(host_options);
     host::Plugin& plugin = o.plugin.empty() ? ofx.load_from_search_path(o.id) : ofx.load(o.plugin, o.id);
     const auto contexts = plugin.contexts();
     const std::string context = std::find(contexts.begin(), contexts.end(), "OfxImageEffectContextFilter") !=
@@ -293,6 +299,7 @@ int run(const Options& o) {
         request.time = sequence ? f : o.time.value_or(0.0);
         request.images["Source"] = source.pixels.view();
         request.images["Output"] = output.view();
+        request.cuda = o.cuda;
         try {
             instance->render(request);
         } catch (const host::HostError& e) {

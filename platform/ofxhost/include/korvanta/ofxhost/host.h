@@ -180,6 +180,9 @@ struct HostOptions {
     std::string label = "Korvanta headless host";
     /// Report "OfxParamPropHasHostOverlayHandle" on 2-D position parameters.
     bool host_overlay_handles = false;
+    /// Pose as a CUDA host: renders may then run from device memory of the CUDA stand-in
+    /// on a stream of the host's.
+    bool cuda = false;
 };
 
 class Host {
@@ -277,9 +280,13 @@ struct RenderRequest {
     std::optional<Rect> window;  ///< default: the output image's bounds
     double render_scale = 1.0;
     std::map<std::string, ImageView> images;  ///< by clip name; "Output" is required
+    /// Render on the CUDA road: the host copies the images into device memory, passes them
+    /// with its stream and copies the output back. Needs HostOptions::cuda.
+    bool cuda = false;
 };
 
 class Overlay;
+struct CudaRoad;
 
 class Instance {
 public:
@@ -342,6 +349,8 @@ private:
     void send_changed(const std::string& type, const std::string& name, const std::string& reason, double time);
     void check_image(const Clip& clip, const ImageView& image) const;
     void sequence(const char* action, double first, double last);
+    /// Whether a render asked for the CUDA road takes it; throws when it cannot.
+    bool cuda_mode(bool asked) const;
 
     Plugin& plugin_;
     std::string context_;
@@ -355,6 +364,7 @@ private:
     SharedLog<EditEvent> edit_log_;
     SharedLog<ChangeEvent> changes_;
     std::unique_ptr<Overlay> overlay_;
+    std::unique_ptr<CudaRoad> cuda_;  // made on the first CUDA render
 };
 
 /// The overlay interact of one instance. Pen positions are canonical coordinates.
