@@ -192,6 +192,18 @@ TEST_F(RenderTool, GreyPngGetsColourChannels) {
     EXPECT_GT(out.at(3, 3, 1), 0.0f);   // green untouched
 }
 
+TEST_F(RenderTool, FloatInputWritesToIntegerFormats) {
+    write_test_image(dir / "a.exr", 4);
+    for (const char* name : {"b.png", "b.dpx"}) {
+        SCOPED_TRACE(name);
+        const auto r = run({"--plugin", kBundle, "--input", path("a.exr"), "--output", path(name)});
+        ASSERT_EQ(r.code, 0) << r.output;
+        const auto out = read(dir / name);
+        ASSERT_EQ(out.channels, 4);
+        EXPECT_NEAR(out.at(5, 4, 1), value(5, 4, 1), 0.01);  // 8 bits, alpha unassociated in PNG
+    }
+}
+
 TEST_F(RenderTool, FailuresHaveTheirOwnExitCodesAndWriteNothing) {
     write_test_image(dir / "a.exr", 4);
     const auto in = path("a.exr");

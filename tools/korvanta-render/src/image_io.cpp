@@ -3,7 +3,10 @@
 #include <unistd.h>
 
 #include <OpenImageIO/imageio.h>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -68,9 +71,17 @@ void write_image(const std::string& path, const ofxhost::FloatImage& pixels, boo
     spec.channelnames = alpha ? std::vector<std::string>{"R", "G", "B", "A"} : std::vector<std::string>{"R", "G", "B"};
     spec.alpha_channel = alpha ? 3 : -1;
 
+    // The temporary file is made new and ours (mkstemps) before anything writes to it, so a
+    // name planted in a shared folder cannot redirect the write.
     const std::filesystem::path target(path);
-    const auto temp = target.parent_path() / ("." + target.stem().string() + ".partial-" + std::to_string(getpid()) +
-                                              target.extension().string());
+    const auto extension = target.extension().string();
+    auto name = (target.parent_path() / ("." + target.stem().string() + ".partial-XXXXXX" + extension)).string();
+    const int fd = mkstemps(name.data(), static_cast<int>(extension.size()));
+    if (fd < 0) {
+        throw ImageFileError("cannot write " + path + ": " + std::strerror(errno));
+    }
+    close(fd);
+    const std::filesystem::path temp(name);
     auto fail = [&](const std::string& why) {
         std::error_code ec;
         std::filesystem::remove(temp, ec);
