@@ -467,6 +467,8 @@ void Instance::render(const RenderRequest& request) {
     }
 }
 
+const void* Instance::cuda_stream() const { return cuda_ ? cuda_->stream : nullptr; }
+
 bool Instance::cuda_mode(bool asked) const {
     const auto supported = effect_->properties().get_string(kOfxImageEffectPropCudaRenderSupported, 0, "false");
     if (asked && !plugin_.host().options().cuda) {

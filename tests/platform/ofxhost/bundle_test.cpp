@@ -167,6 +167,41 @@ TEST_F(TestBundle, RenderHonoursRowBytesAndTheRenderWindow) {
     EXPECT_EQ(instance->unreleased_images(), 0);
 }
 
+TEST_F(TestBundle, RenderHonoursNegativeRowBytes) {
+    // Rows stored top-down: the image's first row (y = 0) is the last in memory.
+    auto instance = plugin.create_instance();
+    instance->user_edit("gain", 3.0);
+    PaddedFrame source(4, 3, 0), output(4, 3, 16);
+    source.fill();
+    auto flipped = [](PaddedFrame& f) {
+        auto v = f.image.view();
+        v.data = f.image.pixel(0, f.image.height() - 1);
+        v.row_bytes = -v.row_bytes;
+        return v;
+    };
+    RenderRequest r;
+    r.images["Source"] = flipped(source);
+    r.images["Output"] = flipped(output);
+    instance->render(r);
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            EXPECT_FLOAT_EQ(output.image.pixel(x, y)[1], 3.0f * source.image.pixel(x, y)[1]) << x << "," << y;
+        }
+        EXPECT_EQ(output.padding(y), PaddedFrame::kSentinel);
+    }
+}
+
+TEST_F(TestBundle, OmittedParametersAreAbsentFromTheInstance) {
+    InstanceOptions options;
+    options.omit_params = {"look"};
+    auto instance = plugin.create_instance(kFilter, options);
+    EXPECT_FALSE(instance->has_param("look"));
+    EXPECT_TRUE(instance->has_param("gain"));
+    // This plug-in needs its gain: without it, creating the instance fails cleanly.
+    options.omit_params = {"gain"};
+    EXPECT_THROW(plugin.create_instance(kFilter, options), HostError);
+}
+
 TEST_F(TestBundle, MessagesReachTheHostVerbatim) {
     auto instance = plugin.create_instance();
     const std::string note = "100% done %s %n";
@@ -232,7 +267,10 @@ TEST_F(CudaHost, RendersFromDeviceMemoryOnTheHostsStream) {
     auto r = request(source, output);
     r.cuda = true;
     instance->render(r);
-    instance->render(r);  // the instance's stream serves every render
+    const void* stream = instance->cuda_stream();
+    ASSERT_NE(stream, nullptr);
+    instance->render(r);
+    EXPECT_EQ(instance->cuda_stream(), stream);  // the instance's stream serves every render
     for (int y = 0; y < 3; ++y) {
         for (int x = 0; x < 5; ++x) {
             EXPECT_FLOAT_EQ(output.image.pixel(x, y)[1], 2.0f * source.image.pixel(x, y)[1]) << x << "," << y;

@@ -251,6 +251,9 @@ TEST_F(RenderTool, ListParamsShowsTypesDefaultsAndOptions) {
     EXPECT_NE(r.output.find("gain  OfxParamTypeDouble  default 1  takes a number from 0 to 100  \"Gain\""),
               std::string::npos)
         << r.output;
+    EXPECT_NE(r.output.find("preset  OfxParamTypeStrChoice  default \"soft\"  takes one of: custom (\"Custom\"), soft"),
+              std::string::npos)
+        << r.output;
     EXPECT_NE(r.output.find("dragging  OfxParamTypeBoolean  default 0  takes true or false  \"Dragging\"  (hidden)"),
               std::string::npos)
         << r.output;

@@ -195,10 +195,11 @@ int run(const Options& o) {
                                     : "OfxImageEffectContextGeneral";
 
     if (o.list_params) {
-        const auto& described = plugin.context(context);
+        // An instance shows what a render would see: options and defaults it sets itself.
+        const auto instance = plugin.create_instance(context);
         std::printf("%s %u.%u (%s)\n", plugin.id().c_str(), plugin.version_major(), plugin.version_minor(),
                     context.c_str());
-        for (const auto& p : described.params().params()) {
+        for (const auto& p : instance->effect().params().params()) {
             std::printf("  %s\n", render::describe_param(*p).c_str());
         }
         return kOk;

@@ -102,7 +102,7 @@ std::string options_text(const Param& p) {
             out += std::to_string(i) + " \"" + (i < labels.size() ? labels[i] : "") + "\"";
         }
     }
-    return out.empty() ? "no options" : out;
+    return out;
 }
 
 std::string takes(const Param& p) {
@@ -111,7 +111,9 @@ std::string takes(const Param& p) {
         return "true or false";
     }
     if (type == kOfxParamTypeChoice || type == kOfxParamTypeStrChoice) {
-        return "one of: " + options_text(p);
+        const bool none = p.properties().dimension(kOfxParamPropChoiceOption) == 0 &&
+                          p.properties().dimension(kOfxParamPropChoiceEnum) == 0;
+        return none ? "nothing: it has no options" : "one of: " + options_text(p);
     }
     if (p.kind().text) {
         return "any text";

@@ -330,6 +330,8 @@ public:
     /// The instance-changed actions sent, in order.
     std::vector<ChangeEvent> changes() const { return changes_.items(); }
     void clear_changes() { changes_.clear(); }
+    /// The stream the CUDA road renders on; null before the first CUDA render.
+    const void* cuda_stream() const;
     /// Images the plug-in fetched and did not release, over all renders.
     int unreleased_images() const { return unreleased_images_; }
 
