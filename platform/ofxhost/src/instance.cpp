@@ -422,7 +422,6 @@ void Instance::render(const RenderRequest& request) {
         p.define_doubles(kOfxImageEffectPropRegionOfDefinition, {double(b.x1), double(b.y1), double(b.x2), double(b.y2)});
         c->image_ = image;
         c->image_time_ = request.time;
-        c->render_window_ = window;
     }
     // Whatever the plug-in did, the clips hold no image after the render.
     struct Cleanup {

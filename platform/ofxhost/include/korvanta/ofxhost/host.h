@@ -146,7 +146,6 @@ private:
     // Render-time state: the one image the clip holds and the images handed out.
     std::optional<ImageView> image_;
     double image_time_ = 0.0;
-    Rect render_window_;
     std::vector<std::unique_ptr<PropertySet>> fetched_;
 };
 
