@@ -132,11 +132,25 @@ OfxImageEffectSuiteV1 makeEffectSuite() {
 const OfxImageEffectSuiteV1 kEffectSuite = makeEffectSuite();
 const OfxParameterSuiteV1 kParamSuite{};
 
+// An interact handle is a FakeProps of its own properties.
+const OfxInteractSuiteV1 kInteractSuite = {
+    [](OfxInteractHandle) { return kOfxStatOK; },
+    [](OfxInteractHandle) {
+      ++gFake->redraws;
+      return kOfxStatOK;
+    },
+    [](OfxInteractHandle interact, OfxPropertySetHandle* props) {
+      *props = reinterpret_cast<OfxPropertySetHandle>(interact);
+      return kOfxStatOK;
+    },
+};
+
 const void* fetchSuite(OfxPropertySetHandle /*host*/, const char* name, int version) {
   if (version != 1) return nullptr;
   if (std::strcmp(name, kOfxPropertySuite) == 0) return &kPropertySuite;
   if (std::strcmp(name, kOfxImageEffectSuite) == 0) return &kEffectSuite;
   if (std::strcmp(name, kOfxParameterSuite) == 0) return gFake->withParamSuite ? &kParamSuite : nullptr;
+  if (std::strcmp(name, kOfxInteractSuite) == 0) return &kInteractSuite;
   if (std::strcmp(name, kOfxMessageSuite) == 0) return gFake->withMessageSuite ? &kMessageSuite : nullptr;
   return nullptr;
 }
@@ -152,6 +166,7 @@ FakeHost::FakeHost() {
   OFX::Private::gPropSuite = &kPropertySuite;
   OFX::Private::gEffectSuite = &kEffectSuite;
   OFX::Private::gMessageSuite = &kMessageSuite;
+  OFX::Private::gInteractSuite = &kInteractSuite;
 }
 
 FakeHost::~FakeHost() {
@@ -160,6 +175,7 @@ FakeHost::~FakeHost() {
   OFX::Private::gEffectSuite = nullptr;
   OFX::Private::gParamSuite = nullptr;
   OFX::Private::gMessageSuite = nullptr;
+  OFX::Private::gInteractSuite = nullptr;
   gFake = nullptr;
 }
 

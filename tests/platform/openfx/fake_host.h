@@ -19,6 +19,7 @@ struct FakeProps {
   std::map<std::string, std::vector<PropValue>> values;
   OfxPropertySetHandle handle() { return reinterpret_cast<OfxPropertySetHandle>(this); }
   OfxImageEffectHandle effect() { return reinterpret_cast<OfxImageEffectHandle>(this); }
+  OfxInteractHandle interact() { return reinterpret_cast<OfxInteractHandle>(this); }
 };
 
 struct PostedMessage {
@@ -34,6 +35,7 @@ class FakeHost {
   FakeProps hostProps;
   std::vector<PostedMessage> messages;
   int releasedImages = 0;
+  int redraws = 0;
   bool withMessageSuite = true;
   bool withParamSuite = true;
 

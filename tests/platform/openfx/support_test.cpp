@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "fake_host.h"
+#include "ofxGPURender.h"
 #include "ofxsImageEffect.h"
+#include "ofxsInteract.h"
 #include "ofxsProcessing.h"
 
 namespace korvanta::openfx_test {
@@ -221,6 +223,18 @@ class NullEffect : public OFX::ImageEffect {
   void render(const OFX::RenderArguments&) override {}
 };
 
+// Records what the dispatch hands to an instance.
+class RecordingEffect : public OFX::ImageEffect {
+ public:
+  using ImageEffect::ImageEffect;
+  void render(const OFX::RenderArguments& args) override { renders.push_back(args); }
+  void changedParam(const OFX::InstanceChangedArgs& args, const std::string& name) override {
+    changes.emplace_back(args.reason, name);
+  }
+  std::vector<OFX::RenderArguments> renders;
+  std::vector<std::pair<OFX::InstanceChangeReason, std::string>> changes;
+};
+
 TEST(OfxSupportEffect, InstanceDataPointsAtTheEffectForItsLifeAndContextIsRead) {
   FakeHost fake;
   FakeProps effectProps;
@@ -272,7 +286,9 @@ class TestFactory : public OFX::PluginFactoryHelper<TestFactory> {
   void unload() override { onUnload(); }
   void describe(OFX::ImageEffectDescriptor&) override {}
   void describeInContext(OFX::ImageEffectDescriptor&, OFX::ContextEnum) override {}
-  OFX::ImageEffect* createInstance(OfxImageEffectHandle, OFX::ContextEnum) override { return nullptr; }
+  OFX::ImageEffect* createInstance(OfxImageEffectHandle handle, OFX::ContextEnum) override {
+    return new RecordingEffect(handle);
+  }
 };
 
 TestFactory& testFactory() {
@@ -287,9 +303,14 @@ class OfxSupportDispatch : public ::testing::Test {
     testFactory().onUnload = [] {};
   }
   void setHostThroughRecord() { testFactory().getPlugin().setHost(&host.record); }
-  OfxStatus send(const char* action) {
-    return testFactory().getPlugin().mainEntry(action, nullptr, nullptr, nullptr);
+  OfxStatus send(const char* action, const void* handle = nullptr, FakeProps* in = nullptr) {
+    return testFactory().getPlugin().mainEntry(action, handle, in != nullptr ? in->handle() : nullptr, nullptr);
   }
+  RecordingEffect& createInstance() {
+    EXPECT_EQ(send(kOfxActionCreateInstance, effectProps.effect()), kOfxStatOK);
+    return *static_cast<RecordingEffect*>(std::get<void*>(effectProps.values[kOfxPropInstanceData][0]));
+  }
+  FakeProps effectProps;
   FakeHost host;
 };
 
@@ -363,6 +384,111 @@ TEST_F(OfxSupportDispatch, ExceptionsStopAtTheEntryPointAsStatuses) {
     testFactory().onUnload = c.thrower;
     EXPECT_EQ(send(kOfxActionUnload), c.expected);
   }
+}
+
+TEST_F(OfxSupportDispatch, InstanceChangesReachTheInstanceWithTheirReason) {
+  RecordingEffect& effect = createInstance();
+  struct Case {
+    const char* type;
+    const char* reason;
+    bool delivered;
+    OFX::InstanceChangeReason expected;
+  };
+  const Case cases[] = {
+      {kOfxTypeParameter, kOfxChangeUserEdited, true, OFX::eChangeUserEdit},
+      {kOfxTypeParameter, kOfxChangePluginEdited, true, OFX::eChangePluginEdit},
+      {kOfxTypeParameter, kOfxChangeTime, true, OFX::eChangeTime},
+      // An unknown reason must not pass for a user's edit.
+      {kOfxTypeParameter, "OfxChangeSomethingElse", true, OFX::eChangePluginEdit},
+      {kOfxTypeClip, kOfxChangeUserEdited, false, OFX::eChangeUserEdit},
+  };
+  for (const Case& c : cases) {
+    effect.changes.clear();
+    FakeProps in;
+    in.values[kOfxPropType] = {std::string(c.type)};
+    in.values[kOfxPropName] = {std::string("gain")};
+    in.values[kOfxPropChangeReason] = {std::string(c.reason)};
+    EXPECT_EQ(send(kOfxActionInstanceChanged, effectProps.effect(), &in), kOfxStatOK);
+    ASSERT_EQ(effect.changes.size(), c.delivered ? 1u : 0u) << c.reason;
+    if (c.delivered) {
+      EXPECT_EQ(effect.changes[0], std::make_pair(c.expected, std::string("gain"))) << c.reason;
+    }
+  }
+  EXPECT_EQ(send(kOfxActionDestroyInstance, effectProps.effect()), kOfxStatOK);
+  EXPECT_EQ(std::get<void*>(effectProps.values[kOfxPropInstanceData][0]), nullptr);
+  EXPECT_EQ(send(kOfxImageEffectActionRender, effectProps.effect()), kOfxStatErrBadHandle);
+}
+
+TEST_F(OfxSupportDispatch, RenderArgumentsCarryAStreamOnlyWhenCudaIsEnabled) {
+  RecordingEffect& effect = createInstance();
+  int stream = 0;
+  FakeProps in;
+  in.values[kOfxPropTime] = {12.0};
+  in.values[kOfxImageEffectPropRenderWindow] = {0, 0, 64, 48};
+  in.values[kOfxImageEffectPropCudaStream] = {static_cast<void*>(&stream)};
+  ASSERT_EQ(send(kOfxImageEffectActionRender, effectProps.effect(), &in), kOfxStatOK);
+  in.values[kOfxImageEffectPropCudaEnabled] = {1};
+  in.values[kOfxImageEffectPropRenderScale] = {0.5, 0.5};
+  ASSERT_EQ(send(kOfxImageEffectActionRender, effectProps.effect(), &in), kOfxStatOK);
+
+  ASSERT_EQ(effect.renders.size(), 2u);
+  EXPECT_EQ(effect.renders[0].time, 12.0);
+  EXPECT_EQ(effect.renders[0].renderWindow.x2, 64);
+  EXPECT_EQ(effect.renders[0].renderScale.x, 1.0);  // absent: full scale
+  EXPECT_FALSE(effect.renders[0].isEnabledCudaRender);
+  EXPECT_EQ(effect.renders[0].pCudaStream, nullptr);
+  EXPECT_TRUE(effect.renders[1].isEnabledCudaRender);
+  EXPECT_EQ(effect.renders[1].pCudaStream, &stream);
+  EXPECT_EQ(effect.renders[1].renderScale.y, 0.5);
+  EXPECT_EQ(send(kOfxActionDestroyInstance, effectProps.effect()), kOfxStatOK);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Overlay dispatch
+
+class CountingInteract : public OFX::OverlayInteract {
+ public:
+  CountingInteract(OfxInteractHandle handle, OFX::ImageEffect* /*effect*/) : OverlayInteract(handle) {}
+  bool penDown(const OFX::PenArgs& args) override {
+    lastPen = args.penPosition;
+    return true;
+  }
+  void loseFocus(const OFX::FocusArgs&) override { getEffect()->redrawOverlays(); }
+  OfxPointD lastPen{0, 0};
+};
+
+class CountingOverlay : public OFX::DefaultEffectOverlayDescriptor<CountingOverlay, CountingInteract> {};
+
+TEST(OfxSupportOverlay, EventRepliesMapToStatusesAndRedrawsReachTheHost) {
+  FakeHost host;
+  FakeProps effectProps;
+  NullEffect effect(effectProps.effect());
+  FakeProps interactProps;
+  interactProps.values[kOfxPropEffectInstance] = {static_cast<void*>(effectProps.effect())};
+  OfxPluginEntryPoint* entry = CountingOverlay().getMainEntry();
+  const auto send = [&](const char* action, FakeProps* in = nullptr) {
+    return entry(action, interactProps.interact(), in != nullptr ? in->handle() : nullptr, nullptr);
+  };
+
+  ASSERT_EQ(send(kOfxActionCreateInstanceInteract), kOfxStatOK);
+  auto* interact = static_cast<CountingInteract*>(std::get<void*>(interactProps.values[kOfxPropInstanceData][0]));
+  ASSERT_NE(interact, nullptr);
+
+  FakeProps pen;
+  pen.values[kOfxInteractPropPenPosition] = {960.0, 540.0};
+  EXPECT_EQ(send(kOfxInteractActionPenDown, &pen), kOfxStatOK);
+  EXPECT_EQ(interact->lastPen.x, 960.0);
+  EXPECT_EQ(send(kOfxInteractActionPenUp, &pen), kOfxStatReplyDefault);
+  EXPECT_EQ(send(kOfxInteractActionDraw), kOfxStatReplyDefault);
+  EXPECT_EQ(send(kOfxInteractActionKeyDown), kOfxStatReplyDefault);
+  EXPECT_EQ(send(kOfxInteractActionLoseFocus), kOfxStatOK);
+  EXPECT_EQ(host.redraws, 1);
+  EXPECT_EQ(send("OfxInteractActionNobodyKnows"), kOfxStatReplyDefault);
+
+  EXPECT_EQ(send(kOfxActionDestroyInstanceInteract), kOfxStatOK);
+  EXPECT_EQ(std::get<void*>(interactProps.values[kOfxPropInstanceData][0]), nullptr);
+  effect.redrawOverlays();  // the destroyed interact is no longer listed
+  EXPECT_EQ(host.redraws, 1);
 }
 
 }  // namespace

@@ -247,7 +247,6 @@ namespace Private {
 /// anything else -> kOfxStatFailed.
 OfxStatus mainEntry(const char* action, const void* handle, OfxPropertySetHandle inArgs,
                     OfxPropertySetHandle outArgs, PluginFactory& factory);
-void setHostEntry(OfxHost* host);
 }  // namespace Private
 
 /// Implements the record, the getters and the main entry for factory class FACTORY.
@@ -262,7 +261,7 @@ class PluginFactoryHelper : public PluginFactory {
     plugin_.pluginIdentifier = id_.c_str();
     plugin_.pluginVersionMajor = major;
     plugin_.pluginVersionMinor = minor;
-    plugin_.setHost = &Private::setHostEntry;
+    plugin_.setHost = &Private::setHost;
     plugin_.mainEntry = &PluginFactoryHelper::mainEntry;
     instance() = this;
   }

@@ -1,7 +1,6 @@
 #include "ofxsImageEffect.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "ofxGPURender.h"
 #include "ofxsInteract.h"
@@ -48,7 +47,9 @@ ImageEffectDescriptor::ImageEffectDescriptor(OfxImageEffectHandle handle) : hand
   OfxPropertySetHandle props = nullptr;
   checkStatus(effectSuite().getPropertySet(handle, &props));
   props_ = PropertySet(props);
-  checkStatus(effectSuite().getParamSet(handle, &paramSet_));
+  // The describe action needs no parameters; a host without a parameter set there fails
+  // only a later define, with its own status.
+  if (effectSuite().getParamSet(handle, &paramSet_) != kOfxStatOK) paramSet_ = nullptr;
 }
 
 ImageEffectDescriptor::~ImageEffectDescriptor() = default;

@@ -19,8 +19,6 @@ ImageEffect* retrieveImageEffect(OfxImageEffectHandle handle) {
   return effect;
 }
 
-void setHostEntry(OfxHost* host) { setHost(host); }
-
 namespace {
 
 // Multi-valued properties that a host may omit keep the given fallback.
