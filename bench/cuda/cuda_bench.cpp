@@ -185,6 +185,24 @@ void memcpy_on_threads(benchmark::State& state, size_t bytes) {
 
 void BM_Memcpy_Frame(benchmark::State& state) { memcpy_on_threads(state, frame_bytes); }
 
+// A tile small enough to stay in the caches: what remains is the stand-in's cost per thread.
+constexpr int tile = 256;
+constexpr size_t tile_bytes = size_t{tile} * tile * 16;
+
+void BM_Memcpy_CachedTile(benchmark::State& state) { memcpy_on_threads(state, tile_bytes); }
+
+void BM_Pass_CachedTile(benchmark::State& state) {
+  Device device(static_cast<unsigned>(state.range(0)));
+  Texture source(tile, tile, false), destination(tile, tile, false);
+  source.fill();
+  device.launch("kernel_korvanta_pass", {source.record(), destination.record()}, tile, tile);
+  for (auto _ : state) {
+    device.launch("kernel_korvanta_pass", {source.record(), destination.record()}, tile, tile);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * tile * tile);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * tile_bytes));
+}
+
 void BM_Pass_FloatFrame(benchmark::State& state) {
   Device device(static_cast<unsigned>(state.range(0)));
   Texture source(frame_width, frame_height, false), destination(frame_width, frame_height, false);
@@ -237,6 +255,8 @@ void worker_counts(benchmark::internal::Benchmark* b) {
   b->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
+BENCHMARK(BM_Memcpy_CachedTile)->Arg(1)->ArgName("threads")->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_Pass_CachedTile)->Arg(1)->ArgName("threads")->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Memcpy_Frame)->Apply(worker_counts);
 BENCHMARK(BM_Pass_FloatFrame)->Apply(worker_counts);
 BENCHMARK(BM_HalfUploadAndReadBack)->Apply(worker_counts);

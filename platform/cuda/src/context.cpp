@@ -9,15 +9,31 @@
 namespace korvanta::cuda_host {
 namespace {
 
-thread_local std::vector<CUcontext> context_stack;
+// The calling thread's context stack. Each entry keeps its context's device, so that no call reads
+// a context that another thread may have destroyed meanwhile.
+struct Current {
+  CUcontext context;
+  int device;
+};
+thread_local std::vector<Current> context_stack;
+
+// Guarded by the state mutex.
+CUcontext primary = nullptr;
 
 }  // namespace
 
-CUcontext current_context() { return context_stack.empty() ? nullptr : context_stack.back(); }
+CUcontext current_context() { return context_stack.empty() ? nullptr : context_stack.back().context; }
 
-int current_device() {
-  const CUcontext c = current_context();
-  return c != nullptr ? c->device : 0;
+int current_device() { return context_stack.empty() ? 0 : context_stack.back().device; }
+
+// The runtime API's implicit context: device 0's primary context, made current on a thread that
+// calls the runtime without one. Called with the state mutex held.
+CUcontext primary_context(State& s) {
+  if (primary == nullptr && !s.config.devices.empty()) {
+    primary = new kvch_context{0};
+    s.contexts.insert(primary);
+  }
+  return primary;
 }
 
 bool valid_stream(const State& s, cudaStream_t stream) {
@@ -44,7 +60,7 @@ CUresult cuCtxCreate(CUcontext* pctx, unsigned int flags, CUdevice dev) {
     s.contexts.insert(*pctx);
   }
   // As in CUDA, the new context becomes current on the calling thread.
-  context_stack.push_back(*pctx);
+  context_stack.push_back({*pctx, dev});
   return CUDA_SUCCESS;
 }
 
@@ -52,7 +68,8 @@ CUresult cuCtxDestroy(CUcontext ctx) {
   State& s = state();
   {
     std::lock_guard lock(s.mutex);
-    if (s.contexts.erase(ctx) == 0) {
+    // The primary context is the runtime's; it lives as long as the process.
+    if (ctx == primary || s.contexts.erase(ctx) == 0) {
       return CUDA_ERROR_INVALID_CONTEXT;
     }
     for (auto i = s.streams.begin(); i != s.streams.end();) {
@@ -64,7 +81,7 @@ CUresult cuCtxDestroy(CUcontext ctx) {
       }
     }
   }
-  std::erase(context_stack, ctx);
+  std::erase_if(context_stack, [&](const Current& c) { return c.context == ctx; });
   delete ctx;
   return CUDA_SUCCESS;
 }
@@ -75,7 +92,7 @@ CUresult cuCtxPushCurrent(CUcontext ctx) {
   if (!s.contexts.contains(ctx)) {
     return CUDA_ERROR_INVALID_CONTEXT;
   }
-  context_stack.push_back(ctx);
+  context_stack.push_back({ctx, ctx->device});
   return CUDA_SUCCESS;
 }
 
@@ -84,7 +101,7 @@ CUresult cuCtxPopCurrent(CUcontext* pctx) {
     return CUDA_ERROR_INVALID_CONTEXT;
   }
   if (pctx != nullptr) {
-    *pctx = context_stack.back();
+    *pctx = context_stack.back().context;
   }
   context_stack.pop_back();
   return CUDA_SUCCESS;
@@ -94,11 +111,10 @@ CUresult cuCtxGetDevice(CUdevice* device) {
   if (device == nullptr) {
     return CUDA_ERROR_INVALID_VALUE;
   }
-  const CUcontext c = current_context();
-  if (c == nullptr) {
+  if (current_context() == nullptr) {
     return CUDA_ERROR_INVALID_CONTEXT;
   }
-  *device = c->device;
+  *device = current_device();
   return CUDA_SUCCESS;
 }
 
@@ -179,13 +195,18 @@ cudaError_t cudaStreamCreate(cudaStream_t* pStream) {
   if (pStream == nullptr) {
     return cudaErrorInvalidValue;
   }
-  const CUcontext c = current_context();
-  if (c == nullptr) {
-    // The runtime API needs a context; the stand-in has no implicit primary context.
-    return cudaErrorDeviceUninitialized;
-  }
   State& s = state();
   std::lock_guard lock(s.mutex);
+  CUcontext c = current_context();
+  if (c == nullptr) {
+    c = primary_context(s);
+    if (c == nullptr) {
+      return cudaErrorNoDevice;
+    }
+    context_stack.push_back({c, c->device});
+  } else if (!s.contexts.contains(c)) {
+    return cudaErrorDeviceUninitialized;
+  }
   *pStream = new kvch_stream{c};
   s.streams.insert(*pStream);
   return cudaSuccess;

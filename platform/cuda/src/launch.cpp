@@ -124,14 +124,15 @@ CUresult cuLaunchKernel(CUfunction f, unsigned int gridDimX, unsigned int gridDi
       return CUDA_ERROR_INVALID_HANDLE;
     }
     const CUcontext context = current_context();
-    if (context == nullptr || context != f->module->context) {
+    if (context == nullptr || context != f->module->context || !s.contexts.contains(context)) {
       return CUDA_ERROR_INVALID_CONTEXT;
     }
     if (gridDimX == 0 || gridDimY == 0 || gridDimZ == 0 || blockDimX == 0 || blockDimY == 0 || blockDimZ == 0) {
       return CUDA_ERROR_INVALID_VALUE;
     }
-    if (static_cast<size_t>(context->device) < s.config.devices.size()) {
-      const cudaDeviceProp& p = s.config.devices[context->device];
+    const auto device = static_cast<size_t>(current_device());
+    if (device < s.config.devices.size()) {
+      const cudaDeviceProp& p = s.config.devices[device];
       const unsigned long long threads = 1ull * blockDimX * blockDimY * blockDimZ;
       if ((p.maxThreadsPerBlock > 0 && threads > static_cast<unsigned long long>(p.maxThreadsPerBlock)) ||
           exceeds(blockDimX, p.maxThreadsDim[0]) || exceeds(blockDimY, p.maxThreadsDim[1]) ||

@@ -59,6 +59,21 @@ TEST_F(ContextTest, StreamRemembersItsContext) {
   EXPECT_EQ(cuStreamGetCtx(reinterpret_cast<CUstream>(const_cast<int*>(&bogus)), &found), CUDA_ERROR_INVALID_HANDLE);
 }
 
+TEST_F(ContextTest, RuntimeStreamsWithoutAContextUseThePrimaryContext) {
+  std::thread([] {
+    cudaStream_t stream = nullptr;
+    ASSERT_EQ(cudaStreamCreate(&stream), cudaSuccess);
+    CUcontext found = nullptr;
+    ASSERT_EQ(cuStreamGetCtx(stream, &found), CUDA_SUCCESS);
+    ASSERT_NE(found, nullptr);
+    CUdevice device = -1;
+    EXPECT_EQ(cuCtxGetDevice(&device), CUDA_SUCCESS);  // now current on this thread
+    EXPECT_EQ(device, 0);
+    EXPECT_EQ(cuCtxDestroy(found), CUDA_ERROR_INVALID_CONTEXT);
+    EXPECT_EQ(cuStreamDestroy(stream), CUDA_SUCCESS);
+  }).join();
+}
+
 TEST_F(ContextTest, InjectedStreamQueryFailure) {
   cudaStream_t stream = nullptr;
   ASSERT_EQ(cudaStreamCreate(&stream), cudaSuccess);

@@ -1,4 +1,5 @@
-#include <fstream>
+#include <atomic>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -20,18 +21,29 @@ class LaunchTest : public StandInTest {
     return f;
   }
 
+  struct Indices {
+    std::vector<uint4> indices;
+    std::vector<unsigned> runs;
+  };
+
   // Runs record_indices over a width x height x depth extent with the given block edge.
-  std::vector<uint4> indices(unsigned width, unsigned height, unsigned depth, unsigned edge) {
+  Indices indices(unsigned width, unsigned height, unsigned depth, unsigned edge) {
     const size_t count = size_t{width} * height * depth;
     void* out = nullptr;
+    void* runs = nullptr;
     EXPECT_EQ(cudaMalloc(&out, count * sizeof(uint4)), cudaSuccess);
-    void* params[] = {&out, &width, &height, nullptr};
+    EXPECT_EQ(cudaMalloc(&runs, count * sizeof(unsigned)), cudaSuccess);
+    void* params[] = {&out, &runs, &width, &height, nullptr};
     EXPECT_EQ(cuLaunchKernel(function("record_indices"), (width + edge - 1) / edge, (height + edge - 1) / edge, depth,
                              edge, edge, 1, 0, nullptr, params, nullptr),
               CUDA_SUCCESS);
-    std::vector<uint4> host(count);
-    EXPECT_EQ(cudaMemcpyAsync(host.data(), out, count * sizeof(uint4), cudaMemcpyDeviceToHost, nullptr), cudaSuccess);
+    Indices host{std::vector<uint4>(count), std::vector<unsigned>(count)};
+    EXPECT_EQ(cudaMemcpyAsync(host.indices.data(), out, count * sizeof(uint4), cudaMemcpyDeviceToHost, nullptr),
+              cudaSuccess);
+    EXPECT_EQ(cudaMemcpyAsync(host.runs.data(), runs, count * sizeof(unsigned), cudaMemcpyDeviceToHost, nullptr),
+              cudaSuccess);
     EXPECT_EQ(cudaFree(out), cudaSuccess);
+    EXPECT_EQ(cudaFree(runs), cudaSuccess);
     return host;
   }
 
@@ -39,21 +51,29 @@ class LaunchTest : public StandInTest {
 };
 
 TEST_F(LaunchTest, EveryThreadOfTheGridRunsOnceWithItsIndices) {
+  // Few block rows (chunks of blocks) and many block rows (chunks of whole rows).
+  const struct {
+    unsigned width, height, depth, edge;
+  } shapes[] = {{37, 21, 3, 16}, {20, 300, 2, 4}};
   for (const unsigned workers : {1u, 3u, 0u}) {
-    SCOPED_TRACE(workers);
     Config config = current_config();
     config.workers = workers;
     configure(config);
-    const unsigned w = 37, h = 21, d = 3, edge = 16;
-    const auto host = indices(w, h, d, edge);
-    for (unsigned z = 0; z < d; ++z) {
-      for (unsigned y = 0; y < h; ++y) {
-        for (unsigned x = 0; x < w; ++x) {
-          const uint4 v = host[(z * h + y) * w + x];
-          ASSERT_EQ(v.x, x);
-          ASSERT_EQ(v.y, y);
-          ASSERT_EQ(v.z, z);
-          ASSERT_EQ(v.w, 3 * edge);  // gridDim.x * blockDim.x
+    for (const auto& s : shapes) {
+      SCOPED_TRACE(std::to_string(workers) + " workers, " + std::to_string(s.width) + "x" + std::to_string(s.height));
+      const auto host = indices(s.width, s.height, s.depth, s.edge);
+      const unsigned grid_width = (s.width + s.edge - 1) / s.edge * s.edge;
+      for (unsigned z = 0; z < s.depth; ++z) {
+        for (unsigned y = 0; y < s.height; ++y) {
+          for (unsigned x = 0; x < s.width; ++x) {
+            const size_t i = (z * s.height + y) * s.width + x;
+            const uint4 v = host.indices[i];
+            ASSERT_EQ(host.runs[i], 1u);
+            ASSERT_EQ(v.x, x);
+            ASSERT_EQ(v.y, y);
+            ASSERT_EQ(v.z, z);
+            ASSERT_EQ(v.w, grid_width);  // gridDim.x * blockDim.x
+          }
         }
       }
     }
@@ -71,7 +91,7 @@ TEST_F(LaunchTest, LaunchesFromManyThreadsAtOnce) {
       }
       for (int i = 0; i < 20; ++i) {
         const auto host = indices(33, 17, 1, 8);
-        if (host[17 * 33 - 1].x != 32 || host[17 * 33 - 1].y != 16) {
+        if (host.indices[17 * 33 - 1].x != 32 || host.indices[17 * 33 - 1].y != 16 || host.runs[0] != 1) {
           ++failures;
         }
       }
@@ -114,9 +134,9 @@ TEST_F(LaunchTest, RefusesBadLaunches) {
   void* out = nullptr;
   ASSERT_EQ(cudaMalloc(&out, 64), cudaSuccess);
   unsigned one = 1;
-  void* complete[] = {&out, &one, &one};
+  void* complete[] = {&out, &out, &one, &one};
   // Fewer arguments than the kernel declares, the array ending in a null entry.
-  void* short_array[] = {&out, &one, nullptr};
+  void* short_array[] = {&out, &out, &one, nullptr};
   EXPECT_EQ(cuLaunchKernel(f, 1, 1, 1, 1, 1, 1, 0, nullptr, short_array, nullptr), CUDA_ERROR_INVALID_VALUE);
   EXPECT_EQ(cuLaunchKernel(f, 1, 1, 1, 1, 1, 1, 0, nullptr, nullptr, nullptr), CUDA_ERROR_INVALID_VALUE);
   EXPECT_EQ(cuLaunchKernel(f, 0, 1, 1, 1, 1, 1, 0, nullptr, complete, nullptr), CUDA_ERROR_INVALID_VALUE);
@@ -144,7 +164,7 @@ TEST_F(LaunchTest, ZeroDeviceLimitsAreNotEnforcedAndNeverDivide) {
   }
   configure(config);
   const auto host = indices(5, 5, 1, 4);
-  EXPECT_EQ(host[24].x, 4u);
+  EXPECT_EQ(host.indices[24].x, 4u);
 }
 
 TEST_F(LaunchTest, OutOfRangeSurfaceWriteFailsTheLaunch) {

@@ -2,8 +2,8 @@
 
 #include <korvanta/cuda_host/device.h>
 
-// Each thread writes its linear global index and its built-in indices into the buffer.
-KORVANTA_CUDA_HOST_KERNEL(record_indices, uint4* out, unsigned width, unsigned height) {
+// Each thread writes its global indices and the grid's width in threads, and counts its runs.
+KORVANTA_CUDA_HOST_KERNEL(record_indices, uint4* out, unsigned* runs, unsigned width, unsigned height) {
   const unsigned x = blockIdx.x * blockDim.x + threadIdx.x;
   const unsigned y = blockIdx.y * blockDim.y + threadIdx.y;
   const unsigned z = blockIdx.z * blockDim.z + threadIdx.z;
@@ -11,6 +11,7 @@ KORVANTA_CUDA_HOST_KERNEL(record_indices, uint4* out, unsigned width, unsigned h
     return;
   }
   out[(z * height + y) * width + x] = make_uint4(x, y, z, gridDim.x * blockDim.x);
+  ++runs[(z * height + y) * width + x];
 }
 
 // Samples a 2-D float texture at given coordinates: one thread per coordinate pair.

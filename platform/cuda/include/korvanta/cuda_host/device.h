@@ -26,6 +26,8 @@
 #define __forceinline__ inline __attribute__((always_inline))
 #define __restrict__ __restrict
 
+// Each module keeps its own few bytes of these; the initial-exec model makes every read of an
+// index a single load, which matters since kernels read them once per pixel.
 #define KORVANTA_CUDA_HOST_TLS thread_local __attribute__((tls_model("initial-exec"), visibility("hidden")))
 
 // Built-in indices of the running thread, set by the kernel trampoline.
@@ -328,6 +330,10 @@ __forceinline__ int min(int a, int b) { return a < b ? a : b; }
 __forceinline__ int max(int a, int b) { return a > b ? a : b; }
 __forceinline__ unsigned int min(unsigned int a, unsigned int b) { return a < b ? a : b; }
 __forceinline__ unsigned int max(unsigned int a, unsigned int b) { return a > b ? a : b; }
+__forceinline__ long long min(long long a, long long b) { return a < b ? a : b; }
+__forceinline__ long long max(long long a, long long b) { return a > b ? a : b; }
+__forceinline__ unsigned long long min(unsigned long long a, unsigned long long b) { return a < b ? a : b; }
+__forceinline__ unsigned long long max(unsigned long long a, unsigned long long b) { return a > b ? a : b; }
 __forceinline__ float min(float a, float b) { return fminf(a, b); }
 __forceinline__ float max(float a, float b) { return fmaxf(a, b); }
 __forceinline__ float __saturatef(float x) { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; }
@@ -383,12 +389,16 @@ struct Trampoline<F> {
       const unsigned long long last = std::min(end, (row + 1) * gx);
       const unsigned by = static_cast<unsigned>(b % gxy / gx);
       const unsigned bz = static_cast<unsigned>(b / gxy);
+      blockIdx.y = by;
+      blockIdx.z = bz;
       for (unsigned z = 0; z < shape.block[2]; ++z) {
+        threadIdx.z = z;
         for (unsigned y = 0; y < shape.block[1]; ++y) {
+          threadIdx.y = y;
           for (unsigned long long block = b; block < last; ++block) {
-            blockIdx = make_uint3(static_cast<unsigned>(block % gx), by, bz);
+            blockIdx.x = static_cast<unsigned>(block % gx);
             for (unsigned x = 0; x < shape.block[0]; ++x) {
-              threadIdx = make_uint3(x, y, z);
+              threadIdx.x = x;
               std::apply(F, args);
             }
           }
