@@ -1,0 +1,615 @@
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "device_images.h"
+#include "handles.h"
+#include "host_internal.h"
+
+namespace korvanta::ofxhost {
+
+namespace {
+
+// Plug-in value changes nest instance-changed actions; a plug-in that keeps answering
+// its own changes with more changes is cut off here rather than overflowing the stack.
+constexpr int kMaxChangeDepth = 32;
+thread_local int t_change_depth = 0;
+
+const char kHostMessageId[] = "ofxhost";
+
+// Which clip handed out which image, so that a release finds its clip.
+struct ImageRegistry {
+    std::mutex mutex;
+    std::unordered_map<const PropertySet*, Clip*> owner;
+};
+
+ImageRegistry& image_registry() {
+    static auto* registry = new ImageRegistry;  // never destroyed, like the handle registry
+    return *registry;
+}
+
+int bytes_per_component(const std::string& depth) {
+    if (depth == kOfxBitDepthByte) {
+        return 1;
+    }
+    if (depth == kOfxBitDepthShort || depth == kOfxBitDepthHalf) {
+        return 2;
+    }
+    if (depth == kOfxBitDepthFloat) {
+        return 4;
+    }
+    return 0;
+}
+
+int component_count(const std::string& components) {
+    if (components == kOfxImageComponentRGBA || components == kOfxImageComponentYUVA) {
+        return 4;
+    }
+    if (components == kOfxImageComponentRGB) {
+        return 3;
+    }
+    if (components == kOfxImageComponentAlpha) {
+        return 1;
+    }
+    return 0;
+}
+
+std::string join(const std::vector<std::string>& items) {
+    std::string out;
+    for (const auto& s : items) {
+        out += (out.empty() ? "" : ", ") + s;
+    }
+    return out.empty() ? "none" : out;
+}
+
+std::string time_text(double t) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g", t);
+    return buffer;
+}
+
+}  // namespace
+
+Instance::Instance(Plugin& plugin, const std::string& context, InstanceOptions options)
+    : plugin_(plugin), context_(context), options_(std::move(options)) {
+    const Effect& descriptor = plugin.context(context);
+    effect_ = std::make_unique<Effect>(plugin.host_, this);
+    auto& p = effect_->properties();
+    p = descriptor.properties();
+    const double w = options_.project_width;
+    const double h = options_.project_height;
+    p.define(kOfxPropType, kOfxTypeImageEffectInstance);
+    p.define(kOfxImageEffectPropContext, context);
+    p.define(kOfxPropInstanceData, static_cast<void*>(nullptr));
+    p.define_doubles(kOfxImageEffectPropProjectSize, {w, h});
+    p.define_doubles(kOfxImageEffectPropProjectOffset, {0.0, 0.0});
+    p.define_doubles(kOfxImageEffectPropProjectExtent, {w, h});
+    p.define(kOfxImageEffectPropProjectPixelAspectRatio, 1.0);
+    p.define(kOfxImageEffectInstancePropEffectDuration, 1.0);
+    p.define(kOfxImageEffectInstancePropSequentialRender, 0);
+    p.define(kOfxImageEffectPropFrameRate, 24.0);
+    p.define(kOfxPropIsInteractive, 0);
+
+    for (const auto& d : descriptor.params().params()) {
+        if (options_.omit_params.contains(d->name())) {
+            continue;
+        }
+        auto param = std::make_unique<Param>(*d);
+        param->set_owner(this);
+        param->properties().define(kOfxPropType, kOfxTypeParameterInstance);
+        effect_->params().add(std::move(param));
+    }
+    for (const auto& c : descriptor.clips()) {
+        auto clip = std::make_unique<Clip>(*c);
+        clip->properties().define_doubles(kOfxImageEffectPropRegionOfDefinition, {0.0, 0.0, w, h});
+        effect_->add_clip(std::move(clip));
+    }
+
+    const int status = plugin_.call(kOfxActionCreateInstance, handle_of(*effect_), nullptr, nullptr, ErrorKind::Plugin);
+    if (status != kOfxStatOK && status != kOfxStatReplyDefault) {
+        throw HostError(ErrorKind::Plugin, "plug-in " + plugin_.id() + " failed in " + kOfxActionCreateInstance +
+                                               ": " + status_name(status));
+    }
+    created_ = true;
+}
+
+Instance::~Instance() {
+    overlay_.reset();
+    if (created_) {
+        created_ = false;
+        try {
+            plugin_.call(kOfxActionDestroyInstance, handle_of(*effect_), nullptr, nullptr, ErrorKind::Plugin);
+        } catch (const HostError&) {
+            // Nothing is left to recover once the plug-in has failed to let go of the instance.
+        }
+    }
+}
+
+// ---- parameters ----
+
+bool Instance::has_param(const std::string& name) const { return effect_->params().find(name) != nullptr; }
+
+Param& Instance::param(const std::string& name) const {
+    if (auto* p = effect_->params().find(name)) {
+        return *p;
+    }
+    std::vector<std::string> names;
+    for (const auto& p : effect_->params().params()) {
+        if (p->kind().valued || p->type() == kOfxParamTypePushButton) {
+            names.push_back(p->name());
+        }
+    }
+    throw HostError(ErrorKind::Usage,
+                    "plug-in " + plugin_.id() + " has no parameter " + name + " (it has: " + join(names) + ")");
+}
+
+Value Instance::value(const std::string& name) const { return value_at(name, time_); }
+
+Value Instance::value_at(const std::string& name, double time) const {
+    auto& p = param(name);
+    if (!p.kind().valued) {
+        throw HostError(ErrorKind::Usage, "parameter " + name + " (" + p.type() + ") holds no value");
+    }
+    return p.value_at(time);
+}
+
+void Instance::user_edit(const std::string& name, const Value& value, std::optional<double> time) {
+    auto& p = param(name);
+    if (!p.kind().valued) {
+        throw HostError(ErrorKind::Usage, "parameter " + name + " (" + p.type() + ") takes no value");
+    }
+    try {
+        if (time) {
+            p.set_value_at(*time, value);
+        } else {
+            p.set_value(value, time_);
+        }
+    } catch (const std::invalid_argument& e) {
+        throw HostError(ErrorKind::Usage, e.what());
+    }
+    send_changed(kOfxTypeParameter, name, kOfxChangeUserEdited, time.value_or(time_));
+}
+
+void Instance::press(const std::string& name) {
+    auto& p = param(name);
+    if (p.type() != kOfxParamTypePushButton) {
+        throw HostError(ErrorKind::Usage, "parameter " + name + " is not a push button");
+    }
+    send_changed(kOfxTypeParameter, name, kOfxChangeUserEdited, time_);
+}
+
+void Instance::notify_changed(const std::string& name, const std::string& reason, double time) {
+    if (effect_->clip(name) != nullptr && !has_param(name)) {
+        send_changed(kOfxTypeClip, name, reason, time);
+        return;
+    }
+    param(name);  // throws for an unknown name
+    send_changed(kOfxTypeParameter, name, reason, time);
+}
+
+void Instance::send_changed(const std::string& type, const std::string& name, const std::string& reason,
+                            double time) {
+    PropertySet begin(false);
+    begin.define(kOfxPropChangeReason, reason);
+    PropertySet in(false);
+    in.define(kOfxPropType, type);
+    in.define(kOfxPropName, name);
+    in.define(kOfxPropChangeReason, reason);
+    in.define(kOfxPropTime, time);
+    in.define_doubles(kOfxImageEffectPropRenderScale, {1.0, 1.0});
+
+    const auto handle = handle_of(*effect_);
+    changes_.push({name, reason, t_change_depth});
+    ++t_change_depth;
+    struct Depth {
+        ~Depth() { --t_change_depth; }
+    } depth;
+    for (const auto& [action, args] : {std::pair{kOfxActionBeginInstanceChanged, &begin},
+                                       std::pair{kOfxActionInstanceChanged, &in},
+                                       std::pair{kOfxActionEndInstanceChanged, &begin}}) {
+        const int status = plugin_.call(action, handle, args, nullptr, ErrorKind::Plugin);
+        if (status != kOfxStatOK && status != kOfxStatReplyDefault) {
+            throw HostError(ErrorKind::Plugin, "plug-in " + plugin_.id() + " failed in " + action + " for " + name +
+                                                   ": " + status_name(status));
+        }
+    }
+}
+
+void Instance::plugin_changed(Param& param, double time) {
+    record({EditEvent::Kind::Set, param.name()});
+    if (!created_) {
+        return;  // no instance-changed actions while the instance is made or destroyed
+    }
+    if (t_change_depth >= kMaxChangeDepth) {
+        post({kOfxMessageError, kHostMessageId,
+              "instance-changed actions nested deeper than " + std::to_string(kMaxChangeDepth) + " at parameter " +
+                  param.name() + "; further changes are not sent"});
+        return;
+    }
+    try {
+        send_changed(kOfxTypeParameter, param.name(), kOfxChangePluginEdited, time);
+    } catch (const HostError& e) {
+        // The plug-in is inside its own call here: keep the failure for the caller to see.
+        post({kOfxMessageError, kHostMessageId, e.what()});
+    }
+}
+
+void Suites::plugin_changed(Param& param, double time) {
+    if (param.owner() != nullptr) {
+        param.owner()->plugin_changed(param, time);
+    }
+}
+
+int Suites::edit_begin(ParamSet& set, const char* name) {
+    if (set.owner() != nullptr) {
+        set.owner()->record({EditEvent::Kind::Begin, name != nullptr ? name : ""});
+    }
+    return kOfxStatOK;
+}
+
+int Suites::edit_end(ParamSet& set) {
+    if (set.owner() != nullptr) {
+        set.owner()->record({EditEvent::Kind::End, ""});
+    }
+    return kOfxStatOK;
+}
+
+// ---- clips and images ----
+
+Clip& Instance::clip(const std::string& name) const {
+    if (auto* c = effect_->clip(name)) {
+        return *c;
+    }
+    std::vector<std::string> names;
+    for (const auto& c : effect_->clips()) {
+        names.push_back(c->name());
+    }
+    throw HostError(ErrorKind::Usage,
+                    "plug-in " + plugin_.id() + " has no clip " + name + " (it has: " + join(names) + ")");
+}
+
+void Instance::check_image(const Clip& clip, const ImageView& image) const {
+    const auto& name = clip.name();
+    const int bytes = bytes_per_component(image.depth);
+    const int components = component_count(image.components);
+    if (bytes == 0) {
+        throw HostError(ErrorKind::Image, "clip " + name + ": unknown pixel depth " + image.depth);
+    }
+    if (components == 0) {
+        throw HostError(ErrorKind::Image, "clip " + name + ": unknown components " + image.components);
+    }
+    if (image.bounds.width() <= 0 || image.bounds.height() <= 0) {
+        throw HostError(ErrorKind::Image, "clip " + name + ": the image is empty");
+    }
+    if (image.data == nullptr) {
+        throw HostError(ErrorKind::Image, "clip " + name + ": the image has no pixels");
+    }
+    const long row = static_cast<long>(image.bounds.width()) * components * bytes;
+    if (std::labs(image.row_bytes) < row) {
+        throw HostError(ErrorKind::Image, "clip " + name + ": rows of " + std::to_string(std::labs(image.row_bytes)) +
+                                              " bytes cannot hold " + std::to_string(image.bounds.width()) +
+                                              " pixels (" + std::to_string(row) + " bytes)");
+    }
+    if (options_.allow_unsupported_layouts) {
+        return;
+    }
+    const auto supported = clip.properties().get_strings(kOfxImageEffectPropSupportedComponents);
+    if (!supported.empty() && std::find(supported.begin(), supported.end(), image.components) == supported.end()) {
+        throw HostError(ErrorKind::Image, "clip " + name + " does not take " + image.components +
+                                              " images (it takes: " + join(supported) + ")");
+    }
+    const auto depths = effect_->properties().get_strings(kOfxImageEffectPropSupportedPixelDepths);
+    if (!depths.empty() && std::find(depths.begin(), depths.end(), image.depth) == depths.end()) {
+        throw HostError(ErrorKind::Image, "plug-in " + plugin_.id() + " does not take " + image.depth +
+                                              " images (it takes: " + join(depths) + ")");
+    }
+}
+
+int Suites::get_image(Clip& clip, double time, OfxPropertySetHandle* out) {
+    if (!clip.image_ || time != clip.image_time_) {
+        return kOfxStatFailed;  // the host holds one frame per clip, at the render's time
+    }
+    const auto& image = *clip.image_;
+    auto set = std::make_unique<PropertySet>(false);
+    auto& p = *set;
+    const auto& b = image.bounds;
+    p.define(kOfxPropType, kOfxTypeImage);
+    p.define(kOfxImagePropData, image.data);
+    p.define_ints(kOfxImagePropBounds, {b.x1, b.y1, b.x2, b.y2});
+    p.define_ints(kOfxImagePropRegionOfDefinition, {b.x1, b.y1, b.x2, b.y2});
+    p.define(kOfxImagePropRowBytes, static_cast<int>(image.row_bytes));
+    p.define(kOfxImageEffectPropPixelDepth, image.depth);
+    p.define(kOfxImageEffectPropComponents, image.components);
+    p.define(kOfxImageEffectPropPreMultiplication, kOfxImagePreMultiplied);
+    p.define(kOfxImagePropPixelAspectRatio, 1.0);
+    p.define_doubles(kOfxImageEffectPropRenderScale, {1.0, 1.0});
+    p.define(kOfxImagePropField, kOfxImageFieldNone);
+    p.define(kOfxImagePropUniqueIdentifier, clip.name() + "@" + time_text(time));
+    *out = handle_of(p);
+    {
+        auto& r = image_registry();
+        std::lock_guard lock(r.mutex);
+        r.owner[set.get()] = &clip;
+    }
+    clip.fetched_.push_back(std::move(set));
+    return kOfxStatOK;
+}
+
+int Suites::release_image(OfxPropertySetHandle handle) {
+    auto* set = handles::get<PropertySet>(handle, handles::Kind::PropertySet);
+    if (set == nullptr) {
+        return kOfxStatErrBadHandle;
+    }
+    Clip* clip = nullptr;
+    {
+        auto& r = image_registry();
+        std::lock_guard lock(r.mutex);
+        const auto it = r.owner.find(set);
+        if (it == r.owner.end()) {
+            return kOfxStatErrBadHandle;
+        }
+        clip = it->second;
+        r.owner.erase(it);
+    }
+    std::erase_if(clip->fetched_, [&](const auto& p) { return p.get() == set; });
+    return kOfxStatOK;
+}
+
+int Suites::region_of_definition(Clip& clip, OfxRectD* out) {
+    if (clip.image_) {
+        const auto& b = clip.image_->bounds;
+        *out = {double(b.x1), double(b.y1), double(b.x2), double(b.y2)};
+        return kOfxStatOK;
+    }
+    const auto& p = clip.properties();
+    *out = {p.get_double(kOfxImageEffectPropRegionOfDefinition, 0), p.get_double(kOfxImageEffectPropRegionOfDefinition, 1),
+            p.get_double(kOfxImageEffectPropRegionOfDefinition, 2), p.get_double(kOfxImageEffectPropRegionOfDefinition, 3)};
+    return kOfxStatOK;
+}
+
+// ---- rendering ----
+
+void Instance::render(const RenderRequest& request) {
+    std::lock_guard lock(render_mutex_);
+    for (const auto& [name, image] : request.images) {
+        check_image(clip(name), image);
+    }
+    const auto output = request.images.find(kOfxImageEffectOutputClipName);
+    if (output == request.images.end()) {
+        throw HostError(ErrorKind::Image, "no image for the Output clip");
+    }
+    for (const auto& c : effect_->clips()) {
+        if (!request.images.contains(c->name()) && c->properties().get_int(kOfxImageClipPropOptional) == 0) {
+            throw HostError(ErrorKind::Image, "no image for clip " + c->name());
+        }
+    }
+    const Rect window = request.window.value_or(output->second.bounds);
+    const Rect& ob = output->second.bounds;
+    if (window.width() <= 0 || window.height() <= 0 || window.x1 < ob.x1 || window.y1 < ob.y1 || window.x2 > ob.x2 ||
+        window.y2 > ob.y2) {
+        throw HostError(ErrorKind::Usage, "the render window lies outside the output image");
+    }
+
+    // On the CUDA road the plug-in sees device copies of the images.
+    const auto cuda = cuda_mode(request.cuda);
+    if (cuda && !cuda_) {
+        cuda_ = std::make_unique<CudaRoad>();
+    }
+    std::optional<CudaScope> scope;
+    std::optional<DeviceImages> device;
+    std::map<std::string, ImageView> images = request.images;
+    if (cuda) {
+        scope.emplace(*cuda_);
+        device.emplace(cuda_->stream);
+        for (auto& [name, image] : images) {
+            image = device->upload(image);
+        }
+    }
+
+    for (const auto& c : effect_->clips()) {
+        auto& p = c->properties();
+        const auto it = images.find(c->name());
+        p.define(kOfxImageClipPropConnected, it != images.end() ? 1 : 0);
+        if (it == images.end()) {
+            continue;
+        }
+        const auto& image = it->second;
+        p.define(kOfxImageEffectPropPixelDepth, image.depth);
+        p.define(kOfxImageEffectPropComponents, image.components);
+        p.define(kOfxImageClipPropUnmappedPixelDepth, image.depth);
+        p.define(kOfxImageClipPropUnmappedComponents, image.components);
+        const auto& b = image.bounds;
+        p.define_doubles(kOfxImageEffectPropRegionOfDefinition, {double(b.x1), double(b.y1), double(b.x2), double(b.y2)});
+        c->image_ = image;
+        c->image_time_ = request.time;
+    }
+    // Whatever the plug-in did, the clips hold no image after the render.
+    struct Cleanup {
+        Instance& self;
+        ~Cleanup() {
+            for (const auto& c : self.effect_->clips()) {
+                self.unreleased_images_ += static_cast<int>(c->fetched_.size());
+                {
+                    auto& r = image_registry();
+                    std::lock_guard lock(r.mutex);
+                    for (const auto& set : c->fetched_) {
+                        r.owner.erase(set.get());
+                    }
+                }
+                c->fetched_.clear();
+                c->image_.reset();
+            }
+        }
+    } cleanup{*this};
+
+    PropertySet in(false);
+    in.define(kOfxPropTime, request.time);
+    in.define(kOfxImageEffectPropFieldToRender, kOfxImageFieldNone);
+    in.define_ints(kOfxImageEffectPropRenderWindow, {window.x1, window.y1, window.x2, window.y2});
+    in.define_doubles(kOfxImageEffectPropRenderScale, {request.render_scale, request.render_scale});
+    in.define(kOfxImageEffectPropSequentialRenderStatus, 0);
+    in.define(kOfxImageEffectPropInteractiveRenderStatus, 0);
+    in.define(kOfxImageEffectPropRenderQualityDraft, 0);
+    if (plugin_.host().options().cuda) {
+        in.define(kOfxImageEffectPropCudaEnabled, cuda ? 1 : 0);
+        if (cuda) {
+            in.define(kOfxImageEffectPropCudaStream, cuda_->stream);
+        }
+    }
+    const int status = plugin_.call(kOfxImageEffectActionRender, handle_of(*effect_), &in, nullptr, ErrorKind::Render);
+    if (status != kOfxStatOK) {
+        throw HostError(ErrorKind::Render, "plug-in " + plugin_.id() + " failed to render frame " +
+                                               time_text(request.time) + ": " + status_name(status));
+    }
+    if (cuda) {
+        device->download(images.at(kOfxImageEffectOutputClipName), output->second);
+    }
+}
+
+const void* Instance::cuda_stream() const { return cuda_ ? cuda_->stream : nullptr; }
+
+bool Instance::cuda_mode(bool asked) const {
+    const auto supported = effect_->properties().get_string(kOfxImageEffectPropCudaRenderSupported, 0, "false");
+    if (asked && !plugin_.host().options().cuda) {
+        throw HostError(ErrorKind::Usage, "a CUDA render needs a host made with HostOptions::cuda");
+    }
+    if (asked && supported != "true" && supported != "needed") {
+        throw HostError(ErrorKind::Usage, "plug-in " + plugin_.id() + " does not render with CUDA");
+    }
+    if (!asked && supported == "needed") {
+        throw HostError(ErrorKind::Usage, "plug-in " + plugin_.id() + " renders only with CUDA");
+    }
+    return asked;
+}
+
+void Instance::begin_sequence(double first, double last) {
+    sequence(kOfxImageEffectActionBeginSequenceRender, first, last);
+}
+
+void Instance::end_sequence(double first, double last) { sequence(kOfxImageEffectActionEndSequenceRender, first, last); }
+
+void Instance::sequence(const char* action, double first, double last) {
+    PropertySet in(false);
+    in.define_doubles(kOfxImageEffectPropFrameRange, {first, last});
+    in.define(kOfxImageEffectPropFrameStep, 1.0);
+    in.define(kOfxPropIsInteractive, 0);
+    in.define_doubles(kOfxImageEffectPropRenderScale, {1.0, 1.0});
+    in.define(kOfxImageEffectPropSequentialRenderStatus, 0);
+    in.define(kOfxImageEffectPropInteractiveRenderStatus, 0);
+    const int status = plugin_.call(action, handle_of(*effect_), &in, nullptr, ErrorKind::Render);
+    if (status != kOfxStatOK && status != kOfxStatReplyDefault) {
+        throw HostError(ErrorKind::Render,
+                        "plug-in " + plugin_.id() + " failed in " + action + ": " + status_name(status));
+    }
+}
+
+// ---- messages and logs ----
+
+void Instance::post(Message message) { messages_.push(std::move(message)); }
+std::vector<Message> Instance::messages() const { return messages_.items(); }
+void Instance::clear_messages() { messages_.clear(); }
+void Instance::record(EditEvent event) { edit_log_.push(std::move(event)); }
+std::vector<EditEvent> Instance::edit_log() const { return edit_log_.items(); }
+void Instance::clear_edit_log() { edit_log_.clear(); }
+
+// ---- overlay ----
+
+Overlay& Instance::overlay() {
+    if (!overlay_) {
+        void* entry = effect_->properties().get_pointer(kOfxImageEffectPluginPropOverlayInteractV1);
+        if (entry == nullptr) {
+            throw HostError(ErrorKind::Usage, "plug-in " + plugin_.id() + " has no overlay interact");
+        }
+        overlay_.reset(new Overlay(*this, entry));
+    }
+    return *overlay_;
+}
+
+Overlay::Overlay(Instance& instance, void* entry) : instance_(instance), entry_(entry) {
+    descriptor_ = std::make_unique<Handle>();
+    descriptor_->properties.define(kOfxInteractPropHasAlpha, 0);
+    descriptor_->properties.define(kOfxInteractPropBitDepth, 8);
+    if (!send(kOfxActionDescribeInteract, descriptor_.get(), nullptr)) {
+        // A default reply to describe is acceptable.
+    }
+    handle_ = std::make_unique<Handle>();
+    auto& p = handle_->properties;
+    p.define(kOfxPropEffectInstance, static_cast<void*>(handle_of(instance.effect())));
+    p.define(kOfxPropInstanceData, static_cast<void*>(nullptr));
+    p.define_doubles(kOfxInteractPropPixelScale, {1.0, 1.0});
+    p.define_doubles(kOfxInteractPropBackgroundColour, {0.0, 0.0, 0.0});
+    p.define_doubles(kOfxInteractPropSuggestedColour, {1.0, 1.0, 1.0});
+    p.define(kOfxInteractPropHasAlpha, 0);
+    p.define(kOfxInteractPropBitDepth, 8);
+    p.define(kOfxInteractPropSlaveToParam, PropType::String);
+    send(kOfxActionCreateInstanceInteract, handle_.get(), nullptr);
+}
+
+Overlay::~Overlay() {
+    try {
+        send(kOfxActionDestroyInstanceInteract, handle_.get(), nullptr);
+    } catch (const HostError&) {
+        // The interact is gone either way.
+    }
+}
+
+bool Overlay::send(const char* action, PropertySet* in) { return send(action, handle_.get(), in); }
+
+bool Overlay::send(const char* action, Handle* handle, PropertySet* in) {
+    auto* entry = reinterpret_cast<OfxPluginEntryPoint*>(entry_);
+    const auto& id = instance_.plugin().id();
+    const ScopedHost scope(instance_.plugin().host());
+    int status = kOfxStatOK;
+    try {
+        status = entry(action, handle, in != nullptr ? handle_of(*in) : nullptr, nullptr);
+    } catch (const std::exception& e) {
+        throw HostError(ErrorKind::Plugin, "overlay of " + id + " threw an exception in " + action + ": " + e.what());
+    } catch (...) {
+        throw HostError(ErrorKind::Plugin, "overlay of " + id + " threw an exception in " + action);
+    }
+    if (status == kOfxStatOK) {
+        return true;
+    }
+    if (status == kOfxStatReplyDefault) {
+        return false;
+    }
+    throw HostError(ErrorKind::Plugin, "overlay of " + id + " failed in " + action + ": " + status_name(status));
+}
+
+namespace {
+
+// The arguments every interact event carries.
+void event_args(PropertySet& in, Effect& effect, double time) {
+    in.define(kOfxPropEffectInstance, static_cast<void*>(handle_of(effect)));
+    in.define(kOfxPropTime, time);
+    in.define_doubles(kOfxImageEffectPropRenderScale, {1.0, 1.0});
+    in.define_doubles(kOfxInteractPropPixelScale, {1.0, 1.0});
+    in.define_doubles(kOfxInteractPropBackgroundColour, {0.0, 0.0, 0.0});
+}
+
+}  // namespace
+
+bool Overlay::pen(const char* action, double x, double y, double time) {
+    PropertySet in(false);
+    event_args(in, instance_.effect(), time);
+    in.define_doubles(kOfxInteractPropPenPosition, {x, y});
+    in.define_ints(kOfxInteractPropPenViewportPosition, {static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y))});
+    in.define(kOfxInteractPropPenPressure, 1.0);
+    return send(action, &in);
+}
+
+bool Overlay::focus(const char* action, double time) {
+    PropertySet in(false);
+    event_args(in, instance_.effect(), time);
+    return send(action, &in);
+}
+
+bool Overlay::pen_down(double x, double y, double time) { return pen(kOfxInteractActionPenDown, x, y, time); }
+bool Overlay::pen_motion(double x, double y, double time) { return pen(kOfxInteractActionPenMotion, x, y, time); }
+bool Overlay::pen_up(double x, double y, double time) { return pen(kOfxInteractActionPenUp, x, y, time); }
+bool Overlay::gain_focus(double time) { return focus(kOfxInteractActionGainFocus, time); }
+bool Overlay::lose_focus(double time) { return focus(kOfxInteractActionLoseFocus, time); }
+
+int Overlay::redraw_requests() const { return handle_->redraws; }
+
+}  // namespace korvanta::ofxhost

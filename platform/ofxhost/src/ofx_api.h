@@ -1,0 +1,14 @@
+#pragma once
+
+// The OpenFX C API the host implements.
+
+#include <ofxCore.h>
+#include <ofxImageEffect.h>
+#include <ofxInteract.h>
+#include <ofxMemory.h>
+#include <ofxMessage.h>
+#include <ofxMultiThread.h>
+#include <ofxParam.h>
+#include <ofxProperty.h>
+#include <ofxGPURender.h>
+#include <ofxHostExtensions.h>

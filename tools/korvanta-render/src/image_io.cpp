@@ -1,0 +1,107 @@
+#include "image_io.h"
+
+#include <unistd.h>
+
+#include <OpenImageIO/imageio.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+namespace korvanta::render {
+
+namespace OIIO = OIIO_NAMESPACE;
+
+LoadedImage read_image(const std::string& path) {
+    auto in = OIIO::ImageInput::open(path);
+    if (!in) {
+        throw ImageFileError("cannot read " + path + ": " + OIIO::geterror());
+    }
+    const auto spec = in->spec();
+    if (spec.deep || spec.depth > 1) {
+        throw ImageFileError("cannot render " + path + ": deep and volume images are not supported");
+    }
+    if (spec.nchannels < 1 || spec.width < 1 || spec.height < 1) {
+        throw ImageFileError("cannot render " + path + ": the image is empty");
+    }
+    const int w = spec.width;
+    const int h = spec.height;
+    const int n = spec.nchannels;
+    std::vector<float> file(static_cast<size_t>(w) * static_cast<size_t>(h) * static_cast<size_t>(n));
+    if (!in->read_image(0, 0, 0, n, OIIO::TypeDesc::FLOAT, file.data())) {
+        throw ImageFileError("cannot read " + path + ": " + in->geterror());
+    }
+    in->close();
+
+    LoadedImage out;
+    out.pixels = ofxhost::FloatImage(w, h);
+    out.file_channels = n;
+    out.format = spec.format.c_str();
+    int alpha = spec.alpha_channel;
+    if (alpha < 0 && (n == 2 || n >= 4)) {
+        alpha = n == 2 ? 1 : 3;
+    }
+    out.had_alpha = alpha >= 0 && alpha < n;
+    const bool grey = n < 3;
+    for (int row = 0; row < h; ++row) {
+        const float* src = file.data() + static_cast<size_t>(row) * static_cast<size_t>(w) * static_cast<size_t>(n);
+        float* dst = out.pixels.pixel(0, h - 1 - row);  // files run top-down, OpenFX bottom-up
+        for (int x = 0; x < w; ++x, src += n, dst += 4) {
+            dst[0] = src[0];
+            dst[1] = grey ? src[0] : src[1];
+            dst[2] = grey ? src[0] : src[2];
+            dst[3] = out.had_alpha ? src[alpha] : 1.0f;
+        }
+    }
+    return out;
+}
+
+void write_image(const std::string& path, const ofxhost::FloatImage& pixels, bool alpha, const std::string& format) {
+    auto out = OIIO::ImageOutput::create(path);
+    if (!out) {
+        throw ImageFileError("cannot write " + path + ": " + OIIO::geterror());
+    }
+    const int channels = alpha ? 4 : 3;
+    OIIO::ImageSpec spec(pixels.width(), pixels.height(), channels, OIIO::TypeDesc(format));
+    if (spec.format == OIIO::TypeDesc::UNKNOWN) {
+        spec.set_format(OIIO::TypeDesc::FLOAT);
+    }
+    spec.channelnames = alpha ? std::vector<std::string>{"R", "G", "B", "A"} : std::vector<std::string>{"R", "G", "B"};
+    spec.alpha_channel = alpha ? 3 : -1;
+
+    // The temporary file is made new and ours (mkstemps) before anything writes to it, so a
+    // name planted in a shared folder cannot redirect the write.
+    const std::filesystem::path target(path);
+    const auto extension = target.extension().string();
+    auto name = (target.parent_path() / ("." + target.stem().string() + ".partial-XXXXXX" + extension)).string();
+    const int fd = mkstemps(name.data(), static_cast<int>(extension.size()));
+    if (fd < 0) {
+        throw ImageFileError("cannot write " + path + ": " + std::strerror(errno));
+    }
+    close(fd);
+    const std::filesystem::path temp(name);
+    auto fail = [&](const std::string& why) {
+        std::error_code ec;
+        std::filesystem::remove(temp, ec);
+        throw ImageFileError("cannot write " + path + ": " + why);
+    };
+    if (!out->open(temp.string(), spec)) {
+        fail(out->geterror());
+    }
+    // The last row in memory is the top row of the file: write upwards with a negative stride.
+    const auto* top = reinterpret_cast<const char*>(pixels.pixel(0, pixels.height() - 1));
+    const bool wrote = out->write_image(OIIO::TypeDesc::FLOAT, top, 4 * sizeof(float), -pixels.row_bytes());
+    const auto write_error = wrote ? std::string() : out->geterror();
+    if (!out->close() || !wrote) {
+        fail(wrote ? out->geterror() : write_error);
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, target, ec);
+    if (ec) {
+        fail(ec.message());
+    }
+}
+
+}  // namespace korvanta::render
