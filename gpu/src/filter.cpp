@@ -50,12 +50,12 @@ void Filter::process(const std::shared_ptr<TextureHolder>& source, const std::sh
 void Filter::process(bool in_place) {
   impl::FilterImlp& f = *impl_;
   if (!f.source) return;
+  if (!f.destination) throw std::runtime_error("Filter[" + name_ + "] has no destination texture");
   if (f.items.empty()) {
-    if (f.source == f.destination) return;
-    PassKernel(f.command_queue, f.source, f.destination, f.wait_until_completed, f.library_path).process();
+    if (f.source != f.destination)
+      PassKernel(f.command_queue, f.source, f.destination, f.wait_until_completed, f.library_path).process();
     return;
   }
-  if (!f.destination) throw std::runtime_error("Filter[" + name_ + "] has no destination texture");
 
   std::shared_ptr<TextureHolder> current = f.source;
   TextureDesc work = f.destination->get_desc();

@@ -165,6 +165,22 @@ TEST_F(KernelTest, EmptyFilterOnOneTextureDoesNothing) {
   EXPECT_TRUE(test::take_launches().empty());
 }
 
+TEST_F(KernelTest, FilterWithoutDestinationRunsNothing) {
+  const Texture s = texture(8, 8);
+  Filter empty(queue, s, nullptr, false, recording_module);
+  Filter chain(queue, s, nullptr, false, recording_module);
+  chain.add(kernel("kernel_item_a"));
+  for (Filter* filter : {&empty, &chain}) {
+    try {
+      filter->process();
+      ADD_FAILURE();
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "Filter[] has no destination texture");
+    }
+  }
+  EXPECT_TRUE(test::take_launches().empty());
+}
+
 TEST_F(KernelTest, InPlaceNestedFilterWritesItsDestination) {
   const Texture s = texture(32, 32), d = texture(32, 32);
   auto nested = std::make_shared<Filter>(queue, nullptr, nullptr, false, recording_module);

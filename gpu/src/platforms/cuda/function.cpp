@@ -82,7 +82,7 @@ Function::Function(CommandRecord* command, const std::string& kernel_name, const
   command_->pop();
 }
 
-void Function::execute(const korvanta::Function&, const korvanta::Function::Block& block) {
+void Function::execute(const korvanta::Function::Block& block) {
   ScopedPush push(*command_);
   auto encoder = std::make_shared<CommandEncoder>(kernel_, *this);
   const CommandEncoder::Size size = block(*encoder);
@@ -161,7 +161,7 @@ CommandEncoder::ComputeSize Function::get_compute_size(std::size_t width, std::s
   return encoder.get_compute_size(width, height, depth);
 }
 
-void Function::execute(const Block& block) const { function_->execute(*this, block); }
+void Function::execute(const Block& block) const { function_->execute(block); }
 
 const std::string& Function::get_name() const { return function_->kernel_name(); }
 

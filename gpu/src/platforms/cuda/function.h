@@ -23,7 +23,7 @@ class Function {
   Function(CommandRecord* command, const std::string& kernel_name, const std::string& library_path);
 
   /// Launches the kernel with the arguments the block encodes.
-  void execute(const korvanta::Function& owner, const korvanta::Function::Block& block);
+  void execute(const korvanta::Function::Block& block);
 
   CommandRecord* command() const { return command_; }
   const std::string& kernel_name() const { return kernel_name_; }
