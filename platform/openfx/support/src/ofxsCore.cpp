@@ -94,14 +94,9 @@ std::string mapStatusToString(OfxStatus status) {
 Exception::Suite::Suite(OfxStatus status) : status_(status), text_(mapStatusToString(status)) {}
 
 void throwSuiteStatusException(OfxStatus status) {
-  switch (status) {
-    case kOfxStatOK:
-    case kOfxStatReplyYes:
-    case kOfxStatReplyNo:
-    case kOfxStatReplyDefault: return;
-    case kOfxStatErrMemory: throw Exception::BadAllocation();
-    default: throw Exception::Suite(status);
-  }
+  if (!Private::isFailure(status)) return;
+  if (status == kOfxStatErrMemory) throw Exception::BadAllocation();
+  throw Exception::Suite(status);
 }
 
 // ---------------------------------------------------------------------------------------------
