@@ -377,6 +377,9 @@ TEST_F(OfxSupportDispatch, ExceptionsStopAtTheEntryPointAsStatuses) {
       {[] { throw std::bad_alloc(); }, kOfxStatErrMemory},
       {[] { OFX::throwSuiteStatusException(kOfxStatErrMemory); }, kOfxStatErrMemory},
       {[] { OFX::throwSuiteStatusException(kOfxStatErrValue); }, kOfxStatErrValue},
+      // A suite call answered with a reply where a value was due is a failure of the action.
+      {[] { throw OFX::Exception::Suite(kOfxStatReplyDefault); }, kOfxStatFailed},
+      {[] { throw OFX::Exception::Suite(kOfxStatOK); }, kOfxStatFailed},
       {[] { throw std::runtime_error("broken"); }, kOfxStatFailed},
       {[] { throw 42; }, kOfxStatFailed},
   };

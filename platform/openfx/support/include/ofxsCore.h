@@ -146,13 +146,9 @@ class PropertySet {
   OfxPropertySetHandle handle_ = nullptr;
 };
 
-/// What the plug-in learned of the host at load. Every field tolerates a host that lacks it.
+/// What the plug-in learned of the host at load; the name is empty when the host gives none.
 struct ImageEffectHostDescription {
   std::string hostName;
-  std::string hostLabel;
-  bool hostIsBackground = false;
-  bool supportsOverlays = false;
-  bool supportsStrChoice = false;
 };
 
 /// The description read by the latest load action, or null before the first one. The object
@@ -180,8 +176,6 @@ extern const OfxPropertySuiteV1* gPropSuite;
 extern const OfxImageEffectSuiteV1* gEffectSuite;
 extern const OfxParameterSuiteV1* gParamSuite;
 extern const OfxMessageSuiteV1* gMessageSuite;
-extern const OfxMemorySuiteV1* gMemorySuite;
-extern const OfxMultiThreadSuiteV1* gThreadSuite;
 extern const OfxInteractSuiteV1* gInteractSuite;
 
 void setHost(OfxHost* host);

@@ -28,7 +28,6 @@ class ClipDescriptor {
   void setTemporalClipAccess(bool access);
   void setSupportsTiles(bool tiles);
   void setIsMask(bool mask);
-  void setOptional(bool optional);
 
  private:
   std::string name_;

@@ -195,7 +195,6 @@ class Param {
 class ValueParam : public Param {
  public:
   using Param::Param;
-  unsigned int getNumKeys() const;
   void deleteAllKeys();
 };
 

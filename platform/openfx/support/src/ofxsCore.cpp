@@ -14,8 +14,6 @@ const OfxPropertySuiteV1* gPropSuite = nullptr;
 const OfxImageEffectSuiteV1* gEffectSuite = nullptr;
 const OfxParameterSuiteV1* gParamSuite = nullptr;
 const OfxMessageSuiteV1* gMessageSuite = nullptr;
-const OfxMemorySuiteV1* gMemorySuite = nullptr;
-const OfxMultiThreadSuiteV1* gThreadSuite = nullptr;
 const OfxInteractSuiteV1* gInteractSuite = nullptr;
 
 namespace {
@@ -41,8 +39,6 @@ void loadAction() {
   gEffectSuite = fetchSuite<OfxImageEffectSuiteV1>(kOfxImageEffectSuite, 1);
   gParamSuite = fetchSuite<OfxParameterSuiteV1>(kOfxParameterSuite, 1);
   gMessageSuite = fetchSuite<OfxMessageSuiteV1>(kOfxMessageSuite, 1);
-  gMemorySuite = fetchSuite<OfxMemorySuiteV1>(kOfxMemorySuite, 1);
-  gThreadSuite = fetchSuite<OfxMultiThreadSuiteV1>(kOfxMultiThreadSuite, 1);
   gInteractSuite = fetchSuite<OfxInteractSuiteV1>(kOfxInteractSuite, 1);
   if (gPropSuite == nullptr) throw Exception::HostInadequate("the host has no OfxPropertySuite 1");
   if (gEffectSuite == nullptr) throw Exception::HostInadequate("the host has no OfxImageEffectSuite 1");
@@ -51,10 +47,6 @@ void loadAction() {
   ImageEffectHostDescription description;
   PropertySet host(gHost->host);
   description.hostName = host.propGetString(kOfxPropName, 0, false);
-  description.hostLabel = host.propGetString(kOfxPropLabel, 0, false);
-  description.hostIsBackground = host.propGetInt(kOfxImageEffectHostPropIsBackground, 0, false) != 0;
-  description.supportsOverlays = host.propGetInt(kOfxImageEffectPropSupportsOverlays, 0, false) != 0;
-  description.supportsStrChoice = host.propGetInt(kOfxParamHostPropSupportsStrChoice, 0, false) != 0;
   std::lock_guard lock(gDescriptionMutex);
   gDescription = std::move(description);
   gDescribed = true;
@@ -94,14 +86,9 @@ std::string mapStatusToString(OfxStatus status) {
 Exception::Suite::Suite(OfxStatus status) : status_(status), text_(mapStatusToString(status)) {}
 
 void throwSuiteStatusException(OfxStatus status) {
-  switch (status) {
-    case kOfxStatOK:
-    case kOfxStatReplyYes:
-    case kOfxStatReplyNo:
-    case kOfxStatReplyDefault: return;
-    case kOfxStatErrMemory: throw Exception::BadAllocation();
-    default: throw Exception::Suite(status);
-  }
+  if (!Private::isFailure(status)) return;
+  if (status == kOfxStatErrMemory) throw Exception::BadAllocation();
+  throw Exception::Suite(status);
 }
 
 // ---------------------------------------------------------------------------------------------

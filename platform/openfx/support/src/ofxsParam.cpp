@@ -196,12 +196,6 @@ bool Param::getIsSecret() const { return props_.propGetInt(kOfxParamPropSecret) 
 void Param::setEnabled(bool enabled) { props_.propSetInt(kOfxParamPropEnabled, enabled ? 1 : 0); }
 bool Param::getIsEnabled() const { return props_.propGetInt(kOfxParamPropEnabled) != 0; }
 
-unsigned int ValueParam::getNumKeys() const {
-  unsigned int keys = 0;
-  check(paramSuite().paramGetNumKeys(handle_, &keys));
-  return keys;
-}
-
 void ValueParam::deleteAllKeys() { check(paramSuite().paramDeleteAllKeys(handle_)); }
 
 DoubleParam::DoubleParam(std::string name, OfxParamHandle handle, OfxPropertySetHandle props)

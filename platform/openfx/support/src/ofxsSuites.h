@@ -36,6 +36,11 @@ namespace OFX::Private {
 /// when there is none.
 ImageEffect* retrieveImageEffect(OfxImageEffectHandle handle);
 
+inline bool isFailure(OfxStatus status) {
+  return status != kOfxStatOK && status != kOfxStatReplyYes && status != kOfxStatReplyNo &&
+         status != kOfxStatReplyDefault;
+}
+
 /// Runs one action and turns whatever escapes it into a status, so that no exception ever
 /// crosses into the host.
 template <class Action>
@@ -45,7 +50,8 @@ OfxStatus guardAction(Action&& action) noexcept {
   } catch (const std::bad_alloc&) {
     return kOfxStatErrMemory;
   } catch (const Exception::Suite& e) {
-    return e.status() == kOfxStatOK ? kOfxStatFailed : e.status();
+    // A reply code out of a failed suite call must not pass for the action's own answer.
+    return isFailure(e.status()) ? e.status() : kOfxStatFailed;
   } catch (const Exception::HostInadequate&) {
     return kOfxStatErrMissingHostFeature;
   } catch (...) {
