@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "ofxGPURender.h"
+#include "ofxStatusNames.h"
 #include "ofxsSuites.h"
 
 namespace OFX {
@@ -60,27 +61,8 @@ const ImageEffectHostDescription* getImageEffectHostDescription() {
 }
 
 std::string mapStatusToString(OfxStatus status) {
-  switch (status) {
-    case kOfxStatOK: return "kOfxStatOK";
-    case kOfxStatFailed: return "kOfxStatFailed";
-    case kOfxStatErrFatal: return "kOfxStatErrFatal";
-    case kOfxStatErrUnknown: return "kOfxStatErrUnknown";
-    case kOfxStatErrMissingHostFeature: return "kOfxStatErrMissingHostFeature";
-    case kOfxStatErrUnsupported: return "kOfxStatErrUnsupported";
-    case kOfxStatErrExists: return "kOfxStatErrExists";
-    case kOfxStatErrFormat: return "kOfxStatErrFormat";
-    case kOfxStatErrMemory: return "kOfxStatErrMemory";
-    case kOfxStatErrBadHandle: return "kOfxStatErrBadHandle";
-    case kOfxStatErrBadIndex: return "kOfxStatErrBadIndex";
-    case kOfxStatErrValue: return "kOfxStatErrValue";
-    case kOfxStatReplyYes: return "kOfxStatReplyYes";
-    case kOfxStatReplyNo: return "kOfxStatReplyNo";
-    case kOfxStatReplyDefault: return "kOfxStatReplyDefault";
-    case kOfxStatErrImageFormat: return "kOfxStatErrImageFormat";
-    case kOfxStatGPUOutOfMemory: return "kOfxStatGPUOutOfMemory";
-    case kOfxStatGPURenderFailed: return "kOfxStatGPURenderFailed";
-    default: return "kOfxStatUnknown(" + std::to_string(status) + ")";
-  }
+  const char* name = ofxStatusName(status);
+  return name ? name : "kOfxStatUnknown(" + std::to_string(status) + ")";
 }
 
 Exception::Suite::Suite(OfxStatus status) : status_(status), text_(mapStatusToString(status)) {}
