@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace korvanta {
 namespace {
@@ -29,30 +30,54 @@ Value v(const states::Cut& c) { return V3{c.value, c.min, c.max}; }
 Value v(const states::Bounded& b) { return V3{b.value, b.min, b.max}; }
 
 struct Row {
-    const char* field;
+    std::string field;
     Value actual;
     Value expected;
 };
 
+// A row for `member` of `object`, named `prefix` + member.
+#define ROW_OF(prefix, object, member, ...) Row{std::string(prefix) + #member, v((object).member), v(__VA_ARGS__)}
+
+std::vector<Row> stream_space_rows(const std::string& prefix, const StreamSpace& space) {
+#define ROW(member, ...) ROW_OF(prefix + ".", space, member, __VA_ARGS__)
+    return {
+        ROW(type, 0),
+        ROW(expandable, false),
+        ROW(transform_func.is_identity, true),
+        ROW(transform_lut.is_identity, true),
+        ROW(id, "rec_709_g22"),
+        ROW(name, "Rec.709"),
+    };
+#undef ROW
+}
+
+// The film profile and the print film share a type and differ in `compression_enabled`.
+std::vector<Row> film_profile_rows(const std::string& prefix, const states::FilmProfile& film,
+                                   bool compression_enabled) {
+#define ROW(member, ...) ROW_OF(prefix + ".", film, member, __VA_ARGS__)
+    return {
+        ROW(available, true),
+        ROW(enabled, true),
+        ROW(compensate_paper, false),
+        ROW(iso_index, 0.0f),
+        ROW(aux_range, R{100, 0, 100, 0, 1}),
+        ROW(compression_enabled, compression_enabled),
+        ROW(compression_impact, R{100, 0, 100, 0, 1}),
+        ROW(aux_value, 0.0f),
+    };
+#undef ROW
+}
+
 TEST(DefaultsTest, EveryMemberHasItsDefault) {
     const State d;
-#define ROW(field, ...) Row{#field, v(d.field), v(__VA_ARGS__)}
-    const Row rows[] = {
+#define ROW(member, ...) ROW_OF("", d, member, __VA_ARGS__)
+    std::vector<Row> rows = {
         ROW(enabled, true),
 
         ROW(input.available, true),
         ROW(input.enabled, false),
         ROW(input.precision_half, true),
         ROW(input.space_active, true),
-        ROW(input.space.type, 0),
-        ROW(input.space.expandable, false),
-        ROW(input.space.transform_func.is_identity, true),
-        ROW(input.space.transform_lut.is_identity, true),
-        ROW(input.space.id, "rec_709_g22"),
-        ROW(input.space.name, "Rec.709"),
-        ROW(input.second_space.type, 0),
-        ROW(input.second_space.id, "rec_709_g22"),
-        ROW(input.second_space.name, "Rec.709"),
         ROW(input.camera.available, true),
         ROW(input.camera.enabled, true),
         ROW(input.camera.exposure.enabled, true),
@@ -74,15 +99,6 @@ TEST(DefaultsTest, EveryMemberHasItsDefault) {
         ROW(input.developer.color_contrast, R{100, 0, 100, 0, 1}),
         ROW(input.developer.color_boost, R{0, -100, 100, -1, 1}),
 
-        ROW(film.available, true),
-        ROW(film.enabled, true),
-        ROW(film.compensate_paper, false),
-        ROW(film.iso_index, 0.0f),
-        ROW(film.aux_range, R{100, 0, 100, 0, 1}),
-        ROW(film.compression_enabled, true),
-        ROW(film.compression_impact, R{100, 0, 100, 0, 1}),
-        ROW(film.aux_value, 0.0f),
-
         ROW(film_compression.available, true),
         ROW(film_compression.enabled, false),
         ROW(film_compression.impact, R{60, 0, 100, 0, 1}),
@@ -103,14 +119,6 @@ TEST(DefaultsTest, EveryMemberHasItsDefault) {
         ROW(print_options.available, true),
         ROW(print_options.enabled, true),
         ROW(print_options.cineon_print_space, false),
-        ROW(print_options.print_media.available, true),
-        ROW(print_options.print_media.enabled, true),
-        ROW(print_options.print_media.compensate_paper, false),
-        ROW(print_options.print_media.iso_index, 0.0f),
-        ROW(print_options.print_media.aux_range, R{100, 0, 100, 0, 1}),
-        ROW(print_options.print_media.compression_enabled, false),
-        ROW(print_options.print_media.compression_impact, R{100, 0, 100, 0, 1}),
-        ROW(print_options.print_media.aux_value, 0.0f),
         ROW(print_options.print_density, 4.0f),
         ROW(print_options.exposure, 0.0f),
         ROW(print_options.tonal_contrast, R{0, -50, 50, -0.5f, 0.5f}),
@@ -261,6 +269,11 @@ TEST(DefaultsTest, EveryMemberHasItsDefault) {
         ROW(export_options.enabled.developer, true),
     };
 #undef ROW
+    for (std::vector<Row> more : {stream_space_rows("input.space", d.input.space),
+                                  stream_space_rows("input.second_space", d.input.second_space),
+                                  film_profile_rows("film", d.film, true),
+                                  film_profile_rows("print_options.print_media", d.print_options.print_media, false)})
+        rows.insert(rows.end(), more.begin(), more.end());
     for (const Row& row : rows) EXPECT_EQ(row.actual, row.expected) << row.field;
 }
 
