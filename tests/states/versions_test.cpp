@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -270,13 +271,33 @@ TEST(VersionsTest, GrainReadsFromItsDefaultsAndKeepsItsBounds) {
     EXPECT_EQ(old.scale.value, 10);
 }
 
+// A copy of `document` with the key `from` renamed to `to`.
+std::string with_key_renamed(std::string document, const std::string& from, const std::string& to) {
+    const auto at = document.find("\"" + from + "\"");
+    if (at == std::string::npos) throw std::runtime_error("no key " + from);
+    return document.replace(at, from.size() + 2, "\"" + to + "\"");
+}
+
 TEST(VersionsTest, MissingKeyFailsTheRead) {
-    std::string document = testing::write_document(states::Halation{}, "x");
-    const auto at = document.find("\"hue\"");
-    ASSERT_NE(at, std::string::npos);
-    document.replace(at, 5, "\"hux\"");
+    const std::string halation_document =
+        with_key_renamed(testing::write_document(states::Halation{}, "x"), "hue", "hux");
     states::Halation halation;
-    EXPECT_THROW(testing::read_document(document, "x", halation), cereal::Exception);
+    EXPECT_THROW(testing::read_document(halation_document, "x", halation), cereal::Exception);
+
+    // A Grain is reset to its defaults before anything is read, so a failed read leaves no
+    // member of what it held before behind the failing key.
+    states::Grain written;
+    written.rotation = 2;
+    const std::string grain_document = with_key_renamed(testing::write_document(written, "x"), "rotation", "spin");
+    states::Grain grain;
+    grain.type = 1;
+    grain.resolution_type = 3;
+    grain.available = false;
+    EXPECT_THROW(testing::read_document(grain_document, "x", grain), cereal::Exception);
+    EXPECT_EQ(grain.type, 0);
+    EXPECT_EQ(grain.resolution_type, 0);
+    EXPECT_EQ(grain.rotation, 1.0f);
+    EXPECT_TRUE(grain.available);
 }
 
 }  // namespace
