@@ -43,12 +43,14 @@ std::unique_ptr<nvcc::texture> make_record(const TextureDesc& desc, bool half_ca
   auto make = [&]<class T, bool Half>() -> std::unique_ptr<nvcc::texture> {
     switch (desc.type) {
       case TextureDesc::type_3d:
-        return std::make_unique<nvcc::texture3d<T, Half>>(desc.width, desc.height, desc.depth, normalized);
+        return std::make_unique<nvcc::texture3d<T, Half>>(desc.width, desc.height, desc.depth, normalized, desc.label);
       case TextureDesc::type_1d:
-        return std::make_unique<nvcc::texture1d<T>>(desc.width, normalized);
-      default:
-        return std::make_unique<nvcc::texture2d<T, Half>>(desc.width, desc.height, normalized);
+        if constexpr (!Half) return std::make_unique<nvcc::texture1d<T>>(desc.width, 1, 1, normalized, desc.label);
+        break;
+      case TextureDesc::type_2d:
+        break;
     }
+    return std::make_unique<nvcc::texture2d<T, Half>>(desc.width, desc.height, 1, normalized, desc.label);
   };
   switch (desc.pixel_format) {
     case TextureDesc::rgba_half:
