@@ -3,6 +3,7 @@
 
 #include <gmock/gmock.h>
 
+#include <korvanta/cuda_host/half.h>
 #include <korvanta/gpu/command.h>
 #include <korvanta/gpu/memory_holder.h>
 #include <korvanta/gpu/texture_holder.h>
@@ -90,8 +91,23 @@ TEST_P(TextureRoundTrip, UploadAndReadBack) {
   ASSERT_EQ(floats.size() * sizeof(float), in.size());
   EXPECT_EQ(std::memcmp(floats.data(), in.data(), in.size()), 0);
 
+  // Device memory receives the stored elements: the halves themselves for a half-float texture.
   auto device_out = MemoryHolder::Make(queue, nullptr, texture->get_length());
   EXPECT_FALSE(texture->copy_to_device(const_cast<void*>(device_out->get_memory())));
+  std::vector<std::uint8_t> stored;
+  ASSERT_FALSE(device_out->get_bytes(stored));
+  if (stored.size() == in.size()) {
+    EXPECT_EQ(stored, in);
+  } else {
+    ASSERT_EQ(stored.size() * 2, in.size());
+    std::vector<float> widened(stored.size() / 2);
+    for (std::size_t i = 0; i < widened.size(); ++i) {
+      std::uint16_t bits;
+      std::memcpy(&bits, stored.data() + 2 * i, sizeof bits);
+      widened[i] = __half2float(__ushort_as_half(bits));
+    }
+    EXPECT_EQ(std::memcmp(widened.data(), in.data(), in.size()), 0);
+  }
   EXPECT_EQ(texture->copy_to_device(nullptr).message(), "Target buffer undefined");
 }
 
