@@ -105,8 +105,6 @@ cudaError_t make_array(cudaArray_t* array, const cudaChannelFormatDesc* desc, si
   return cudaSuccess;
 }
 
-bool device_source(cudaMemcpyKind kind) { return kind == cudaMemcpyDeviceToHost || kind == cudaMemcpyDeviceToDevice; }
-bool device_target(cudaMemcpyKind kind) { return kind == cudaMemcpyHostToDevice || kind == cudaMemcpyDeviceToDevice; }
 
 // Bytes spanned by `rows` rows of `width` bytes at `pitch`.
 size_t span(size_t pitch, size_t width, size_t rows) { return rows == 0 ? 0 : pitch * (rows - 1) + width; }
@@ -315,7 +313,6 @@ cudaError_t cudaCreateTextureObject(cudaTextureObject_t* pTexObject, const cudaR
   // filtering of element-type reads applies to float formats only.
   t->linear = pTexDesc->filterMode == cudaFilterModeLinear && a->kind == ElementKind::Float;
   t->normalized = pTexDesc->normalizedCoords != 0;
-  t->kind = a->kind;
   std::memcpy(t->border, pTexDesc->borderColor, sizeof t->border);
   s.textures.insert(t);
   *pTexObject = reinterpret_cast<cudaTextureObject_t>(t);
