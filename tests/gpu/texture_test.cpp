@@ -5,6 +5,7 @@
 
 #include <korvanta/cuda_host/half.h>
 #include <korvanta/gpu/command.h>
+#include <korvanta/gpu/cuda_api.h>
 #include <korvanta/gpu/memory_holder.h>
 #include <korvanta/gpu/texture_holder.h>
 
@@ -185,6 +186,22 @@ TEST(Texture, AllocationFailureIsAMemoryException) {
                               " MB is free. \r\nPlease lower Project resolution, turn on Proxy Mode or upgrade your hardware"));
   }
   test::fail_allocations_after(-1);
+}
+
+TEST(Texture, DestroyingReleasesTheArrayAndLeavesTheContextStackAsItWas) {
+  const void* queue = test::make_queue();
+  auto free_bytes = [] {
+    std::size_t free = 0, total = 0;
+    EXPECT_EQ(cudaMemGetInfo(&free, &total), cudaSuccess);
+    return free;
+  };
+  const std::size_t before = free_bytes();
+  auto texture = TextureHolder::Make(queue, desc_of(64, 64, 1, TextureDesc::rgba_float));
+  EXPECT_EQ(free_bytes(), before - 64 * 64 * 16);
+  texture.reset();
+  EXPECT_EQ(free_bytes(), before);
+  CUcontext context = nullptr;
+  EXPECT_EQ(cuCtxPopCurrent(&context), CUDA_ERROR_INVALID_CONTEXT);
 }
 
 TEST(Texture, DescriptionsIgnoreTheLabel) {

@@ -153,6 +153,15 @@ class TextureHolder final : public korvanta::TextureHolder {
     }
   }
 
+  // Holders die on any thread, mostly outside a push: the objects and the array are released in
+  // the context that made them. Nothing may escape; without the context they are released as they
+  // are.
+  ~TextureHolder() override {
+    const bool pushed = record_ && cuCtxPushCurrent(context_.get_command_context()) == CUDA_SUCCESS;
+    record_.reset();
+    if (pushed) pop_quietly();
+  }
+
   const void* get_command_queue() const override { return context_.get_cu_command_queue(); }
   void* get_memory() override { return record_.get(); }
   const void* get_memory() const override { return record_.get(); }
