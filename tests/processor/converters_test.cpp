@@ -121,6 +121,23 @@ TEST_P(Converters, ADeviceBufferShorterThanTheImageFails) {
   }
 }
 
+TEST_P(Converters, AnUploadThatDoesNotFitIsATextureMemoryFailure) {
+  const Case& c = GetParam();
+  const std::vector<float> in(4 * 4 * 4, 0.5f);
+  std::shared_ptr<MemoryHolder> device;
+  const float* source = in.data();
+  if (c.device_buffer) {
+    device = MemoryHolder::Make(queue, in.data(), in.size() * sizeof(float));
+    source = static_cast<const float*>(device->get_memory());
+  }
+  cuda_host::Config config = cuda_host::current_config();
+  config.fail_allocation_after = 0;
+  cuda_host::configure(config);
+  EXPECT_THROW(Rgba2Texture(queue, source, 4, 4, c.device_buffer, c.conversion), texture::memory_exception);
+  config.fail_allocation_after = -1;
+  cuda_host::configure(config);
+}
+
 TEST_P(Converters, ANullBufferMakesNoTexture) {
   Rgba2Texture upload(queue, nullptr, 4, 4, false, true);
   EXPECT_FALSE(upload.get_texture());
