@@ -191,28 +191,24 @@ constexpr size_t tile_bytes = size_t{tile} * tile * 16;
 
 void BM_Memcpy_CachedTile(benchmark::State& state) { memcpy_on_threads(state, tile_bytes); }
 
-void BM_Pass_CachedTile(benchmark::State& state) {
+// The pass kernel over a float texture of the given size, once before timing to warm the caches.
+void pass_on_threads(benchmark::State& state, int width, int height) {
   Device device(static_cast<unsigned>(state.range(0)));
-  Texture source(tile, tile, false), destination(tile, tile, false);
+  Texture source(width, height, false), destination(width, height, false);
   source.fill();
-  device.launch("kernel_korvanta_pass", {source.record(), destination.record()}, tile, tile);
+  device.launch("kernel_korvanta_pass", {source.record(), destination.record()}, width, height);
   for (auto _ : state) {
-    device.launch("kernel_korvanta_pass", {source.record(), destination.record()}, tile, tile);
+    device.launch("kernel_korvanta_pass", {source.record(), destination.record()}, width, height);
   }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * tile * tile);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * tile_bytes));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * width * height * 16);
 }
 
-void BM_Pass_FloatFrame(benchmark::State& state) {
-  Device device(static_cast<unsigned>(state.range(0)));
-  Texture source(frame_width, frame_height, false), destination(frame_width, frame_height, false);
-  source.fill();
-  device.launch("kernel_korvanta_pass", {source.record(), destination.record()}, frame_width, frame_height);
-  for (auto _ : state) {
-    device.launch("kernel_korvanta_pass", {source.record(), destination.record()}, frame_width, frame_height);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * frame_bytes));
+void BM_Pass_CachedTile(benchmark::State& state) {
+  pass_on_threads(state, tile, tile);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * tile * tile);
 }
+
+void BM_Pass_FloatFrame(benchmark::State& state) { pass_on_threads(state, frame_width, frame_height); }
 
 // A float frame from the host into a half-float texture and back, as the converters move it.
 void BM_HalfUploadAndReadBack(benchmark::State& state) {

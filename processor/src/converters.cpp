@@ -15,6 +15,16 @@ void throw_on_error(const Error& error) {
   if (error) throw std::runtime_error(error.message());
 }
 
+// A view of the caller's device buffer that the kernel reads or writes as a whole float image; a
+// buffer that ends before the image would let the kernel run past its allocation.
+std::shared_ptr<MemoryHolder> float_image_view(const void* command_queue, const void* buffer, std::size_t width,
+                                               std::size_t height) {
+  auto view = MemoryHolder::Make(command_queue, buffer);
+  if (view->get_length() < width * height * float_rgba_bytes)
+    throw std::runtime_error("Buffer length not enough to copy memory object");
+  return view;
+}
+
 }  // namespace
 
 Rgba2Texture::Rgba2Texture(const void* command_queue, const float* buffer, std::size_t width, std::size_t height,
@@ -42,16 +52,18 @@ void Rgba2Texture::set(const float* buffer, std::size_t width, std::size_t heigh
     texture_ = TextureHolder::Make(get_command_queue(), desc, buffer, true);
     return;
   }
-  texture_ = TextureHolder::Make(get_command_queue(), desc);
-  // The kernel reads the whole float image, whatever the texture stores.
+  // The kernel reads the whole float image, whatever the texture stores. The texture is kept only
+  // once it is filled.
+  std::shared_ptr<TextureHolder> texture = TextureHolder::Make(get_command_queue(), desc);
   const std::shared_ptr<MemoryHolder> memory =
-      device_buffer ? MemoryHolder::Make(get_command_queue(), static_cast<const void*>(buffer))
+      device_buffer ? float_image_view(get_command_queue(), buffer, width, height)
                     : MemoryHolder::Make(get_command_queue(), buffer, width * height * float_rgba_bytes);
   execute([&](CommandEncoder& encoder) {
     encoder.set(memory, 0);
-    encoder.set(texture_, 1);
-    return CommandEncoder::Size::From(texture_);
+    encoder.set(texture, 1);
+    return CommandEncoder::Size::From(texture);
   });
+  texture_ = std::move(texture);
 }
 
 RgbaFromTexture::RgbaFromTexture(const void* command_queue, float* buffer,
@@ -66,7 +78,7 @@ RgbaFromTexture::RgbaFromTexture(const void* command_queue, float* buffer,
   const bool stored_half = texture->get_length() < texture->get_host_length();
   if (conversion || stored_half) {
     const std::shared_ptr<MemoryHolder> memory =
-        device_buffer ? MemoryHolder::Make(get_command_queue(), static_cast<void*>(buffer))
+        device_buffer ? float_image_view(get_command_queue(), buffer, texture->get_width(), texture->get_height())
                       : MemoryHolder::Make(get_command_queue(), nullptr, texture->get_width() * texture->get_height() *
                                                                             float_rgba_bytes);
     execute([&](CommandEncoder& encoder) {

@@ -1,6 +1,7 @@
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
 
 #include <gmock/gmock.h>
 
@@ -111,6 +112,30 @@ TEST(Function, ModulesLoadPerQueueAndKernelsResolveOncePerQueue) {
   EXPECT_NO_THROW(Function(first, "kernel_item_b", false, module.string()));
   EXPECT_THAT(error_of([&] { Function(second, "kernel_item_a", false, module.string()); }),
               EndsWith(" module: " + module.string()));
+}
+
+TEST(Function, ThreadsResolveAndLaunchOnTheirOwnQueues) {
+  // Lookups share the caches and the record map; each render thread launches on its own queue.
+  gpu_device_cache& cache = test::make_cache({test::device()});
+  test::take_launches();
+  constexpr int threads = 6, each = 4;
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t)
+    workers.emplace_back([&] {
+      const void* queue = cache.get_command_queue(0);
+      for (int i = 0; i < each; ++i) {
+        const Function function(queue, i % 2 ? "kernel_item_a" : "kernel_destination_only", false, recording_module);
+        const auto texture = function.make_texture(8, 8, 1);
+        function.execute([&](CommandEncoder& encoder) {
+          encoder.set(texture, 0);
+          encoder.set(texture, 1);
+          return CommandEncoder::Size::From(texture);
+        });
+      }
+      EXPECT_TRUE(cache.return_command_queue(queue));
+    });
+  for (auto& worker : workers) worker.join();
+  EXPECT_EQ(test::take_launches().size(), std::size_t{threads * each});
 }
 
 TEST(Function, WaitUntilCompletedReturnsAfterTheKernel) {

@@ -73,6 +73,12 @@ TEST(MemoryHolder, AViewReachesToTheEndOfItsAllocationAndFreesNothing) {
   std::vector<std::uint8_t> back;
   EXPECT_FALSE(owner->get_bytes(back));
   EXPECT_EQ(back, bytes) << "the views freed nothing";
+
+  int host_value = 0;
+  EXPECT_THAT([&] { MemoryHolder::Make(queue, static_cast<const void*>(&host_value)); },
+              testing::ThrowsMessage<std::runtime_error>(
+                  testing::HasSubstr("), kernel: ; : cuMemGetAddressRange (&pbase, &length_, memobj_ )")))
+      << "host memory is no device allocation";
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 
 #include <gmock/gmock.h>
 
+#include <korvanta/cuda_host/half.h>
 #include <korvanta/gpu/command.h>
+#include <korvanta/gpu/cuda_api.h>
 #include <korvanta/gpu/memory_holder.h>
 #include <korvanta/gpu/texture_holder.h>
 
@@ -90,8 +92,23 @@ TEST_P(TextureRoundTrip, UploadAndReadBack) {
   ASSERT_EQ(floats.size() * sizeof(float), in.size());
   EXPECT_EQ(std::memcmp(floats.data(), in.data(), in.size()), 0);
 
+  // Device memory receives the stored elements: the halves themselves for a half-float texture.
   auto device_out = MemoryHolder::Make(queue, nullptr, texture->get_length());
   EXPECT_FALSE(texture->copy_to_device(const_cast<void*>(device_out->get_memory())));
+  std::vector<std::uint8_t> stored;
+  ASSERT_FALSE(device_out->get_bytes(stored));
+  if (stored.size() == in.size()) {
+    EXPECT_EQ(stored, in);
+  } else {
+    ASSERT_EQ(stored.size() * 2, in.size());
+    std::vector<float> widened(stored.size() / 2);
+    for (std::size_t i = 0; i < widened.size(); ++i) {
+      std::uint16_t bits;
+      std::memcpy(&bits, stored.data() + 2 * i, sizeof bits);
+      widened[i] = __half2float(__ushort_as_half(bits));
+    }
+    EXPECT_EQ(std::memcmp(widened.data(), in.data(), in.size()), 0);
+  }
   EXPECT_EQ(texture->copy_to_device(nullptr).message(), "Target buffer undefined");
 }
 
@@ -169,6 +186,22 @@ TEST(Texture, AllocationFailureIsAMemoryException) {
                               " MB is free. \r\nPlease lower Project resolution, turn on Proxy Mode or upgrade your hardware"));
   }
   test::fail_allocations_after(-1);
+}
+
+TEST(Texture, DestroyingReleasesTheArrayAndLeavesTheContextStackAsItWas) {
+  const void* queue = test::make_queue();
+  auto free_bytes = [] {
+    std::size_t free = 0, total = 0;
+    EXPECT_EQ(cudaMemGetInfo(&free, &total), cudaSuccess);
+    return free;
+  };
+  const std::size_t before = free_bytes();
+  auto texture = TextureHolder::Make(queue, desc_of(64, 64, 1, TextureDesc::rgba_float));
+  EXPECT_EQ(free_bytes(), before - 64 * 64 * 16);
+  texture.reset();
+  EXPECT_EQ(free_bytes(), before);
+  CUcontext context = nullptr;
+  EXPECT_EQ(cuCtxPopCurrent(&context), CUDA_ERROR_INVALID_CONTEXT);
 }
 
 TEST(Texture, DescriptionsIgnoreTheLabel) {

@@ -96,6 +96,48 @@ TEST_P(Converters, AHalfTextureIsConvertedWithoutTheFlag) {
   EXPECT_EQ(out, in);
 }
 
+TEST_P(Converters, ADeviceBufferShorterThanTheImageFails) {
+  const Case& c = GetParam();
+  if (!c.device_buffer) GTEST_SKIP() << "host buffers carry no length";
+  const std::size_t w = 4, h = 3;
+  const std::vector<float> in(w * h * 4, 0.5f);
+  // One pixel short of the image.
+  const auto device = MemoryHolder::Make(queue, in.data(), (w * h - 1) * 16);
+  auto* pixels = static_cast<float*>(const_cast<void*>(device->get_memory()));
+  EXPECT_ANY_THROW(Rgba2Texture(queue, pixels, w, h, true, c.conversion));
+
+  TextureDesc desc;
+  desc.width = w;
+  desc.height = h;
+  desc.pixel_format = c.conversion ? TextureDesc::rgba_half : TextureDesc::rgba_float;
+  const auto texture = TextureHolder::Make(queue, desc, in.data());
+  try {
+    RgbaFromTexture(queue, pixels, texture, true, c.conversion);
+    ADD_FAILURE() << "the write-back ran past the buffer";
+  } catch (const std::runtime_error& e) {
+    if (c.conversion) {
+      EXPECT_STREQ(e.what(), "Buffer length not enough to copy memory object");
+    }
+  }
+}
+
+TEST_P(Converters, AnUploadThatDoesNotFitIsATextureMemoryFailure) {
+  const Case& c = GetParam();
+  const std::vector<float> in(4 * 4 * 4, 0.5f);
+  std::shared_ptr<MemoryHolder> device;
+  const float* source = in.data();
+  if (c.device_buffer) {
+    device = MemoryHolder::Make(queue, in.data(), in.size() * sizeof(float));
+    source = static_cast<const float*>(device->get_memory());
+  }
+  cuda_host::Config config = cuda_host::current_config();
+  config.fail_allocation_after = 0;
+  cuda_host::configure(config);
+  EXPECT_THROW(Rgba2Texture(queue, source, 4, 4, c.device_buffer, c.conversion), texture::memory_exception);
+  config.fail_allocation_after = -1;
+  cuda_host::configure(config);
+}
+
 TEST_P(Converters, ANullBufferMakesNoTexture) {
   Rgba2Texture upload(queue, nullptr, 4, 4, false, true);
   EXPECT_FALSE(upload.get_texture());

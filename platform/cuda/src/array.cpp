@@ -105,8 +105,6 @@ cudaError_t make_array(cudaArray_t* array, const cudaChannelFormatDesc* desc, si
   return cudaSuccess;
 }
 
-bool device_source(cudaMemcpyKind kind) { return kind == cudaMemcpyDeviceToHost || kind == cudaMemcpyDeviceToDevice; }
-bool device_target(cudaMemcpyKind kind) { return kind == cudaMemcpyHostToDevice || kind == cudaMemcpyDeviceToDevice; }
 
 // Bytes spanned by `rows` rows of `width` bytes at `pitch`.
 size_t span(size_t pitch, size_t width, size_t rows) { return rows == 0 ? 0 : pitch * (rows - 1) + width; }
@@ -134,6 +132,41 @@ cudaError_t check_2d(const State& s, const kvch_array* a, size_t w_offset, size_
     return cudaErrorInvalidValue;
   }
   return cudaSuccess;
+}
+
+// Copies rows between a linear range and the first slice of an array, into the array or out of it.
+cudaError_t copy_2d(kvch_array* a, size_t w_offset, size_t h_offset, void* linear, size_t pitch, size_t width,
+                    size_t height, bool linear_on_device, cudaStream_t stream, bool into_array) {
+  {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    if (const cudaError_t e = check_2d(s, a, w_offset, h_offset, linear, pitch, width, height, linear_on_device, stream);
+        e != cudaSuccess) {
+      return e;
+    }
+  }
+  auto* rows = static_cast<unsigned char*>(linear);
+  for (size_t y = 0; y < height; ++y) {
+    unsigned char* texels = a->data + (h_offset + y) * a->row_pitch + w_offset;
+    if (into_array) {
+      std::memcpy(texels, rows + y * pitch, width);
+    } else {
+      std::memcpy(rows + y * pitch, texels, width);
+    }
+  }
+  return cudaSuccess;
+}
+
+// Removes a texture or surface object from its registry and deletes it.
+template <class T>
+CUresult destroy_object(std::set<T*> State::*objects, T* object) {
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  if ((s.*objects).erase(object) == 0) {
+    return CUDA_ERROR_INVALID_VALUE;
+  }
+  delete object;
+  return CUDA_SUCCESS;
 }
 
 TextureObject* texture_of(cudaTextureObject_t object) { return reinterpret_cast<TextureObject*>(object); }
@@ -185,19 +218,8 @@ cudaError_t cudaMemcpy2DToArrayAsync(cudaArray_t dst, size_t wOffset, size_t hOf
   if (kind != cudaMemcpyHostToDevice && kind != cudaMemcpyDeviceToDevice && kind != cudaMemcpyDefault) {
     return cudaErrorInvalidMemcpyDirection;
   }
-  {
-    State& s = state();
-    std::lock_guard lock(s.mutex);
-    if (const cudaError_t e = check_2d(s, dst, wOffset, hOffset, src, spitch, width, height, device_source(kind), stream);
-        e != cudaSuccess) {
-      return e;
-    }
-  }
-  const auto* from = static_cast<const unsigned char*>(src);
-  for (size_t y = 0; y < height; ++y) {
-    std::memcpy(dst->data + (hOffset + y) * dst->row_pitch + wOffset, from + y * spitch, width);
-  }
-  return cudaSuccess;
+  return copy_2d(dst, wOffset, hOffset, const_cast<void*>(src), spitch, width, height, device_source(kind), stream,
+                 true);
 }
 
 cudaError_t cudaMemcpy2DFromArrayAsync(void* dst, size_t dpitch, cudaArray_const_t src, size_t wOffset,
@@ -206,19 +228,8 @@ cudaError_t cudaMemcpy2DFromArrayAsync(void* dst, size_t dpitch, cudaArray_const
   if (kind != cudaMemcpyDeviceToHost && kind != cudaMemcpyDeviceToDevice && kind != cudaMemcpyDefault) {
     return cudaErrorInvalidMemcpyDirection;
   }
-  {
-    State& s = state();
-    std::lock_guard lock(s.mutex);
-    if (const cudaError_t e = check_2d(s, src, wOffset, hOffset, dst, dpitch, width, height, device_target(kind), stream);
-        e != cudaSuccess) {
-      return e;
-    }
-  }
-  auto* to = static_cast<unsigned char*>(dst);
-  for (size_t y = 0; y < height; ++y) {
-    std::memcpy(to + y * dpitch, src->data + (hOffset + y) * src->row_pitch + wOffset, width);
-  }
-  return cudaSuccess;
+  return copy_2d(const_cast<kvch_array*>(src), wOffset, hOffset, dst, dpitch, width, height, device_target(kind),
+                 stream, false);
 }
 
 cudaError_t cudaMemcpy3DAsync(const cudaMemcpy3DParms* p, cudaStream_t stream) {
@@ -302,7 +313,6 @@ cudaError_t cudaCreateTextureObject(cudaTextureObject_t* pTexObject, const cudaR
   // filtering of element-type reads applies to float formats only.
   t->linear = pTexDesc->filterMode == cudaFilterModeLinear && a->kind == ElementKind::Float;
   t->normalized = pTexDesc->normalizedCoords != 0;
-  t->kind = a->kind;
   std::memcpy(t->border, pTexDesc->borderColor, sizeof t->border);
   s.textures.insert(t);
   *pTexObject = reinterpret_cast<cudaTextureObject_t>(t);
@@ -331,23 +341,11 @@ cudaError_t cudaCreateSurfaceObject(cudaSurfaceObject_t* pSurfObject, const cuda
 }
 
 CUresult cuTexObjectDestroy(CUtexObject texObject) {
-  State& s = state();
-  std::lock_guard lock(s.mutex);
-  if (s.textures.erase(texture_of(texObject)) == 0) {
-    return CUDA_ERROR_INVALID_VALUE;
-  }
-  delete texture_of(texObject);
-  return CUDA_SUCCESS;
+  return destroy_object(&State::textures, texture_of(texObject));
 }
 
 CUresult cuSurfObjectDestroy(CUsurfObject surfObject) {
-  State& s = state();
-  std::lock_guard lock(s.mutex);
-  if (s.surfaces.erase(surface_of(surfObject)) == 0) {
-    return CUDA_ERROR_INVALID_VALUE;
-  }
-  delete surface_of(surfObject);
-  return CUDA_SUCCESS;
+  return destroy_object(&State::surfaces, surface_of(surfObject));
 }
 
 }  // extern "C"

@@ -92,6 +92,14 @@ void release_memory(State& s, int device, size_t bytes);
 /// Whether [address, address + size) lies inside one device allocation. Called with the mutex held.
 bool inside_allocation(const State& s, const void* address, size_t size);
 
+/// Whether a copy of this kind reads, or writes, device memory.
+inline bool device_source(cudaMemcpyKind kind) {
+  return kind == cudaMemcpyDeviceToHost || kind == cudaMemcpyDeviceToDevice;
+}
+inline bool device_target(cudaMemcpyKind kind) {
+  return kind == cudaMemcpyHostToDevice || kind == cudaMemcpyDeviceToDevice;
+}
+
 /// Whether a stream handle is usable: null (the default stream) or a live stream.
 bool valid_stream(const State& s, cudaStream_t stream);
 

@@ -7,15 +7,24 @@
 
 namespace korvanta::cuda_host {
 
-bool inside_allocation(const State& s, const void* address, size_t size) {
-  const auto a = reinterpret_cast<std::uintptr_t>(address);
-  auto i = s.allocations.upper_bound(a);
+namespace {
+
+// The allocation that holds an address, or none.
+std::map<std::uintptr_t, Allocation>::const_iterator find_allocation(const State& s, std::uintptr_t address) {
+  auto i = s.allocations.upper_bound(address);
   if (i == s.allocations.begin()) {
-    return false;
+    return s.allocations.end();
   }
   --i;
-  const std::uintptr_t offset = a - i->first;
-  return offset < i->second.size && size <= i->second.size - offset;
+  return address - i->first < i->second.size ? i : s.allocations.end();
+}
+
+}  // namespace
+
+bool inside_allocation(const State& s, const void* address, size_t size) {
+  const auto a = reinterpret_cast<std::uintptr_t>(address);
+  const auto i = find_allocation(s, a);
+  return i != s.allocations.end() && size <= i->second.size - (a - i->first);
 }
 
 }  // namespace korvanta::cuda_host
@@ -72,8 +81,8 @@ cudaError_t cudaMemcpyAsync(void* dst, const void* src, size_t count, enum cudaM
   if (dst == nullptr || src == nullptr) {
     return cudaErrorInvalidValue;
   }
-  const bool src_device = kind == cudaMemcpyDeviceToHost || kind == cudaMemcpyDeviceToDevice;
-  const bool dst_device = kind == cudaMemcpyHostToDevice || kind == cudaMemcpyDeviceToDevice;
+  const bool src_device = device_source(kind);
+  const bool dst_device = device_target(kind);
   if (kind != cudaMemcpyHostToHost && kind != cudaMemcpyDefault && !src_device && !dst_device) {
     return cudaErrorInvalidMemcpyDirection;
   }
@@ -97,12 +106,8 @@ cudaError_t cudaMemcpyAsync(void* dst, const void* src, size_t count, enum cudaM
 CUresult cuMemGetAddressRange(CUdeviceptr* pbase, size_t* psize, CUdeviceptr dptr) {
   State& s = state();
   std::lock_guard lock(s.mutex);
-  auto i = s.allocations.upper_bound(static_cast<std::uintptr_t>(dptr));
-  if (i == s.allocations.begin()) {
-    return CUDA_ERROR_NOT_FOUND;
-  }
-  --i;
-  if (dptr - i->first >= i->second.size) {
+  const auto i = find_allocation(s, static_cast<std::uintptr_t>(dptr));
+  if (i == s.allocations.end()) {
     return CUDA_ERROR_NOT_FOUND;
   }
   if (pbase != nullptr) {

@@ -189,24 +189,30 @@ TEST_F(TextureFetchTest, PointSamplingInEveryAddressMode) {
 }
 
 TEST_F(TextureFetchTest, LinearFilteringUsesNineBitWeights) {
-  const cudaTextureAddressMode mode = cudaAddressModeMirror;
-  const Texture2D t(4, 3, mode, cudaFilterModeLinear, true);
-  for (const auto& [u, v] : {std::pair{0.3f, 0.6f}, {-0.2f, 1.3f}, {0.99f, 0.01f}, {0.5f, 0.5f}, {1.7f, -0.9f}}) {
-    const float x = u * 4 - 0.5f, y = v * 3 - 0.5f;
-    const int i = static_cast<int>(std::floor(x)), j = static_cast<int>(std::floor(y));
-    const float a = std::round((x - i) * 256) / 256, b = std::round((y - j) * 256) / 256;
-    auto lerp = [](float4 p, float4 q, float w) {
-      return make_float4((1 - w) * p.x + w * q.x, (1 - w) * p.y + w * q.y, (1 - w) * p.z + w * q.z,
-                         (1 - w) * p.w + w * q.w);
-    };
-    const float4 expected =
-        lerp(lerp(t.at(i, j, mode), t.at(i + 1, j, mode), a), lerp(t.at(i, j + 1, mode), t.at(i + 1, j + 1, mode), a), b);
-    expect_near(tex2D<float4>(t.object, u, v), expected, 1e-4f);
-  }
-  // At a texel centre the weight is whole, so the texel comes back exactly.
-  for (int x = 0; x < 4; ++x) {
-    const float4 v = tex2D<float4>(t.object, (x + 0.5f) / 4, 0.5f / 3);
-    EXPECT_EQ(std::memcmp(&v, &t.texels[x], sizeof v), 0) << x;
+  // Each neighbour of a sample is addressed on its own, so near the edges the modes blend different
+  // texels (border: the border colour).
+  for (const cudaTextureAddressMode mode :
+       {cudaAddressModeMirror, cudaAddressModeWrap, cudaAddressModeClamp, cudaAddressModeBorder}) {
+    SCOPED_TRACE(mode);
+    const Texture2D t(4, 3, mode, cudaFilterModeLinear, true);
+    for (const auto& [u, v] : {std::pair{0.3f, 0.6f}, {-0.2f, 1.3f}, {0.99f, 0.01f}, {0.5f, 0.5f}, {1.7f, -0.9f},
+                               {0.05f, 0.95f}}) {
+      const float x = u * 4 - 0.5f, y = v * 3 - 0.5f;
+      const int i = static_cast<int>(std::floor(x)), j = static_cast<int>(std::floor(y));
+      const float a = std::round((x - i) * 256) / 256, b = std::round((y - j) * 256) / 256;
+      auto lerp = [](float4 p, float4 q, float w) {
+        return make_float4((1 - w) * p.x + w * q.x, (1 - w) * p.y + w * q.y, (1 - w) * p.z + w * q.z,
+                           (1 - w) * p.w + w * q.w);
+      };
+      const float4 expected = lerp(lerp(t.at(i, j, mode), t.at(i + 1, j, mode), a),
+                                   lerp(t.at(i, j + 1, mode), t.at(i + 1, j + 1, mode), a), b);
+      expect_near(tex2D<float4>(t.object, u, v), expected, 1e-4f);
+    }
+    // At a texel centre the weight is whole, so the texel comes back exactly.
+    for (int x = 0; x < 4; ++x) {
+      const float4 v = tex2D<float4>(t.object, (x + 0.5f) / 4, 0.5f / 3);
+      EXPECT_EQ(std::memcmp(&v, &t.texels[x], sizeof v), 0) << x;
+    }
   }
 }
 

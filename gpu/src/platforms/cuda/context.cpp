@@ -64,8 +64,7 @@ Context::Context(const void* command_queue)
   try {
     KORVANTA_CUDA_CHECK(cuCtxGetDevice(&device_ref_.device_id));
   } catch (...) {
-    CUcontext ignored;
-    cuCtxPopCurrent(&ignored);
+    pop_quietly();
     throw;
   }
   pop();
@@ -97,8 +96,7 @@ std::array<int, 3> Context::get_max_texture_size(TextureDesc::Type type) const {
 
 ScopedPush::~ScopedPush() noexcept(false) {
   if (std::uncaught_exceptions() > exceptions_) {
-    CUcontext ignored;
-    cuCtxPopCurrent(&ignored);
+    pop_quietly();
     return;
   }
   context_.pop();

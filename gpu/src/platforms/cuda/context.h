@@ -46,8 +46,8 @@ class Context {
   std::array<int, 3> max_texture_3d_{1, 1, 1};
 };
 
-/// Pushes a record's context for the scope and pops it on every path out of it. A failing pop on
-/// the way out of an exception is dropped: the exception that is leaving says more.
+/// Pushes a record's context for the scope and pops it on every path out of it, quietly on the way
+/// out of an exception.
 class ScopedPush {
  public:
   explicit ScopedPush(Context& context) : context_(context) { context_.push(); }
@@ -59,6 +59,13 @@ class ScopedPush {
   Context& context_;
   int exceptions_ = std::uncaught_exceptions();
 };
+
+/// Pops the calling thread's current context where nothing may throw: in destructors and on paths
+/// that already fail, where the error that is leaving says more.
+inline void pop_quietly() noexcept {
+  CUcontext ignored;
+  cuCtxPopCurrent(&ignored);
+}
 
 /// The properties of a device, zeroed first; the result of the query is not looked at.
 cudaDeviceProp device_properties(int device_id);

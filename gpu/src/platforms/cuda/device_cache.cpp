@@ -36,9 +36,8 @@ struct gpu_device_item {
         }
       } catch (...) {
         destroy_streams();
-        CUcontext ignored;
-        cuCtxPopCurrent(&ignored);
-        cuCtxPopCurrent(&ignored);
+        pop_quietly();
+        pop_quietly();
         throw;
       }
       KORVANTA_CUDA_CHECK(cuCtxPopCurrent(&context));

@@ -75,8 +75,7 @@ Function::Function(CommandRecord* command, const std::string& kernel_name, const
       kernels.emplace(kernel_name_, kernel_);
     }
   } catch (...) {
-    CUcontext ignored;
-    cuCtxPopCurrent(&ignored);
+    pop_quietly();
     throw;
   }
   command_->pop();

@@ -34,8 +34,7 @@ class MemoryHolder final : public korvanta::MemoryHolder {
     // Nothing may escape a destructor: a failing push or free leaves the memory to the context.
     if (cuCtxPushCurrent(context_.get_command_context()) != CUDA_SUCCESS) return;
     cudaFree(reinterpret_cast<void*>(memobj_));
-    CUcontext ignored;
-    cuCtxPopCurrent(&ignored);
+    pop_quietly();
   }
 
   std::size_t get_length() const override { return length_; }

@@ -43,12 +43,14 @@ std::unique_ptr<nvcc::texture> make_record(const TextureDesc& desc, bool half_ca
   auto make = [&]<class T, bool Half>() -> std::unique_ptr<nvcc::texture> {
     switch (desc.type) {
       case TextureDesc::type_3d:
-        return std::make_unique<nvcc::texture3d<T, Half>>(desc.width, desc.height, desc.depth, normalized);
+        return std::make_unique<nvcc::texture3d<T, Half>>(desc.width, desc.height, desc.depth, normalized, desc.label);
       case TextureDesc::type_1d:
-        return std::make_unique<nvcc::texture1d<T>>(desc.width, normalized);
-      default:
-        return std::make_unique<nvcc::texture2d<T, Half>>(desc.width, desc.height, normalized);
+        if constexpr (!Half) return std::make_unique<nvcc::texture1d<T>>(desc.width, 1, 1, normalized, desc.label);
+        break;
+      case TextureDesc::type_2d:
+        break;
     }
+    return std::make_unique<nvcc::texture2d<T, Half>>(desc.width, desc.height, 1, normalized, desc.label);
   };
   switch (desc.pixel_format) {
     case TextureDesc::rgba_half:
@@ -151,6 +153,15 @@ class TextureHolder final : public korvanta::TextureHolder {
     }
   }
 
+  // Holders die on any thread, mostly outside a push: the objects and the array are released in
+  // the context that made them. Nothing may escape; without the context they are released as they
+  // are.
+  ~TextureHolder() override {
+    const bool pushed = record_ && cuCtxPushCurrent(context_.get_command_context()) == CUDA_SUCCESS;
+    record_.reset();
+    if (pushed) pop_quietly();
+  }
+
   const void* get_command_queue() const override { return context_.get_cu_command_queue(); }
   void* get_memory() override { return record_.get(); }
   const void* get_memory() const override { return record_.get(); }
@@ -188,7 +199,7 @@ class TextureHolder final : public korvanta::TextureHolder {
     const nvcc::texture& record = *record_;
     const cudaMemcpyKind kind = device ? cudaMemcpyDeviceToDevice : cudaMemcpyHostToDevice;
     if (!record.is_half()) {
-      copy_in(pixels, record.element_size(), kind);
+      copy_texels(pixels, record.element_size(), kind, true);
       return;
     }
     // Half-float records hold converted floats; device pixels are converted through host memory.
@@ -201,41 +212,35 @@ class TextureHolder final : public korvanta::TextureHolder {
       source = floats.data();
     }
     const std::vector<std::uint16_t> halves = to_halves(source, count);
-    copy_in(halves.data(), record.element_size(), cudaMemcpyHostToDevice);
+    copy_texels(halves.data(), record.element_size(), cudaMemcpyHostToDevice, true);
   }
 
-  void copy_in(const void* source, std::size_t pitch_bytes, cudaMemcpyKind kind) {
-    nvcc::texture& record = *record_;
-    const std::size_t width = record.get_width();
-    const std::size_t row = width * pitch_bytes;
-    const CUstream queue = context_.get_cu_command_queue();
-    if (record.get_type() == TextureDesc::type_3d) {
-      cudaMemcpy3DParms parms{};
-      parms.srcPtr = make_cudaPitchedPtr(const_cast<void*>(source), row, width, record.get_height());
-      parms.dstArray = record.array();
-      parms.extent = make_cudaExtent(width, record.get_height(), record.get_depth());
-      parms.kind = kind;
-      KORVANTA_CUDA_CHECK(cudaMemcpy3DAsync(&parms, queue));
-      return;
-    }
-    KORVANTA_CUDA_CHECK(cudaMemcpy2DToArrayAsync(record.array(), 0, 0, source, row, width * record.element_size(), record.get_height(), kind, queue));
-  }
-
-  void copy_rows_out(void* destination, std::size_t pitch_bytes, cudaMemcpyKind kind) const {
+  // Copies every slice between the array and linear memory whose rows hold `pitch_bytes` per texel.
+  void copy_texels(const void* linear, std::size_t pitch_bytes, cudaMemcpyKind kind, bool into_array) const {
     const nvcc::texture& record = *record_;
     const std::size_t width = record.get_width();
     const std::size_t row = width * pitch_bytes;
     const CUstream queue = context_.get_cu_command_queue();
+    void* memory = const_cast<void*>(linear);
+    const cudaArray_t array = const_cast<cudaArray_t>(record.get_contents());
     if (record.get_type() == TextureDesc::type_3d) {
       cudaMemcpy3DParms parms{};
-      parms.srcArray = const_cast<cudaArray_t>(record.get_contents());
-      parms.dstPtr = make_cudaPitchedPtr(destination, row, width, record.get_height());
+      const cudaPitchedPtr pitched = make_cudaPitchedPtr(memory, row, width, record.get_height());
+      if (into_array) {
+        parms.srcPtr = pitched;
+        parms.dstArray = array;
+      } else {
+        parms.srcArray = array;
+        parms.dstPtr = pitched;
+      }
       parms.extent = make_cudaExtent(width, record.get_height(), record.get_depth());
       parms.kind = kind;
       KORVANTA_CUDA_CHECK(cudaMemcpy3DAsync(&parms, queue));
-      return;
+    } else if (into_array) {
+      KORVANTA_CUDA_CHECK(cudaMemcpy2DToArrayAsync(array, 0, 0, linear, row, width * record.element_size(), record.get_height(), kind, queue));
+    } else {
+      KORVANTA_CUDA_CHECK(cudaMemcpy2DFromArrayAsync(memory, row, array, 0, 0, width * record.element_size(), record.get_height(), kind, queue));
     }
-    KORVANTA_CUDA_CHECK(cudaMemcpy2DFromArrayAsync(destination, row, record.get_contents(), 0, 0, width * record.element_size(), record.get_height(), kind, queue));
   }
 
   // Every slice is copied. A half-float record goes to host memory as floats, to device memory as
@@ -246,11 +251,11 @@ class TextureHolder final : public korvanta::TextureHolder {
       const nvcc::texture& record = *record_;
       if (record.is_half() && kind == cudaMemcpyDeviceToHost) {
         std::vector<std::uint16_t> halves(record.texel_count() * 4);
-        copy_rows_out(halves.data(), record.element_size(), kind);
+        copy_texels(halves.data(), record.element_size(), kind, false);
         float* out = static_cast<float*>(destination);
         for (std::size_t i = 0; i < halves.size(); ++i) out[i] = half_to_float(halves[i]);
       } else {
-        copy_rows_out(destination, record.element_size(), kind);
+        copy_texels(destination, record.element_size(), kind, false);
       }
     } catch (const std::runtime_error& e) {
       return Error(ErrorCode::runtime_failure, e.what());

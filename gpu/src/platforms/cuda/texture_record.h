@@ -91,80 +91,6 @@ class texture {
   void release();
 };
 
-template <class T>
-class texture1d final : public texture {
- public:
-  texture1d(std::size_t width, bool normalized) : record{0, 0, width, normalized, nullptr} {}
-  ~texture1d() override { release(); }
-  cudaArray_t get_contents() override { return record.array; }
-  cudaArray_const_t get_contents() const override { return record.array; }
-  std::string& label() override { return label_; }
-  std::string get_label() const override { return label_; }
-  TextureDesc::Type get_type() const override { return TextureDesc::type_1d; }
-  TextureDesc::PixelFormat get_pixel_format() const override;
-  std::size_t get_width() const override { return record.width; }
-  std::size_t get_height() const override { return 1; }
-  std::size_t get_depth() const override { return 1; }
-  bool is_half() const override { return false; }
-  std::size_t element_size() const override { return sizeof(T); }
-  cudaTextureObject_t& texture_object() override { return record.texture; }
-  cudaSurfaceObject_t& surface_object() override { return record.surface; }
-  cudaArray_t& array() override { return record.array; }
-
-  layout1d record;
-  std::string label_;
-};
-
-template <class T, bool Half = false>
-class texture2d final : public texture {
- public:
-  texture2d(std::size_t width, std::size_t height, bool normalized)
-      : record{0, 0, width, height, normalized, Half, sizeof(T), nullptr} {}
-  ~texture2d() override { release(); }
-  cudaArray_t get_contents() override { return record.array; }
-  cudaArray_const_t get_contents() const override { return record.array; }
-  std::string& label() override { return label_; }
-  std::string get_label() const override { return label_; }
-  TextureDesc::Type get_type() const override { return TextureDesc::type_2d; }
-  TextureDesc::PixelFormat get_pixel_format() const override;
-  std::size_t get_width() const override { return record.width; }
-  std::size_t get_height() const override { return record.height; }
-  std::size_t get_depth() const override { return 1; }
-  bool is_half() const override { return Half; }
-  std::size_t element_size() const override { return sizeof(T); }
-  cudaTextureObject_t& texture_object() override { return record.texture_normalized_; }
-  cudaSurfaceObject_t& surface_object() override { return record.surface; }
-  cudaArray_t& array() override { return record.array; }
-
-  layout2d record;
-  std::string label_;
-};
-
-template <class T, bool Half = false>
-class texture3d final : public texture {
- public:
-  texture3d(std::size_t width, std::size_t height, std::size_t depth, bool normalized)
-      : record{0, 0, width, height, depth, normalized, Half, sizeof(T), nullptr} {}
-  ~texture3d() override { release(); }
-  cudaArray_t get_contents() override { return record.array; }
-  cudaArray_const_t get_contents() const override { return record.array; }
-  std::string& label() override { return label_; }
-  std::string get_label() const override { return label_; }
-  TextureDesc::Type get_type() const override { return TextureDesc::type_3d; }
-  TextureDesc::PixelFormat get_pixel_format() const override;
-  std::size_t get_width() const override { return record.width; }
-  std::size_t get_height() const override { return record.height; }
-  std::size_t get_depth() const override { return record.depth; }
-  bool is_half() const override { return Half; }
-  std::size_t element_size() const override { return sizeof(T); }
-  cudaTextureObject_t& texture_object() override { return record.texture; }
-  cudaSurfaceObject_t& surface_object() override { return record.surface; }
-  cudaArray_t& array() override { return record.array; }
-
-  layout3d record;
-  std::string label_;
-};
-
 template <class T, bool Half>
 constexpr TextureDesc::PixelFormat format_of() {
   if constexpr (Half) return TextureDesc::rgba_half;
@@ -174,11 +100,64 @@ constexpr TextureDesc::PixelFormat format_of() {
   else return TextureDesc::rgba_32u;
 }
 
+/// The record of one dimensionality (its layout) over elements of type T; `Half` marks half-float
+/// texels kept as ushort4 bits. Extents a layout lacks read as 1.
+template <class Layout, class T, bool Half = false>
+class texture_record final : public texture {
+ public:
+  texture_record(std::size_t width, std::size_t height, std::size_t depth, bool normalized, std::string label)
+      : record{}, label_(std::move(label)) {
+    record.width = width;
+    record.normalized = normalized;
+    if constexpr (has_height) record.height = height;
+    if constexpr (has_depth) record.depth = depth;
+    if constexpr (has_half) {
+      record.half = Half;
+      record.element_size = sizeof(T);
+    }
+  }
+  ~texture_record() override { release(); }
+  cudaArray_t get_contents() override { return record.array; }
+  cudaArray_const_t get_contents() const override { return record.array; }
+  std::string& label() override { return label_; }
+  std::string get_label() const override { return label_; }
+  TextureDesc::Type get_type() const override {
+    return has_depth ? TextureDesc::type_3d : has_height ? TextureDesc::type_2d : TextureDesc::type_1d;
+  }
+  TextureDesc::PixelFormat get_pixel_format() const override { return format_of<T, Half>(); }
+  std::size_t get_width() const override { return record.width; }
+  std::size_t get_height() const override {
+    if constexpr (has_height) return record.height;
+    return 1;
+  }
+  std::size_t get_depth() const override {
+    if constexpr (has_depth) return record.depth;
+    return 1;
+  }
+  bool is_half() const override { return Half; }
+  std::size_t element_size() const override { return sizeof(T); }
+  cudaTextureObject_t& texture_object() override {
+    if constexpr (requires { record.texture_normalized_; }) return record.texture_normalized_;
+    else return record.texture;
+  }
+  cudaSurfaceObject_t& surface_object() override { return record.surface; }
+  cudaArray_t& array() override { return record.array; }
+
+  Layout record;
+  std::string label_;
+
+ private:
+  static constexpr bool has_height = requires(Layout l) { l.height; };
+  static constexpr bool has_depth = requires(Layout l) { l.depth; };
+  static constexpr bool has_half = requires(Layout l) { l.half; };
+  static_assert(!Half || has_half, "1-D records hold float texels");
+};
+
 template <class T>
-TextureDesc::PixelFormat texture1d<T>::get_pixel_format() const { return format_of<T, false>(); }
-template <class T, bool Half>
-TextureDesc::PixelFormat texture2d<T, Half>::get_pixel_format() const { return format_of<T, Half>(); }
-template <class T, bool Half>
-TextureDesc::PixelFormat texture3d<T, Half>::get_pixel_format() const { return format_of<T, Half>(); }
+using texture1d = texture_record<layout1d, T>;
+template <class T, bool Half = false>
+using texture2d = texture_record<layout2d, T, Half>;
+template <class T, bool Half = false>
+using texture3d = texture_record<layout3d, T, Half>;
 
 }  // namespace korvanta::nvcc

@@ -19,7 +19,8 @@ namespace korvanta::processor {
 class Rgba2Texture : public Function {
  public:
   /// `device_buffer`: the buffer is device memory. Throws `texture::memory_exception` when the
-  /// texture cannot be made and `std::runtime_error` when the upload fails.
+  /// texture cannot be made and `std::runtime_error` when the upload fails or a device buffer ends
+  /// before the image.
   Rgba2Texture(const void* command_queue, const float* buffer, std::size_t width, std::size_t height,
                bool device_buffer, bool conversion, bool wait_until_completed = false,
                const std::string& library_path = "");
@@ -40,7 +41,8 @@ class Rgba2Texture : public Function {
 class RgbaFromTexture : public Function {
  public:
   /// `device_buffer`: the buffer is device memory. `conversion`: the texture holds half floats
-  /// where the device allows it. Throws `std::runtime_error` when the copy fails.
+  /// where the device allows it. Throws `std::runtime_error` when the copy fails or a device buffer
+  /// ends before the image.
   RgbaFromTexture(const void* command_queue, float* buffer, const std::shared_ptr<TextureHolder>& texture,
                   bool device_buffer, bool conversion, bool wait_until_completed = false,
                   const std::string& library_path = "");

@@ -21,7 +21,6 @@ struct TextureObject {
   unsigned char address[3];  // cudaTextureAddressMode per dimension, after normalization rules
   unsigned char linear;      // linear filtering applies (float elements only)
   unsigned char normalized;  // coordinates in [0, 1)
-  ElementKind kind;
   float border[4];
 };
 
