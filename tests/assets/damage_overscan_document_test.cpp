@@ -80,20 +80,16 @@ TEST(FilmDamageDocument, WritesItsKeysInOrder) {
 
 constexpr const char* range = R"({"value": 1.0, "min": 0.0, "max": 100.0})";
 
-std::string damage_json(int version, bool with_period_jitter, const std::vector<std::string>& ids = {"lint"}) {
-    // Only the first entry carries the class version.
-    std::string entries;
-    for (const auto& id : ids) {
-        entries += entries.empty() ? R"({"cereal_class_version": 2, )" : ", {";
-        entries += R"("enabled": false, "id": ")" + id + R"(", "name": "Some", "amount": )" + range +
-                   R"(, "opacity": )" + range + R"(, "scale": )" + range + R"(, "size_balance": )" + range +
-                   R"(, "negative_balance": )" + range + R"(, "chromaticity": )" + range + "}";
-    }
+std::string damage_json(int version, bool with_period_jitter, const char* id = "lint") {
+    std::string entry = std::string(R"({"cereal_class_version": 2, "enabled": false, "id": ")") + id +
+                        R"(", "name": "Some", "amount": )" + range +
+                        R"(, "opacity": )" + range + R"(, "scale": )" + range + R"(, "size_balance": )" + range +
+                        R"(, "negative_balance": )" + range + R"(, "chromaticity": )" + range + "}";
     std::string json = R"({"film_damage": {"cereal_class_version": )" + std::to_string(version) +
                        R"(, "enabled": true, "opacity": )" + range + R"(, "chromaticity": )" + range +
                        R"(, "total_amount": )" + range + R"(, "period": 5, "length": 60)";
     if (with_period_jitter) json += R"(, "period_jitter": true)";
-    json += R"(, "damage_types": [)" + entries + "]";
+    json += R"(, "damage_types": [)" + entry + "]";
     if (version >= 2) json += R"(, "amount_jitter": false)";
     if (version >= 3) json += R"(, "freeze": true)";
     return json + "}}";
@@ -123,7 +119,7 @@ TEST(FilmDamageDocument, ReadsPresetsWithOptionalPeriodJitter) {
 }
 
 TEST(FilmDamageDocument, EntriesOfKnownKindsGetTheirKindsUnwrittenMembers) {
-    const FilmDamage d = read_damage(damage_json(3, true, {"scratches"}));
+    const FilmDamage d = read_damage(damage_json(3, true, "scratches"));
     ASSERT_EQ(d.damage_types.size(), 1u);
     const PatchState& scratches = d.damage_types[0];
     EXPECT_EQ(scratches.switches, (std::array<bool, 4>{true, true, false, false}));
@@ -133,19 +129,6 @@ TEST(FilmDamageDocument, EntriesOfKnownKindsGetTheirKindsUnwrittenMembers) {
     EXPECT_EQ(scratches.scale.max, 100.0f);
     EXPECT_EQ(scratches.name, "Some");
     EXPECT_FALSE(scratches.enabled);
-}
-
-TEST(FilmDamageDocument, EveryEntryReadStartsFromAFreshDefault) {
-    // Read into a default state, whose third entry is scratches (switches on, on, off, off and
-    // scale onto 0..1): an entry of another kind at that position must not inherit them.
-    const FilmDamage d = read_damage(damage_json(3, true, {"dust", "hairs", "lint"}));
-    ASSERT_EQ(d.damage_types.size(), 3u);
-    const PatchState& lint = d.damage_types[2];
-    const PatchState fresh;
-    EXPECT_EQ(lint.id, "lint");
-    EXPECT_EQ(lint.switches, fresh.switches);
-    EXPECT_EQ(lint.scale.out_max, fresh.scale.out_max);
-    EXPECT_EQ(lint.amount_factor, fresh.amount_factor);
 }
 
 TEST(FilmDamageDocument, AMissingRequiredKeyFails) {

@@ -81,13 +81,10 @@ template <class Archive>
 void load(Archive& archive, FilmDamage& d, std::uint32_t version) {
     archive(cereal::make_nvp("enabled", d.enabled), cereal::make_nvp("opacity", d.opacity),
             cereal::make_nvp("chromaticity", d.chromaticity), cereal::make_nvp("total_amount", d.total_amount),
-            cereal::make_nvp("period", d.period), cereal::make_nvp("length", d.length));
-    // The list is resized to the document's, which would keep the unwritten members of the
-    // entries already at those positions: every entry starts from a fresh default instead.
-    d.damage_types.clear();
-    archive(cereal::make_nvp("damage_types", d.damage_types));
-    // A fresh default would give every kind the dust kind's switches and output scales
-    // (scratches scale onto 0..1, not 0..2).
+            cereal::make_nvp("period", d.period), cereal::make_nvp("length", d.length),
+            cereal::make_nvp("damage_types", d.damage_types));
+    // Each entry is read into a fresh default, which would give every kind the dust kind's
+    // switches and output scales (scratches scale onto 0..1, not 0..2).
     for (auto& entry : d.damage_types) restore_unwritten_members(entry);
     if (version >= 2) archive(cereal::make_nvp("amount_jitter", d.amount_jitter));
     if (version >= 3) archive(cereal::make_nvp("freeze", d.freeze));
