@@ -80,46 +80,90 @@ TEST(FilmDamageDocument, WritesItsKeysInOrder) {
 
 constexpr const char* range = R"({"value": 1.0, "min": 0.0, "max": 100.0})";
 
-std::string damage_json(int version, bool with_period_jitter, const char* id = "lint") {
-    std::string entry = std::string(R"({"cereal_class_version": 2, "enabled": false, "id": ")") + id +
-                        R"(", "name": "Some", "amount": )" + range +
-                        R"(, "opacity": )" + range + R"(, "scale": )" + range + R"(, "size_balance": )" + range +
-                        R"(, "negative_balance": )" + range + R"(, "chromaticity": )" + range + "}";
+// A profile object as presets hold it; `period_jitter` is the key's JSON value, or empty for
+// no key. "amount_jitter" (false) and "freeze" (true) are always present, so that the class
+// version alone decides whether they are read.
+std::string damage_json(int version, const std::string& period_jitter, const std::vector<std::string>& ids = {"lint"}) {
+    // Only the first entry carries the class version.
+    std::string entries;
+    for (const auto& id : ids) {
+        entries += entries.empty() ? R"({"cereal_class_version": 2, )" : ", {";
+        entries += R"("enabled": false, "id": ")" + id + R"(", "name": "Some", "amount": )" + range +
+                   R"(, "opacity": )" + range + R"(, "scale": )" + range + R"(, "size_balance": )" + range +
+                   R"(, "negative_balance": )" + range + R"(, "chromaticity": )" + range + "}";
+    }
     std::string json = R"({"film_damage": {"cereal_class_version": )" + std::to_string(version) +
                        R"(, "enabled": true, "opacity": )" + range + R"(, "chromaticity": )" + range +
                        R"(, "total_amount": )" + range + R"(, "period": 5, "length": 60)";
-    if (with_period_jitter) json += R"(, "period_jitter": true)";
-    json += R"(, "damage_types": [)" + entry + "]";
-    if (version >= 2) json += R"(, "amount_jitter": false)";
-    if (version >= 3) json += R"(, "freeze": true)";
-    return json + "}}";
+    if (!period_jitter.empty()) json += R"(, "period_jitter": )" + period_jitter;
+    json += R"(, "damage_types": [)" + entries + R"(], "amount_jitter": false, "freeze": true}})";
+    return json;
 }
 
-TEST(FilmDamageDocument, ReadsPresetsWithOptionalPeriodJitter) {
-    const FilmDamage d = read_damage(damage_json(3, true));
-    EXPECT_TRUE(d.enabled);
-    EXPECT_EQ(d.period, 5);
-    EXPECT_EQ(d.length, 60);
-    EXPECT_TRUE(d.period_jitter);
-    EXPECT_FALSE(d.amount_jitter);
-    EXPECT_TRUE(d.freeze);
-    ASSERT_EQ(d.damage_types.size(), 1u);
-    EXPECT_EQ(d.damage_types[0].id, "lint");
-    EXPECT_FALSE(d.damage_types[0].enabled);
-    EXPECT_EQ(d.damage_types[0].amount.value, 1.0f);
-    // Keys without a document entry keep the defaults of a fresh entry.
-    EXPECT_EQ(d.damage_types[0].reference_size, 3840);
-    EXPECT_EQ(d.damage_types[0].scale.out_max, 2.0f);
+TEST(FilmDamageDocument, ReadsPresetsWhosePeriodJitterIsMissingOrNoBoolean) {
+    const struct {
+        const char* value;
+        bool period_jitter;
+    } cases[] = {{"true", true}, {"", false}, {"1", false}, {R"("yes")", false}};
+    for (const auto& c : cases) {
+        const FilmDamage d = read_damage(damage_json(3, c.value));
+        EXPECT_EQ(d.period_jitter, c.period_jitter) << c.value;
+        // The keys read before it keep their values.
+        EXPECT_TRUE(d.enabled) << c.value;
+        EXPECT_EQ(d.period, 5) << c.value;
+        EXPECT_EQ(d.length, 60) << c.value;
+        EXPECT_EQ(d.opacity.value, 1.0f) << c.value;
+        ASSERT_EQ(d.damage_types.size(), 1u) << c.value;
+        EXPECT_EQ(d.damage_types[0].id, "lint");
+        EXPECT_FALSE(d.damage_types[0].enabled);
+        EXPECT_EQ(d.damage_types[0].amount.value, 1.0f);
+    }
+}
 
-    EXPECT_FALSE(read_damage(damage_json(3, false)).period_jitter);
+TEST(FilmDamageDocument, TheClassVersionGatesAmountJitterAndFreeze) {
+    const struct {
+        int version;
+        bool amount_jitter, freeze;
+    } cases[] = {{1, true, false}, {2, false, false}, {3, false, true}};
+    for (const auto& c : cases) {
+        const FilmDamage d = read_damage(damage_json(c.version, "true"));
+        EXPECT_EQ(d.amount_jitter, c.amount_jitter) << c.version;
+        EXPECT_EQ(d.freeze, c.freeze) << c.version;
+    }
+}
 
-    const FilmDamage old = read_damage(damage_json(1, true));
-    EXPECT_TRUE(old.amount_jitter);
-    EXPECT_FALSE(old.freeze);
+// The list is resized to the document's and read in place: an entry of an unknown kind keeps
+// the unwritten members of the entry that held its position, one past the defaults' three is
+// a fresh entry.
+TEST(FilmDamageDocument, EntriesOfUnknownKindsAreMatchedByPosition) {
+    const PatchState fresh;
+    const std::array<bool, 4> scratches_switches{true, true, false, false};
+    const struct {
+        std::vector<std::string> ids;
+        std::size_t unknown_at;  // position of the first unknown kind, if any
+        std::array<bool, 4> switches;
+        float scale_out_max;
+    } cases[] = {
+        {{}, 0, {}, 0},
+        {{"dust", "hairs"}, 2, {}, 0},
+        {{"dust", "hairs", "lint"}, 2, scratches_switches, 1},
+        {{"dust", "hairs", "scratches", "lint", "fluff"}, 3, fresh.switches, fresh.scale.out_max},
+    };
+    for (const auto& c : cases) {
+        const FilmDamage d = read_damage(damage_json(3, "true", c.ids));
+        ASSERT_EQ(d.damage_types.size(), c.ids.size());
+        for (std::size_t i = 0; i < c.ids.size(); ++i) {
+            EXPECT_EQ(d.damage_types[i].id, c.ids[i]);
+            if (i < c.unknown_at) continue;
+            EXPECT_EQ(d.damage_types[i].switches, c.switches) << c.ids[i];
+            EXPECT_EQ(d.damage_types[i].scale.out_max, c.scale_out_max) << c.ids[i];
+            EXPECT_EQ(d.damage_types[i].reference_size, fresh.reference_size) << c.ids[i];
+        }
+    }
 }
 
 TEST(FilmDamageDocument, EntriesOfKnownKindsGetTheirKindsUnwrittenMembers) {
-    const FilmDamage d = read_damage(damage_json(3, true, "scratches"));
+    const FilmDamage d = read_damage(damage_json(3, "true", {"scratches"}));
     ASSERT_EQ(d.damage_types.size(), 1u);
     const PatchState& scratches = d.damage_types[0];
     EXPECT_EQ(scratches.switches, (std::array<bool, 4>{true, true, false, false}));
@@ -131,14 +175,23 @@ TEST(FilmDamageDocument, EntriesOfKnownKindsGetTheirKindsUnwrittenMembers) {
     EXPECT_FALSE(scratches.enabled);
 }
 
-TEST(FilmDamageDocument, AMissingRequiredKeyFails) {
-    std::string json = damage_json(3, true);
-    json.replace(json.find("\"length\""), 8, "\"lengths\"");
-    try {
-        read_damage(json);
-        FAIL() << "read a document without \"length\"";
-    } catch (const cereal::Exception& e) {
-        EXPECT_STREQ(e.what(), "JSON Parsing failed - provided NVP (length) not found");
+TEST(FilmDamageDocument, AMissingOrMistypedRequiredKeyFails) {
+    const struct {
+        std::string from, to;
+        const char* message;
+    } cases[] = {
+        {R"("length")", R"("lengths")", "JSON Parsing failed - provided NVP (length) not found"},
+        {R"("period": 5)", R"("period": 2.5)", "rapidjson internal assertion failure: data_.f.flags & kIntFlag"},
+    };
+    for (const auto& c : cases) {
+        std::string json = damage_json(3, "true");
+        json.replace(json.find(c.from), c.from.size(), c.to);
+        try {
+            read_damage(json);
+            ADD_FAILURE() << "read a document with " << c.to;
+        } catch (const cereal::Exception& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
     }
 }
 

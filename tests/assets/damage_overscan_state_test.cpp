@@ -64,25 +64,58 @@ TEST(FilmDamage, DefaultsTakeOneEntryPerKindFromTheRepository) {
     EXPECT_EQ(entries[2].switches, (std::array<bool, 4>{true, true, false, false}));
 }
 
-TEST(FilmDamage, CopiesTheListWithoutTheRepository) {
-    FilmDamage source;
-    source.enabled = true;
-    source.freeze = true;
-    source.period = 4;
-    source.total_amount.value = 12;
-    source.damage_types[1].amount_factor = 0.25f;
-    const FilmDamage copy(source);
-    EXPECT_TRUE(copy.enabled);
-    EXPECT_TRUE(copy.freeze);
-    EXPECT_EQ(copy.period, 4);
-    EXPECT_EQ(copy.total_amount.value, 12);
-    EXPECT_EQ(ids(copy.damage_types), ids(source.damage_types));
-    EXPECT_EQ(copy.damage_types[1].amount_factor, 0.25f);
+void expect_same_range(const Range& actual, const Range& expected, const char* what) {
+    EXPECT_EQ(actual.value, expected.value) << what;
+    EXPECT_EQ(actual.min, expected.min) << what;
+    EXPECT_EQ(actual.max, expected.max) << what;
+    EXPECT_EQ(actual.out_min, expected.out_min) << what;
+    EXPECT_EQ(actual.out_max, expected.out_max) << what;
+}
+
+// Every member away from its default, so that a member the copy leaves out shows.
+FilmDamage changed_damage() {
+    FilmDamage d;
+    d.available = false;
+    d.enabled = true;
+    d.period = 4;
+    d.length = 33;
+    d.period_jitter = false;
+    d.amount_jitter = false;
+    d.freeze = true;
+    d.opacity = {10, 1, 90, 0.1f, 0.9f};
+    d.chromaticity = {20, 2, 80, 0.2f, 0.8f};
+    d.total_amount = {12, -40, 40, 0.6f, 1.4f};
+    d.damage_types[1].amount_factor = 0.25f;
+    d.damage_types.pop_back();
+    return d;
+}
+
+void expect_same_damage(const FilmDamage& actual, const FilmDamage& expected) {
+    EXPECT_EQ(actual.available, expected.available);
+    EXPECT_EQ(actual.enabled, expected.enabled);
+    EXPECT_EQ(actual.period, expected.period);
+    EXPECT_EQ(actual.length, expected.length);
+    EXPECT_EQ(actual.period_jitter, expected.period_jitter);
+    EXPECT_EQ(actual.amount_jitter, expected.amount_jitter);
+    EXPECT_EQ(actual.freeze, expected.freeze);
+    expect_same_range(actual.opacity, expected.opacity, "opacity");
+    expect_same_range(actual.chromaticity, expected.chromaticity, "chromaticity");
+    expect_same_range(actual.total_amount, expected.total_amount, "total_amount");
+    ASSERT_EQ(ids(actual.damage_types), ids(expected.damage_types));
+    for (std::size_t i = 0; i < actual.damage_types.size(); ++i)
+        EXPECT_EQ(actual.damage_types[i].amount_factor, expected.damage_types[i].amount_factor) << i;
+}
+
+TEST(FilmDamage, CopiesEveryMemberAndTheListWithoutTheRepository) {
+    const FilmDamage source = changed_damage();
+    FilmDamage assigned;
+    assigned = source;
+    expect_same_damage(FilmDamage(source), source);
+    expect_same_damage(assigned, source);
 
     FilmDamage empty;
     empty.damage_types.clear();
     EXPECT_TRUE(FilmDamage(empty).damage_types.empty());
-    FilmDamage assigned;
     assigned = empty;
     EXPECT_TRUE(assigned.damage_types.empty());
     assigned = assigned;
@@ -120,28 +153,51 @@ TEST(Overscan, Defaults) {
     EXPECT_FALSE(o.flip);
 }
 
+// Every member away from its default, so that a member the copy leaves out shows.
+Overscan changed_overscan() {
+    Overscan o;
+    o.available = false;
+    o.enabled = true;
+    o.id = "film_gates_super_8mm_133";
+    o.gate_shape_id = "film_gate_empty";
+    o.scale = {10, 1, 90, 1.1f, 1.9f};
+    o.gate_defocus = {20, 2, 80, 0.5f, 20};
+    o.lens_zoom = {30, 3, 70, 0.9f, 0.6f};
+    o.offset_x = {40, -90, 90, -0.4f, 0.4f};
+    o.offset_y = {-20, -80, 80, -0.3f, 0.3f};
+    o.exposure = 1.5f;
+    o.static_gate = false;
+    o.perforation_mode = 2;
+    o.film_orientation = 1;
+    o.flip = true;
+    return o;
+}
+
+void expect_same_overscan(const Overscan& actual, const Overscan& expected) {
+    EXPECT_EQ(actual.available, expected.available);
+    EXPECT_EQ(actual.enabled, expected.enabled);
+    EXPECT_EQ(actual.id, expected.id);
+    EXPECT_EQ(actual.gate_shape_id, expected.gate_shape_id);
+    expect_same_range(actual.scale, expected.scale, "scale");
+    expect_same_range(actual.gate_defocus, expected.gate_defocus, "gate_defocus");
+    expect_same_range(actual.lens_zoom, expected.lens_zoom, "lens_zoom");
+    expect_same_range(actual.offset_x, expected.offset_x, "offset_x");
+    expect_same_range(actual.offset_y, expected.offset_y, "offset_y");
+    EXPECT_EQ(actual.exposure, expected.exposure);
+    EXPECT_EQ(actual.static_gate, expected.static_gate);
+    EXPECT_EQ(actual.perforation_mode, expected.perforation_mode);
+    EXPECT_EQ(actual.film_orientation, expected.film_orientation);
+    EXPECT_EQ(actual.flip, expected.flip);
+}
+
 TEST(Overscan, CopyAndAssignmentCopyEveryMember) {
-    Overscan source;
-    source.enabled = true;
-    source.id = "film_gates_super_8mm_133";
-    source.gate_shape_id = "film_gate_empty";
-    source.offset_y.value = -20;
-    source.film_orientation = 1;
-    source.flip = true;
-    const Overscan copy(source);
+    const Overscan source = changed_overscan();
     Overscan assigned;
     assigned = source;
-    for (const Overscan* o : std::initializer_list<const Overscan*>{&copy, &assigned}) {
-        EXPECT_TRUE(o->enabled);
-        EXPECT_EQ(o->id, "film_gates_super_8mm_133");
-        EXPECT_EQ(o->gate_shape_id, "film_gate_empty");
-        EXPECT_EQ(o->offset_y.value, -20);
-        EXPECT_EQ(o->film_orientation, 1);
-        EXPECT_TRUE(o->flip);
-        EXPECT_TRUE(*o == source);
-    }
+    expect_same_overscan(Overscan(source), source);
+    expect_same_overscan(assigned, source);
     assigned = assigned;
-    EXPECT_EQ(assigned.id, "film_gates_super_8mm_133");
+    expect_same_overscan(assigned, source);
 }
 
 TEST(Overscan, EqualityHasFloatTolerances) {

@@ -67,6 +67,19 @@ TEST(GateGeometry, ZoomsRunFromOneToTheFitScale) {
     EXPECT_NEAR(format(5).get_zoom(overscan, hd, opening), 1.0413399f, 1e-6f);
 }
 
+TEST(GateGeometry, InverseZoomWithoutAPositiveFitScaleStaysAtOne) {
+    states::Overscan overscan;
+    overscan.lens_zoom.value = 0;  // where the inverse zoom is furthest from 1
+    const struct {
+        const char* what;
+        Extent a, b;
+    } cases[] = {
+        {"fit scale 0 (empty opening)", {1920, 1080}, {0, 0}},
+        {"fit scale not a number (empty source)", {0, 0}, {2870, 2154}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(format(5).get_inverse_zoom(overscan, c.a, c.b), 1.0f) << c.what;
+}
+
 TEST(GateGeometry, FitDescriptorsKeepTheAspectAndTheOtherFields) {
     const Extent hd{1920, 1080};
     states::Overscan overscan;

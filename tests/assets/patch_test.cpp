@@ -214,6 +214,11 @@ TEST(PatchBundle, GetWrapsTheIndexAndMissesWithAnEmptyImage) {
     EXPECT_TRUE(empty.get_ids().empty());
     EXPECT_FALSE(empty.get(256, 0));
     EXPECT_EQ(empty.count(256), 0u);
+    // A class limit of 0 leaves the class in place but empty: no image, and no division by 0.
+    const PatchBundle no_room(kind("dust"), tiles.table(), 0, {0}, 0);
+    EXPECT_EQ(no_room.get_ids(), (std::vector<std::size_t>{256}));
+    EXPECT_EQ(no_room.count(256), 0u);
+    EXPECT_FALSE(no_room.get(256, 5));
 }
 
 TEST(PatchBundle, ShortClassesRepeatTheirTilesInTableOrder) {

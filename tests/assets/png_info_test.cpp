@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvanta {
@@ -19,11 +20,51 @@ Bytes sample() {
     return Bytes(tile.begin(), tile.end());
 }
 
+std::uint32_t chunk_length(const Bytes& png, std::size_t at) {
+    return (std::uint32_t{png[at]} << 24) | (std::uint32_t{png[at + 1]} << 16) | (std::uint32_t{png[at + 2]} << 8) |
+           png[at + 3];
+}
+
+std::string_view chunk_type(const Bytes& png, std::size_t at) {
+    return {reinterpret_cast<const char*>(&png[at + 4]), 4};
+}
+
 // Rewrites the checksum of the chunk starting at `at` after a mutation.
 void reseal(Bytes& png, std::size_t at) {
-    const std::uint32_t length = (png[at] << 24) | (png[at + 1] << 16) | (png[at + 2] << 8) | png[at + 3];
+    const std::uint32_t length = chunk_length(png, at);
     const uLong crc = crc32(0, &png[at + 4], length + 4);
     for (int i = 0; i < 4; ++i) png[at + 8 + length + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+}
+
+// The start of the first chunk of that type.
+std::size_t find_chunk(const Bytes& png, std::string_view type) {
+    std::size_t at = 8;
+    while (chunk_type(png, at) != type) at += 12 + chunk_length(png, at);
+    return at;
+}
+
+// Takes the chunk starting at `at` out of the file.
+Bytes cut_chunk(Bytes& png, std::size_t at) {
+    const auto begin = png.begin() + static_cast<std::ptrdiff_t>(at);
+    const auto end = begin + 12 + chunk_length(png, at);
+    Bytes chunk(begin, end);
+    png.erase(begin, end);
+    return chunk;
+}
+
+void remove_chunks(Bytes& png, std::string_view type) {
+    for (std::size_t at = 8; at < png.size();) {
+        if (chunk_type(png, at) == type)
+            cut_chunk(png, at);
+        else
+            at += 12 + chunk_length(png, at);
+    }
+}
+
+// Moves the text chunk that follows the header in front of it.
+void text_before_header(Bytes& png) {
+    const Bytes text = cut_chunk(png, find_chunk(png, "tEXt"));
+    png.insert(png.begin() + 8, text.begin(), text.end());
 }
 
 constexpr std::size_t ihdr = 8;
@@ -57,6 +98,9 @@ TEST(PngInfo, RefusesMalformedFiles) {
         {"colour type 5", [](Bytes& b) { b[ihdr + 17] = 5, reseal(b, ihdr); }},
         {"unknown interlace", [](Bytes& b) { b[ihdr + 20] = 2, reseal(b, ihdr); }},
         {"chunk longer than the file", [](Bytes& b) { b[ihdr] = 0x7F; }},
+        {"header not first", text_before_header},
+        {"no image data", [](Bytes& b) { remove_chunks(b, "IDAT"); }},
+        {"palette image without a palette", [](Bytes& b) { b[ihdr + 17] = 3, reseal(b, ihdr); }},
     };
     for (const auto& c : cases) {
         Bytes png = sample();

@@ -7,6 +7,7 @@
 // rewritten, so the build recompiles nothing after a no-op regeneration.
 #include "draw.h"
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <zlib.h>
 
@@ -255,6 +256,10 @@ int main(int argc, char** argv) {
             return 2;
         }
         const std::uint64_t seed = argc == 4 ? std::stoull(argv[3], nullptr, 0) : default_seed;
+        // The image library picks its vector code by the processor's features, and those paths
+        // round differently: keep to the code every x86-64 processor runs, so that the same
+        // seed gives the same bytes on every machine.
+        cv::setUseOptimized(false);
         auto sets = plan();
         render(sets, seed);
         write_outputs(sets, argv[1]);

@@ -76,22 +76,24 @@ void save(Archive& archive, const FilmDamage& d, std::uint32_t version) {
 }
 
 /// Reads the document (presets) in its key order; "period_jitter", read last, is optional
-/// and becomes false when absent.
+/// and becomes false when absent or not a boolean.
 template <class Archive>
 void load(Archive& archive, FilmDamage& d, std::uint32_t version) {
     archive(cereal::make_nvp("enabled", d.enabled), cereal::make_nvp("opacity", d.opacity),
             cereal::make_nvp("chromaticity", d.chromaticity), cereal::make_nvp("total_amount", d.total_amount),
             cereal::make_nvp("period", d.period), cereal::make_nvp("length", d.length),
             cereal::make_nvp("damage_types", d.damage_types));
-    // Each entry is read into a fresh default, which would give every kind the dust kind's
-    // switches and output scales (scratches scale onto 0..1, not 0..2).
+    // The list is resized to the document's and read in place, so an entry would keep the
+    // switches and output scales of the kind that held its position (scratches scale onto
+    // 0..1, dust onto 0..2); a built-in kind takes its own instead.
     for (auto& entry : d.damage_types) restore_unwritten_members(entry);
     if (version >= 2) archive(cereal::make_nvp("amount_jitter", d.amount_jitter));
     if (version >= 3) archive(cereal::make_nvp("freeze", d.freeze));
     try {
         archive(cereal::make_nvp("period_jitter", d.period_jitter));
     } catch (const cereal::Exception&) {
-        // Documents written before the switch existed lack the key.
+        // Documents written before the switch existed lack the key; a value that is no
+        // boolean counts as absent too.
         d.period_jitter = false;
     }
 }

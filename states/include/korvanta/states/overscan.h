@@ -46,8 +46,7 @@ public:
     static constexpr const char* default_gate_id = "film_gates_academy_super_35mm_137";
 
 private:
-    // Recursive, so that code holding it may assign from or to the same object.
-    mutable std::recursive_mutex lock_;
+    mutable std::mutex lock_;
 };
 
 template <class Archive>
