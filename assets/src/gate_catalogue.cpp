@@ -108,9 +108,7 @@ std::vector<OverscanBundleDefinition> build_catalogue() {
 }  // namespace
 
 float remap_range(const states::Range& range, bool inverted) {
-    const float t = inverted ? (range.max - range.value) / (range.max - range.min)
-                             : (range.value - range.min) / (range.max - range.min);
-    return (range.out_max - range.out_min) * t + range.out_min;
+    return range.map(inverted);
 }
 
 float get_raw_value(const states::Range& range) {

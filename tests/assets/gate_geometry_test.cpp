@@ -106,7 +106,7 @@ TEST(GateGeometry, FitDescriptorsKeepTheAspectAndTheOtherFields) {
 
 TEST(GateGeometry, DegenerateInputGivesAnEmptySizeRatherThanAnUndefinedOne) {
     states::Overscan overscan;
-    overscan.scale = {0, 50, 50, 1, 2};  // equal bounds: the zoom is not a number
+    overscan.scale = {std::numeric_limits<float>::quiet_NaN(), 0, 100, 1, 2};  // the zoom is not a number
     const Extent fitted = format(5).get_fit_desc(overscan, Extent{1920, 1080}, Extent{4096, 2254}, false);
     EXPECT_EQ(fitted.width, 0u);
     EXPECT_EQ(fitted.height, 0u);
@@ -122,6 +122,7 @@ TEST(GateGeometry, RemapRangeIsLinearAndUnclamped) {
         {{50, 0, 100, 1.0f, 0.5f}, 0.75f, 0.75f},
         {{25, 0, 100, 0, 1}, 0.25f, 0.75f},
         {{150, 0, 100, 0, 1}, 1.5f, -0.5f},
+        {{50, 50, 50, 1, 2}, 1.0f, 1.0f},  // equal bounds
     };
     for (const auto& c : cases) {
         EXPECT_FLOAT_EQ(remap_range(c.range, false), c.plain) << c.range.value;

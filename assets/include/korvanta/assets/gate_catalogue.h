@@ -44,7 +44,7 @@ concept ImageExtent = requires(T t) {
 };
 
 /// The range record {value, min, max} of `range` mapped linearly onto [out_min, out_max]
-/// (from max downward when `inverted`). No clamping and no check: min == max divides by zero.
+/// (from max downward when `inverted`), as `states::Range::map`: no clamping; min == max gives out_min.
 float remap_range(const states::Range& range, bool inverted);
 /// The value of a range record, unmapped.
 float get_raw_value(const states::Range& range);

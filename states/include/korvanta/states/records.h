@@ -20,7 +20,12 @@ struct Range {
 
     /// The value converted linearly to the internal scale; with `invert` the scale runs from
     /// `max` down to `min`. Equal bounds give `out_min` rather than a division by zero.
-    float map(bool invert = false) const noexcept;
+    float map(bool invert = false) const noexcept {
+        const float span = max - min;
+        if (span == 0) return out_min;
+        const float t = invert ? (max - value) / span : (value - min) / span;
+        return out_min + (out_max - out_min) * t;
+    }
 
     template <class Archive>
     void serialize(Archive& archive) {
