@@ -236,7 +236,7 @@ OfxStatus write_out(const Param& p, const Value& v, const char* text, va_list ar
     for (int i = 0; i < kind.dimensions; ++i) {
         double x = 0.0;
         if (const auto* vec = std::get_if<std::vector<double>>(&v)) {
-            x = (*vec)[static_cast<size_t>(i)];
+            x = static_cast<size_t>(i) < vec->size() ? (*vec)[static_cast<size_t>(i)] : 0.0;
         } else if (const auto* d = std::get_if<double>(&v)) {
             x = *d;
         } else if (const auto* n = std::get_if<int>(&v)) {
@@ -316,18 +316,17 @@ OfxStatus set_value_common(OfxParamHandle h, std::optional<double> time, va_list
     });
 }
 
-OfxStatus write_numbers(const Param& p, const std::vector<double>& values, va_list args) {
-    if (p.kind().text || !p.kind().valued) {
+// Writes a curve measure (derivative, integral) of a numeric parameter, per dimension.
+template <typename Measure>
+OfxStatus write_measure(OfxParamHandle h, va_list args, Measure measure) {
+    auto* p = param(h);
+    if (p == nullptr) {
+        return kOfxStatErrBadHandle;
+    }
+    if (p->kind().text || !p->kind().valued) {
         return kOfxStatErrUnsupported;
     }
-    for (const double x : values) {
-        if (p.kind().integral) {
-            *va_arg(args, int*) = static_cast<int>(x);
-        } else {
-            *va_arg(args, double*) = x;
-        }
-    }
-    return kOfxStatOK;
+    return guarded([&] { return write_out(*p, Value(measure(*p)), nullptr, args); });
 }
 
 OfxStatus param_get_value(OfxParamHandle h, ...) {
@@ -348,25 +347,17 @@ OfxStatus param_get_value_at_time(OfxParamHandle h, OfxTime time, ...) {
 }
 
 OfxStatus param_get_derivative(OfxParamHandle h, OfxTime time, ...) {
-    auto* p = param(h);
-    if (p == nullptr) {
-        return kOfxStatErrBadHandle;
-    }
     va_list args;
     va_start(args, time);
-    const auto status = guarded([&] { return write_numbers(*p, p->derivative(time), args); });
+    const auto status = write_measure(h, args, [&](const Param& p) { return p.derivative(time); });
     va_end(args);
     return status;
 }
 
 OfxStatus param_get_integral(OfxParamHandle h, OfxTime time1, OfxTime time2, ...) {
-    auto* p = param(h);
-    if (p == nullptr) {
-        return kOfxStatErrBadHandle;
-    }
     va_list args;
     va_start(args, time2);
-    const auto status = guarded([&] { return write_numbers(*p, p->integral(time1, time2), args); });
+    const auto status = write_measure(h, args, [&](const Param& p) { return p.integral(time1, time2); });
     va_end(args);
     return status;
 }
