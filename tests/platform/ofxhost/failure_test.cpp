@@ -69,7 +69,7 @@ TEST(BadBundles, GiveClearErrors) {
                                                    std::string(kId) + ")"},
         // Plug-ins of an API other than image effects are not offered.
         {kBroken / "BrokenPlugins.ofx.bundle", "com.korvanta.broken.otherapi", "has no image effect"},
-        {kBroken / "BrokenPlugins.ofx.bundle", "", "has 4 image effects; choose one"},
+        {kBroken / "BrokenPlugins.ofx.bundle", "", "has 5 image effects; choose one"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bundle.string() + " " + c.id);
@@ -94,6 +94,12 @@ TEST(BadBundles, PluginsThatThrowOrFailOutsideTheSupportLayer) {
         Host host;
         expect_error([&] { host.load(kBroken / "BrokenPlugins.ofx.bundle", c.id); }, ErrorKind::Plugin, c.text);
     }
+}
+
+TEST(BadBundles, TextsThatAreNoUtf8StillDump) {
+    Host host;
+    const auto& plugin = host.load(kBroken / "BrokenPlugins.ofx.bundle", "com.korvanta.broken.latin1");
+    EXPECT_NE(plugin.describe_json().find("\"Gr\xef\xbf\xbdn\""), std::string::npos);
 }
 
 TEST(BadBundles, SearchPathFindsThePluginPastBrokenBundles) {
