@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <unordered_map>
 
@@ -289,6 +290,10 @@ void Instance::check_image(const Clip& clip, const ImageView& image) const {
         throw HostError(ErrorKind::Image, "clip " + name + ": rows of " + std::to_string(std::labs(image.row_bytes)) +
                                               " bytes cannot hold " + std::to_string(image.bounds.width()) +
                                               " pixels (" + std::to_string(row) + " bytes)");
+    }
+    if (std::labs(image.row_bytes) > INT_MAX) {
+        throw HostError(ErrorKind::Image, "clip " + name + ": rows of " + std::to_string(std::labs(image.row_bytes)) +
+                                              " bytes are more than an OpenFX image can describe");
     }
     if (options_.allow_unsupported_layouts) {
         return;

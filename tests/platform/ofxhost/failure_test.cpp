@@ -176,6 +176,8 @@ TEST(BadImages, AreRefusedBeforeThePluginSeesThem) {
          "does not take OfxBitDepthByte images (it takes: OfxBitDepthFloat)"},
         {"short rows", [](RenderRequest& r) { r.images["Source"].row_bytes = 8; }, ErrorKind::Image,
          "rows of 8 bytes cannot hold 4 pixels (64 bytes)"},
+        {"rows past an int", [](RenderRequest& r) { r.images["Source"].row_bytes = 1L << 31; }, ErrorKind::Image,
+         "rows of 2147483648 bytes are more than an OpenFX image can describe"},
         {"no pixels", [](RenderRequest& r) { r.images["Source"].data = nullptr; }, ErrorKind::Image, "no pixels"},
         {"unknown depth", [](RenderRequest& r) { r.images["Source"].depth = "OfxBitDepthWide"; }, ErrorKind::Image,
          "unknown pixel depth"},
