@@ -55,7 +55,7 @@ TEST(OfxSupportStatus, MemoryStatusIsABadAllocWithAPortableText) {
   try {
     OFX::throwSuiteStatusException(kOfxStatErrMemory);
     ADD_FAILURE() << "no exception";
-  } catch (const std::bad_alloc& e) {
+  } catch (const korvanta::BadAllocation& e) {  // the system's own type, caught as std::bad_alloc too
     EXPECT_STREQ(e.what(), "bad allocation");
   }
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "korvanta/common/bad_alloc.h"
 #include "ofxCore.h"
 #include "ofxImageEffect.h"
 
@@ -100,11 +101,9 @@ class HostInadequate : public std::exception {
   std::string text_;
 };
 
-/// Out of memory, with the same text on every platform ("bad allocation").
-class BadAllocation : public std::bad_alloc {
- public:
-  const char* what() const noexcept override { return "bad allocation"; }
-};
+/// Out of memory, with the same text on every platform ("bad allocation"): the system's
+/// own type, so that a GPU allocation failure and a host's memory status read alike.
+using BadAllocation = korvanta::BadAllocation;
 
 }  // namespace Exception
 
