@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -82,23 +83,15 @@ class Suite : public std::exception {
 };
 
 /// A parameter or property fetched as the wrong type.
-class TypeRequest : public std::exception {
+class TypeRequest : public std::runtime_error {
  public:
-  explicit TypeRequest(std::string text) : text_(std::move(text)) {}
-  const char* what() const noexcept override { return text_.c_str(); }
-
- private:
-  std::string text_;
+  using std::runtime_error::runtime_error;
 };
 
 /// The host lacks a suite this layer cannot work without.
-class HostInadequate : public std::exception {
+class HostInadequate : public std::runtime_error {
  public:
-  explicit HostInadequate(std::string text) : text_(std::move(text)) {}
-  const char* what() const noexcept override { return text_.c_str(); }
-
- private:
-  std::string text_;
+  using std::runtime_error::runtime_error;
 };
 
 /// Out of memory, with the same text on every platform ("bad allocation"): the system's
