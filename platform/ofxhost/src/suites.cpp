@@ -1,9 +1,11 @@
 // The C suites the host hands to plug-ins. Every entry checks its handles and turns
 // failures into status codes: nothing thrown here may cross into the plug-in.
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -639,10 +641,27 @@ const OfxMemorySuiteV1 kMemorySuite = {
         if (out == nullptr) {
             return kOfxStatErrBadHandle;
         }
-        *out = std::malloc(bytes == 0 ? 1 : bytes);
-        return *out == nullptr ? kOfxStatErrMemory : kOfxStatOK;
+        void* block = std::calloc(1, bytes == 0 ? 1 : bytes);
+        if (block == nullptr) {
+            return kOfxStatErrMemory;
+        }
+        const auto status = guarded([&] {
+            handles::add(block, Kind::Allocation);
+            return kOfxStatOK;
+        });
+        if (status != kOfxStatOK) {
+            std::free(block);
+            return status;
+        }
+        *out = block;
+        return kOfxStatOK;
     },
+    // A pointer this suite did not hand out is refused rather than freed.
     [](void* data) -> OfxStatus {
+        if (!handles::valid(data, Kind::Allocation)) {
+            return kOfxStatErrBadHandle;
+        }
+        handles::remove(data, Kind::Allocation);
         std::free(data);
         return kOfxStatOK;
     },
@@ -657,6 +676,18 @@ struct OfxMutexImpl {
     std::recursive_mutex mutex;
 };
 
+OfxMutexImpl* host_mutex(OfxMutexHandle h) { return handles::get<OfxMutexImpl>(h, Kind::Mutex); }
+
+// Runs one share of a multiThread call; what it throws must not end the process.
+bool run_share(OfxThreadFunctionV1* func, unsigned index, unsigned count, void* arg) {
+    try {
+        func(index, count, arg);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 const OfxMultiThreadSuiteV1 kMultiThreadSuite = {
     // multiThread: runs func on nThreads threads, index 0 on the caller
     [](OfxThreadFunctionV1 func, unsigned int n, void* arg) -> OfxStatus {
@@ -665,19 +696,26 @@ const OfxMultiThreadSuiteV1 kMultiThreadSuite = {
         }
         return guarded([&] {
             const unsigned count = n == 0 ? 1 : n;
-            std::vector<std::jthread> threads;
-            for (unsigned i = 1; i < count; ++i) {
-                threads.emplace_back([=] {
-                    t_thread_index = i;
-                    t_spawned = true;
-                    func(i, count, arg);
-                });
+            std::atomic<bool> failed = false;
+            {
+                std::vector<std::jthread> threads;
+                for (unsigned i = 1; i < count; ++i) {
+                    threads.emplace_back([=, &failed] {
+                        t_thread_index = i;
+                        t_spawned = true;
+                        if (!run_share(func, i, count, arg)) {
+                            failed = true;
+                        }
+                    });
+                }
+                const unsigned saved = t_thread_index;
+                t_thread_index = 0;
+                if (!run_share(func, 0, count, arg)) {
+                    failed = true;
+                }
+                t_thread_index = saved;
             }
-            const unsigned saved = t_thread_index;
-            t_thread_index = 0;
-            func(0, count, arg);
-            t_thread_index = saved;
-            return kOfxStatOK;
+            return failed ? kOfxStatFailed : kOfxStatOK;
         });
     },
     [](unsigned int* out) -> OfxStatus {
@@ -699,39 +737,47 @@ const OfxMultiThreadSuiteV1 kMultiThreadSuite = {
         if (out == nullptr) {
             return kOfxStatErrBadHandle;
         }
-        auto* m = new (std::nothrow) OfxMutexImpl;
+        return guarded([&] {
+            auto m = std::make_unique<OfxMutexImpl>();
+            for (int i = 0; i < lock_count; ++i) {
+                m->mutex.lock();
+            }
+            handles::add(m.get(), Kind::Mutex);
+            *out = reinterpret_cast<OfxMutexHandle>(m.release());
+            return kOfxStatOK;
+        });
+    },
+    [](const OfxMutexHandle h) -> OfxStatus {
+        auto* m = host_mutex(h);
         if (m == nullptr) {
-            return kOfxStatErrMemory;
+            return kOfxStatErrBadHandle;
         }
-        for (int i = 0; i < lock_count; ++i) {
-            m->mutex.lock();
-        }
-        *out = reinterpret_cast<OfxMutexHandle>(m);
+        handles::remove(m, Kind::Mutex);
+        delete m;
         return kOfxStatOK;
     },
     [](const OfxMutexHandle h) -> OfxStatus {
-        delete reinterpret_cast<OfxMutexImpl*>(h);
-        return h == nullptr ? kOfxStatErrBadHandle : kOfxStatOK;
-    },
-    [](const OfxMutexHandle h) -> OfxStatus {
-        if (h == nullptr) {
+        auto* m = host_mutex(h);
+        if (m == nullptr) {
             return kOfxStatErrBadHandle;
         }
-        reinterpret_cast<OfxMutexImpl*>(h)->mutex.lock();
+        m->mutex.lock();
         return kOfxStatOK;
     },
     [](const OfxMutexHandle h) -> OfxStatus {
-        if (h == nullptr) {
+        auto* m = host_mutex(h);
+        if (m == nullptr) {
             return kOfxStatErrBadHandle;
         }
-        reinterpret_cast<OfxMutexImpl*>(h)->mutex.unlock();
+        m->mutex.unlock();
         return kOfxStatOK;
     },
     [](const OfxMutexHandle h) -> OfxStatus {
-        if (h == nullptr) {
+        auto* m = host_mutex(h);
+        if (m == nullptr) {
             return kOfxStatErrBadHandle;
         }
-        return reinterpret_cast<OfxMutexImpl*>(h)->mutex.try_lock() ? kOfxStatOK : kOfxStatFailed;
+        return m->mutex.try_lock() ? kOfxStatOK : kOfxStatFailed;
     },
 };
 
