@@ -2,6 +2,7 @@
 
 // Pieces shared by the host's source files.
 
+#include <atomic>
 #include <cstdarg>
 #include <filesystem>
 #include <string>
@@ -39,7 +40,7 @@ struct Overlay::Handle {
     Handle();
     ~Handle();
     PropertySet properties;
-    int redraws = 0;
+    std::atomic<int> redraws = 0;  // a plug-in may ask from any thread
 };
 
 inline OfxPropertySetHandle handle_of(PropertySet& set) { return reinterpret_cast<OfxPropertySetHandle>(&set); }
