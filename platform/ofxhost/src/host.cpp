@@ -274,6 +274,8 @@ std::vector<std::pair<std::string, OfxPlugin*>> image_effects(const Bundle& b) {
     return out;
 }
 
+}  // namespace
+
 std::string join(const std::vector<std::string>& items) {
     std::string out;
     for (const auto& s : items) {
@@ -281,8 +283,6 @@ std::string join(const std::vector<std::string>& items) {
     }
     return out.empty() ? "none" : out;
 }
-
-}  // namespace
 
 Plugin& Host::load(const fs::path& bundle_path, const std::string& id) {
     auto& bundle = open_bundle(bundle_path);

@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "korvanta/ofxhost/host.h"
 #include "ofx_api.h"
@@ -58,6 +59,9 @@ public:
 private:
     Host* saved_;
 };
+
+/// The items joined by ", " for a message, or "none".
+std::string join(const std::vector<std::string>& items);
 
 /// printf-style formatting of a plug-in's message; a null format gives "".
 std::string format_message(const char* format, va_list args);

@@ -55,14 +55,6 @@ int component_count(const std::string& components) {
     return 0;
 }
 
-std::string join(const std::vector<std::string>& items) {
-    std::string out;
-    for (const auto& s : items) {
-        out += (out.empty() ? "" : ", ") + s;
-    }
-    return out.empty() ? "none" : out;
-}
-
 std::string time_text(double t) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%g", t);

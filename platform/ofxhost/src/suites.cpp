@@ -676,7 +676,12 @@ struct OfxMutexImpl {
     std::recursive_mutex mutex;
 };
 
-OfxMutexImpl* host_mutex(OfxMutexHandle h) { return handles::get<OfxMutexImpl>(h, Kind::Mutex); }
+// Runs `action` on the live mutex behind `h`; a handle this suite did not make is refused.
+template <typename F>
+OfxStatus on_mutex(OfxMutexHandle h, F&& action) {
+    auto* m = handles::get<OfxMutexImpl>(h, Kind::Mutex);
+    return m == nullptr ? kOfxStatErrBadHandle : action(*m);
+}
 
 // Runs one share of a multiThread call; what it throws must not end the process.
 bool run_share(OfxThreadFunctionV1* func, unsigned index, unsigned count, void* arg) {
@@ -747,37 +752,27 @@ const OfxMultiThreadSuiteV1 kMultiThreadSuite = {
             return kOfxStatOK;
         });
     },
-    [](const OfxMutexHandle h) -> OfxStatus {
-        auto* m = host_mutex(h);
-        if (m == nullptr) {
-            return kOfxStatErrBadHandle;
-        }
-        handles::remove(m, Kind::Mutex);
-        delete m;
-        return kOfxStatOK;
+    [](const OfxMutexHandle h) {
+        return on_mutex(h, [](OfxMutexImpl& m) {
+            handles::remove(&m, Kind::Mutex);
+            delete &m;
+            return kOfxStatOK;
+        });
     },
-    [](const OfxMutexHandle h) -> OfxStatus {
-        auto* m = host_mutex(h);
-        if (m == nullptr) {
-            return kOfxStatErrBadHandle;
-        }
-        m->mutex.lock();
-        return kOfxStatOK;
+    [](const OfxMutexHandle h) {
+        return on_mutex(h, [](OfxMutexImpl& m) {
+            m.mutex.lock();
+            return kOfxStatOK;
+        });
     },
-    [](const OfxMutexHandle h) -> OfxStatus {
-        auto* m = host_mutex(h);
-        if (m == nullptr) {
-            return kOfxStatErrBadHandle;
-        }
-        m->mutex.unlock();
-        return kOfxStatOK;
+    [](const OfxMutexHandle h) {
+        return on_mutex(h, [](OfxMutexImpl& m) {
+            m.mutex.unlock();
+            return kOfxStatOK;
+        });
     },
-    [](const OfxMutexHandle h) -> OfxStatus {
-        auto* m = host_mutex(h);
-        if (m == nullptr) {
-            return kOfxStatErrBadHandle;
-        }
-        return m->mutex.try_lock() ? kOfxStatOK : kOfxStatFailed;
+    [](const OfxMutexHandle h) {
+        return on_mutex(h, [](OfxMutexImpl& m) { return m.mutex.try_lock() ? kOfxStatOK : kOfxStatFailed; });
     },
 };
 
