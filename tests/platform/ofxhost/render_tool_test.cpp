@@ -185,6 +185,14 @@ TEST_F(RenderTool, ThreeFrameSequenceRendersWithAProgressBar) {
     }
 }
 
+TEST_F(RenderTool, TheLastIntFrameEndsTheSequence) {
+    write_test_image(dir / "s.2147483647.exr", 4);
+    const auto r = run({"--plugin", kBundle, "--input", path("s.%d.exr"), "--output", path("o.%d.exr"), "--frames",
+                        "2147483647"});
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_TRUE(fs::exists(dir / "o.2147483647.exr"));
+}
+
 TEST_F(RenderTool, GreyPngGetsColourChannels) {
     write_test_image(dir / "grey.png", 1, OIIO::TypeDesc::UINT8);
     const auto r = run({"--plugin", kBundle, "--input", path("grey.png"), "--output", path("out.tif"), "--param",
