@@ -60,6 +60,9 @@ private:
     Host* saved_;
 };
 
+/// Bytes of one pixel of `image`; 0 for a depth or components the host does not know.
+int pixel_bytes(const ImageView& image);
+
 /// The items joined by ", " for a message, or "none".
 std::string join(const std::vector<std::string>& items);
 

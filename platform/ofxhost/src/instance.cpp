@@ -63,6 +63,10 @@ std::string time_text(double t) {
 
 }  // namespace
 
+int pixel_bytes(const ImageView& image) {
+    return bytes_per_component(image.depth) * component_count(image.components);
+}
+
 Instance::Instance(Plugin& plugin, const std::string& context, InstanceOptions options)
     : plugin_(plugin), context_(context), options_(std::move(options)) {
     const Effect& descriptor = plugin.context(context);
