@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "host_internal.h"
 #include "korvanta/gpu/cuda_api.h"
 
 namespace korvanta::ofxhost {
@@ -14,7 +15,9 @@ void check(cudaError_t status, const char* call) {
     }
 }
 
-// The lowest address of an image's rows and their span in bytes.
+// The lowest address of an image's rows and the bytes from there to the end of the
+// highest row's pixels. The last row ends with its pixels: the image may be a window into
+// a larger one, whose memory ends there.
 struct Span {
     const char* base;
     size_t bytes;
@@ -23,9 +26,10 @@ struct Span {
 Span span(const ImageView& image) {
     const long rows = image.bounds.height();
     const long step = image.row_bytes;
+    const long row = static_cast<long>(image.bounds.width()) * pixel_bytes(image);
     const auto* data = static_cast<const char*>(image.data);
     const char* base = step >= 0 ? data : data + step * (rows - 1);
-    return {base, static_cast<size_t>(std::labs(step) * rows)};
+    return {base, static_cast<size_t>(std::labs(step) * (rows - 1) + row)};
 }
 
 void wait(cudaStream_t stream) {

@@ -6,7 +6,7 @@
 
 namespace korvanta::ofxhost::handles {
 
-enum class Kind { PropertySet, ParamSet, Param, Effect, Clip, Image, Interact, Memory };
+enum class Kind { PropertySet, ParamSet, Param, Effect, Clip, Image, Interact, Memory, Allocation, Mutex };
 
 void add(const void* object, Kind kind);
 void remove(const void* object, Kind kind);

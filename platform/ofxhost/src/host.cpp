@@ -274,6 +274,8 @@ std::vector<std::pair<std::string, OfxPlugin*>> image_effects(const Bundle& b) {
     return out;
 }
 
+}  // namespace
+
 std::string join(const std::vector<std::string>& items) {
     std::string out;
     for (const auto& s : items) {
@@ -281,8 +283,6 @@ std::string join(const std::vector<std::string>& items) {
     }
     return out.empty() ? "none" : out;
 }
-
-}  // namespace
 
 Plugin& Host::load(const fs::path& bundle_path, const std::string& id) {
     auto& bundle = open_bundle(bundle_path);
@@ -516,6 +516,9 @@ Json to_json(const PropertySet& set) {
     return out;
 }
 
+// A plug-in's texts need not be UTF-8: bytes that are not show as U+FFFD.
+std::string dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
 // Pretty-prints with objects and arrays of objects opened up, and arrays of plain values
 // on one line: one property per line.
 void print(const Json& j, int indent, std::string& out) {
@@ -523,7 +526,7 @@ void print(const Json& j, int indent, std::string& out) {
     const std::string inner(static_cast<size_t>(indent) + 2, ' ');
     const bool open = j.is_object() || (j.is_array() && !j.empty() && j.front().is_structured());
     if (!open) {
-        out += j.dump();
+        out += dump(j);
         return;
     }
     if (j.empty()) {
@@ -537,7 +540,7 @@ void print(const Json& j, int indent, std::string& out) {
         first = false;
         out += inner;
         if (j.is_object()) {
-            out += Json(it.key()).dump() + ": ";
+            out += dump(Json(it.key())) + ": ";
         }
         print(*it, indent + 2, out);
     }

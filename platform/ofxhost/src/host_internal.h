@@ -2,9 +2,11 @@
 
 // Pieces shared by the host's source files.
 
+#include <atomic>
 #include <cstdarg>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "korvanta/ofxhost/host.h"
 #include "ofx_api.h"
@@ -39,7 +41,7 @@ struct Overlay::Handle {
     Handle();
     ~Handle();
     PropertySet properties;
-    int redraws = 0;
+    std::atomic<int> redraws = 0;  // a plug-in may ask from any thread
 };
 
 inline OfxPropertySetHandle handle_of(PropertySet& set) { return reinterpret_cast<OfxPropertySetHandle>(&set); }
@@ -57,6 +59,12 @@ public:
 private:
     Host* saved_;
 };
+
+/// Bytes of one pixel of `image`; 0 for a depth or components the host does not know.
+int pixel_bytes(const ImageView& image);
+
+/// The items joined by ", " for a message, or "none".
+std::string join(const std::vector<std::string>& items);
 
 /// printf-style formatting of a plug-in's message; a null format gives "".
 std::string format_message(const char* format, va_list args);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <unordered_map>
 
@@ -54,14 +55,6 @@ int component_count(const std::string& components) {
     return 0;
 }
 
-std::string join(const std::vector<std::string>& items) {
-    std::string out;
-    for (const auto& s : items) {
-        out += (out.empty() ? "" : ", ") + s;
-    }
-    return out.empty() ? "none" : out;
-}
-
 std::string time_text(double t) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%g", t);
@@ -69,6 +62,10 @@ std::string time_text(double t) {
 }
 
 }  // namespace
+
+int pixel_bytes(const ImageView& image) {
+    return bytes_per_component(image.depth) * component_count(image.components);
+}
 
 Instance::Instance(Plugin& plugin, const std::string& context, InstanceOptions options)
     : plugin_(plugin), context_(context), options_(std::move(options)) {
@@ -289,6 +286,10 @@ void Instance::check_image(const Clip& clip, const ImageView& image) const {
         throw HostError(ErrorKind::Image, "clip " + name + ": rows of " + std::to_string(std::labs(image.row_bytes)) +
                                               " bytes cannot hold " + std::to_string(image.bounds.width()) +
                                               " pixels (" + std::to_string(row) + " bytes)");
+    }
+    if (std::labs(image.row_bytes) > INT_MAX) {
+        throw HostError(ErrorKind::Image, "clip " + name + ": rows of " + std::to_string(std::labs(image.row_bytes)) +
+                                              " bytes are more than an OpenFX image can describe");
     }
     if (options_.allow_unsupported_layouts) {
         return;

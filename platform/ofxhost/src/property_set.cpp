@@ -49,6 +49,13 @@ const Property* PropertySet::find(std::string_view name) const {
     return it == properties_.end() ? nullptr : &it->second;
 }
 
+Property* PropertySet::create(std::string_view name, PropType type) {
+    auto& p = properties_.try_emplace(std::string(name)).first->second;
+    order_.emplace_back(name);
+    p.type = type;
+    return &p;
+}
+
 void PropertySet::define(const std::string& name, PropType type, std::vector<PropValue> values) {
     for (const auto& v : values) {
         if (type_of(v) != type) {
@@ -173,10 +180,7 @@ int PropertySet::suite_set(std::string_view name, int index, PropValue value) {
         if (index != 0) {
             return kOfxStatErrBadIndex;
         }
-        auto [it, inserted] = properties_.try_emplace(std::string(name));
-        order_.emplace_back(name);
-        p = &it->second;
-        p->type = type_of(value);
+        p = create(name, type_of(value));
     }
     if (p->type != type_of(value)) {
         return kOfxStatErrValue;
@@ -203,10 +207,7 @@ int PropertySet::suite_set_n(std::string_view name, std::vector<PropValue> value
         if (!plugin_may_create_) {
             return kOfxStatErrUnknown;
         }
-        auto [it, inserted] = properties_.try_emplace(std::string(name));
-        order_.emplace_back(name);
-        p = &it->second;
-        p->type = type;
+        p = create(name, type);
     }
     if (p->type != type) {
         return kOfxStatErrValue;
@@ -215,24 +216,7 @@ int PropertySet::suite_set_n(std::string_view name, std::vector<PropValue> value
     return kOfxStatOK;
 }
 
-int PropertySet::suite_get_string(std::string_view name, int index, const char** out) const {
-    std::lock_guard lock(mutex_);
-    const auto* p = find(name);
-    if (p == nullptr) {
-        return kOfxStatErrUnknown;
-    }
-    if (p->type != PropType::String) {
-        return kOfxStatErrValue;
-    }
-    if (index < 0 || index >= static_cast<int>(p->values.size())) {
-        return kOfxStatErrBadIndex;
-    }
-    *out = std::get<std::string>(p->values[static_cast<size_t>(index)]).c_str();
-    return kOfxStatOK;
-}
-
-int PropertySet::suite_get(std::string_view name, PropType type, int index, PropValue* out) const {
-    std::lock_guard lock(mutex_);
+int PropertySet::locate(std::string_view name, PropType type, int index, const PropValue** out) const {
     const auto* p = find(name);
     if (p == nullptr) {
         return kOfxStatErrUnknown;
@@ -243,8 +227,28 @@ int PropertySet::suite_get(std::string_view name, PropType type, int index, Prop
     if (index < 0 || index >= static_cast<int>(p->values.size())) {
         return kOfxStatErrBadIndex;
     }
-    *out = p->values[static_cast<size_t>(index)];
+    *out = &p->values[static_cast<size_t>(index)];
     return kOfxStatOK;
+}
+
+int PropertySet::suite_get_string(std::string_view name, int index, const char** out) const {
+    std::lock_guard lock(mutex_);
+    const PropValue* v = nullptr;
+    const int status = locate(name, PropType::String, index, &v);
+    if (status == kOfxStatOK) {
+        *out = std::get<std::string>(*v).c_str();
+    }
+    return status;
+}
+
+int PropertySet::suite_get(std::string_view name, PropType type, int index, PropValue* out) const {
+    std::lock_guard lock(mutex_);
+    const PropValue* v = nullptr;
+    const int status = locate(name, type, index, &v);
+    if (status == kOfxStatOK) {
+        *out = *v;
+    }
+    return status;
 }
 
 int PropertySet::suite_get_dimension(std::string_view name, int* out) const {

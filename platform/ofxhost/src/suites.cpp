@@ -1,9 +1,11 @@
 // The C suites the host hands to plug-ins. Every entry checks its handles and turns
 // failures into status codes: nothing thrown here may cross into the plug-in.
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -236,7 +238,7 @@ OfxStatus write_out(const Param& p, const Value& v, const char* text, va_list ar
     for (int i = 0; i < kind.dimensions; ++i) {
         double x = 0.0;
         if (const auto* vec = std::get_if<std::vector<double>>(&v)) {
-            x = (*vec)[static_cast<size_t>(i)];
+            x = static_cast<size_t>(i) < vec->size() ? (*vec)[static_cast<size_t>(i)] : 0.0;
         } else if (const auto* d = std::get_if<double>(&v)) {
             x = *d;
         } else if (const auto* n = std::get_if<int>(&v)) {
@@ -316,18 +318,17 @@ OfxStatus set_value_common(OfxParamHandle h, std::optional<double> time, va_list
     });
 }
 
-OfxStatus write_numbers(const Param& p, const std::vector<double>& values, va_list args) {
-    if (p.kind().text || !p.kind().valued) {
+// Writes a curve measure (derivative, integral) of a numeric parameter, per dimension.
+template <typename Measure>
+OfxStatus write_measure(OfxParamHandle h, va_list args, Measure measure) {
+    auto* p = param(h);
+    if (p == nullptr) {
+        return kOfxStatErrBadHandle;
+    }
+    if (p->kind().text || !p->kind().valued) {
         return kOfxStatErrUnsupported;
     }
-    for (const double x : values) {
-        if (p.kind().integral) {
-            *va_arg(args, int*) = static_cast<int>(x);
-        } else {
-            *va_arg(args, double*) = x;
-        }
-    }
-    return kOfxStatOK;
+    return guarded([&] { return write_out(*p, Value(measure(*p)), nullptr, args); });
 }
 
 OfxStatus param_get_value(OfxParamHandle h, ...) {
@@ -348,25 +349,17 @@ OfxStatus param_get_value_at_time(OfxParamHandle h, OfxTime time, ...) {
 }
 
 OfxStatus param_get_derivative(OfxParamHandle h, OfxTime time, ...) {
-    auto* p = param(h);
-    if (p == nullptr) {
-        return kOfxStatErrBadHandle;
-    }
     va_list args;
     va_start(args, time);
-    const auto status = guarded([&] { return write_numbers(*p, p->derivative(time), args); });
+    const auto status = write_measure(h, args, [&](const Param& p) { return p.derivative(time); });
     va_end(args);
     return status;
 }
 
 OfxStatus param_get_integral(OfxParamHandle h, OfxTime time1, OfxTime time2, ...) {
-    auto* p = param(h);
-    if (p == nullptr) {
-        return kOfxStatErrBadHandle;
-    }
     va_list args;
     va_start(args, time2);
-    const auto status = guarded([&] { return write_numbers(*p, p->integral(time1, time2), args); });
+    const auto status = write_measure(h, args, [&](const Param& p) { return p.integral(time1, time2); });
     va_end(args);
     return status;
 }
@@ -648,10 +641,27 @@ const OfxMemorySuiteV1 kMemorySuite = {
         if (out == nullptr) {
             return kOfxStatErrBadHandle;
         }
-        *out = std::malloc(bytes == 0 ? 1 : bytes);
-        return *out == nullptr ? kOfxStatErrMemory : kOfxStatOK;
+        void* block = std::calloc(1, bytes == 0 ? 1 : bytes);
+        if (block == nullptr) {
+            return kOfxStatErrMemory;
+        }
+        const auto status = guarded([&] {
+            handles::add(block, Kind::Allocation);
+            return kOfxStatOK;
+        });
+        if (status != kOfxStatOK) {
+            std::free(block);
+            return status;
+        }
+        *out = block;
+        return kOfxStatOK;
     },
+    // A pointer this suite did not hand out is refused rather than freed.
     [](void* data) -> OfxStatus {
+        if (!handles::valid(data, Kind::Allocation)) {
+            return kOfxStatErrBadHandle;
+        }
+        handles::remove(data, Kind::Allocation);
         std::free(data);
         return kOfxStatOK;
     },
@@ -666,6 +676,23 @@ struct OfxMutexImpl {
     std::recursive_mutex mutex;
 };
 
+// Runs `action` on the live mutex behind `h`; a handle this suite did not make is refused.
+template <typename F>
+OfxStatus on_mutex(OfxMutexHandle h, F&& action) {
+    auto* m = handles::get<OfxMutexImpl>(h, Kind::Mutex);
+    return m == nullptr ? kOfxStatErrBadHandle : action(*m);
+}
+
+// Runs one share of a multiThread call; what it throws must not end the process.
+bool run_share(OfxThreadFunctionV1* func, unsigned index, unsigned count, void* arg) {
+    try {
+        func(index, count, arg);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 const OfxMultiThreadSuiteV1 kMultiThreadSuite = {
     // multiThread: runs func on nThreads threads, index 0 on the caller
     [](OfxThreadFunctionV1 func, unsigned int n, void* arg) -> OfxStatus {
@@ -674,19 +701,26 @@ const OfxMultiThreadSuiteV1 kMultiThreadSuite = {
         }
         return guarded([&] {
             const unsigned count = n == 0 ? 1 : n;
-            std::vector<std::jthread> threads;
-            for (unsigned i = 1; i < count; ++i) {
-                threads.emplace_back([=] {
-                    t_thread_index = i;
-                    t_spawned = true;
-                    func(i, count, arg);
-                });
+            std::atomic<bool> failed = false;
+            {
+                std::vector<std::jthread> threads;
+                for (unsigned i = 1; i < count; ++i) {
+                    threads.emplace_back([=, &failed] {
+                        t_thread_index = i;
+                        t_spawned = true;
+                        if (!run_share(func, i, count, arg)) {
+                            failed = true;
+                        }
+                    });
+                }
+                const unsigned saved = t_thread_index;
+                t_thread_index = 0;
+                if (!run_share(func, 0, count, arg)) {
+                    failed = true;
+                }
+                t_thread_index = saved;
             }
-            const unsigned saved = t_thread_index;
-            t_thread_index = 0;
-            func(0, count, arg);
-            t_thread_index = saved;
-            return kOfxStatOK;
+            return failed ? kOfxStatFailed : kOfxStatOK;
         });
     },
     [](unsigned int* out) -> OfxStatus {
@@ -708,39 +742,37 @@ const OfxMultiThreadSuiteV1 kMultiThreadSuite = {
         if (out == nullptr) {
             return kOfxStatErrBadHandle;
         }
-        auto* m = new (std::nothrow) OfxMutexImpl;
-        if (m == nullptr) {
-            return kOfxStatErrMemory;
-        }
-        for (int i = 0; i < lock_count; ++i) {
-            m->mutex.lock();
-        }
-        *out = reinterpret_cast<OfxMutexHandle>(m);
-        return kOfxStatOK;
+        return guarded([&] {
+            auto m = std::make_unique<OfxMutexImpl>();
+            for (int i = 0; i < lock_count; ++i) {
+                m->mutex.lock();
+            }
+            handles::add(m.get(), Kind::Mutex);
+            *out = reinterpret_cast<OfxMutexHandle>(m.release());
+            return kOfxStatOK;
+        });
     },
-    [](const OfxMutexHandle h) -> OfxStatus {
-        delete reinterpret_cast<OfxMutexImpl*>(h);
-        return h == nullptr ? kOfxStatErrBadHandle : kOfxStatOK;
+    [](const OfxMutexHandle h) {
+        return on_mutex(h, [](OfxMutexImpl& m) {
+            handles::remove(&m, Kind::Mutex);
+            delete &m;
+            return kOfxStatOK;
+        });
     },
-    [](const OfxMutexHandle h) -> OfxStatus {
-        if (h == nullptr) {
-            return kOfxStatErrBadHandle;
-        }
-        reinterpret_cast<OfxMutexImpl*>(h)->mutex.lock();
-        return kOfxStatOK;
+    [](const OfxMutexHandle h) {
+        return on_mutex(h, [](OfxMutexImpl& m) {
+            m.mutex.lock();
+            return kOfxStatOK;
+        });
     },
-    [](const OfxMutexHandle h) -> OfxStatus {
-        if (h == nullptr) {
-            return kOfxStatErrBadHandle;
-        }
-        reinterpret_cast<OfxMutexImpl*>(h)->mutex.unlock();
-        return kOfxStatOK;
+    [](const OfxMutexHandle h) {
+        return on_mutex(h, [](OfxMutexImpl& m) {
+            m.mutex.unlock();
+            return kOfxStatOK;
+        });
     },
-    [](const OfxMutexHandle h) -> OfxStatus {
-        if (h == nullptr) {
-            return kOfxStatErrBadHandle;
-        }
-        return reinterpret_cast<OfxMutexImpl*>(h)->mutex.try_lock() ? kOfxStatOK : kOfxStatFailed;
+    [](const OfxMutexHandle h) {
+        return on_mutex(h, [](OfxMutexImpl& m) { return m.mutex.try_lock() ? kOfxStatOK : kOfxStatFailed; });
     },
 };
 

@@ -83,6 +83,7 @@ typedef struct OfxParamSetStruct *OfxParamSetHandle;
 #define kOfxParamCoordinatesCanonical "OfxParamCoordinatesCanonical"
 #define kOfxParamCoordinatesNormalised "OfxParamCoordinatesNormalised"
 #define kOfxParamPropHasHostOverlayHandle "OfxParamPropHasHostOverlayHandle"
+/* The standard gives this one name the leading "k" in its value too. */
 #define kOfxParamPropUseHostOverlayHandle "kOfxParamPropUseHostOverlayHandle"
 #define kOfxParamPropShowTimeMarker "OfxParamPropShowTimeMarker"
 #define kOfxPluginPropParamPageOrder "OfxPluginPropParamPageOrder"

@@ -281,6 +281,35 @@ TEST_F(CudaHost, RendersFromDeviceMemoryOnTheHostsStream) {
     EXPECT_TRUE(instance->messages().empty());
 }
 
+TEST_F(CudaHost, ImagesThatAreWindowsOfLargerOnesStayInsideThem) {
+    auto instance = plugin.create_instance();
+    instance->user_edit("gain", 2.0);
+    for (const bool cuda : {false, true}) {
+        SCOPED_TRACE(cuda ? "CUDA" : "host memory");
+        PaddedFrame source(8, 4, 0), output(8, 4, 0);
+        source.fill();
+        // The top-right quarter: its last row ends where the larger image's memory ends.
+        auto window = [](PaddedFrame& frame) {
+            ImageView view = frame.image.view();
+            view.data = frame.image.pixel(4, 2);
+            view.bounds = {4, 2, 8, 4};
+            return view;
+        };
+        RenderRequest r;
+        r.images["Source"] = window(source);
+        r.images["Output"] = window(output);
+        r.cuda = cuda;
+        instance->render(r);
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 8; ++x) {
+                const bool inside = x >= 4 && y >= 2;
+                EXPECT_FLOAT_EQ(output.image.pixel(x, y)[2], inside ? 2.0f * source.image.pixel(x, y)[2] : PaddedFrame::kSentinel)
+                    << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST_F(TestBundle, CudaRendersNeedACudaHost) {
     auto instance = plugin.create_instance();
     PaddedFrame source(2, 2, 0), output(2, 2, 0);

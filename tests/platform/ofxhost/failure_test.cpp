@@ -69,7 +69,7 @@ TEST(BadBundles, GiveClearErrors) {
                                                    std::string(kId) + ")"},
         // Plug-ins of an API other than image effects are not offered.
         {kBroken / "BrokenPlugins.ofx.bundle", "com.korvanta.broken.otherapi", "has no image effect"},
-        {kBroken / "BrokenPlugins.ofx.bundle", "", "has 4 image effects; choose one"},
+        {kBroken / "BrokenPlugins.ofx.bundle", "", "has 5 image effects; choose one"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bundle.string() + " " + c.id);
@@ -94,6 +94,12 @@ TEST(BadBundles, PluginsThatThrowOrFailOutsideTheSupportLayer) {
         Host host;
         expect_error([&] { host.load(kBroken / "BrokenPlugins.ofx.bundle", c.id); }, ErrorKind::Plugin, c.text);
     }
+}
+
+TEST(BadBundles, TextsThatAreNoUtf8StillDump) {
+    Host host;
+    const auto& plugin = host.load(kBroken / "BrokenPlugins.ofx.bundle", "com.korvanta.broken.latin1");
+    EXPECT_NE(plugin.describe_json().find("\"Gr\xef\xbf\xbdn\""), std::string::npos);
 }
 
 TEST(BadBundles, SearchPathFindsThePluginPastBrokenBundles) {
@@ -170,6 +176,8 @@ TEST(BadImages, AreRefusedBeforeThePluginSeesThem) {
          "does not take OfxBitDepthByte images (it takes: OfxBitDepthFloat)"},
         {"short rows", [](RenderRequest& r) { r.images["Source"].row_bytes = 8; }, ErrorKind::Image,
          "rows of 8 bytes cannot hold 4 pixels (64 bytes)"},
+        {"rows past an int", [](RenderRequest& r) { r.images["Source"].row_bytes = 1L << 31; }, ErrorKind::Image,
+         "rows of 2147483648 bytes are more than an OpenFX image can describe"},
         {"no pixels", [](RenderRequest& r) { r.images["Source"].data = nullptr; }, ErrorKind::Image, "no pixels"},
         {"unknown depth", [](RenderRequest& r) { r.images["Source"].depth = "OfxBitDepthWide"; }, ErrorKind::Image,
          "unknown pixel depth"},

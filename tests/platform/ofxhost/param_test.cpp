@@ -125,6 +125,28 @@ TEST(ParamSuite, VariadicValuesFollowTheParameterType) {
     EXPECT_EQ(s.paramGetKeyTime(handle(name), 1, &t), kOfxStatErrBadIndex);
 }
 
+TEST(ParamSuite, CurveMeasuresFillEveryDimensionAndRefuseNullOutputs) {
+    const auto& s = param_suite();
+    Param pos("pos", kOfxParamTypeDouble2D);
+    pos.set_value_at(0, std::vector<double>{0.0, 10.0});
+    pos.set_value_at(10, std::vector<double>{10.0, 30.0});
+    double dx = 0, dy = 0;
+    EXPECT_EQ(s.paramGetDerivative(handle(pos), 5.0, &dx, &dy), kOfxStatOK);
+    EXPECT_DOUBLE_EQ(dx, 1.0);
+    EXPECT_DOUBLE_EQ(dy, 2.0);
+    double ix = 0, iy = 0;
+    EXPECT_EQ(s.paramGetIntegral(handle(pos), 0.0, 10.0, &ix, &iy), kOfxStatOK);
+    EXPECT_DOUBLE_EQ(ix, 50.0);
+    EXPECT_DOUBLE_EQ(iy, 200.0);
+
+    // A plug-in passing null where a value goes gets a status, not a crash.
+    EXPECT_EQ(s.paramGetDerivative(handle(pos), 5.0, nullptr, nullptr), kOfxStatErrValue);
+    EXPECT_EQ(s.paramGetIntegral(handle(pos), 0.0, 1.0, &ix, nullptr), kOfxStatErrValue);
+    Param text("name", kOfxParamTypeString);
+    EXPECT_EQ(s.paramGetDerivative(handle(text), 0.0, &dx), kOfxStatErrUnsupported);
+    EXPECT_EQ(s.paramGetIntegral(nullptr, 0.0, 1.0, &ix), kOfxStatErrBadHandle);
+}
+
 TEST(ParamSuite, DefineRefusesDuplicatesAndUnknownTypes) {
     const auto& s = param_suite();
     ParamSet set;

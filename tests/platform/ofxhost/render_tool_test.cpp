@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -156,8 +157,11 @@ TEST_P(RenderToolRoads, GainOfTwoOnASmallExr) {
             EXPECT_FLOAT_EQ(out.at(x, y, 3), value(x, y, 3));
         }
     }
-    // Nothing but the output is left behind.
+    // Nothing but the output is left behind, with the mode of any new file.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+    const mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(fs::status(dir / "b.exr").permissions(), static_cast<fs::perms>(0666 & ~mask));
 }
 
 INSTANTIATE_TEST_SUITE_P(HostMemoryAndCuda, RenderToolRoads, ::testing::Bool(),
@@ -179,6 +183,14 @@ TEST_F(RenderTool, ThreeFrameSequenceRendersWithAProgressBar) {
         ASSERT_EQ(out.channels, 3) << name;  // no alpha in, none out
         EXPECT_NEAR(out.at(7, 5, 2), 0.5f * value(7, 5, 2), 1e-3f) << name;
     }
+}
+
+TEST_F(RenderTool, TheLastIntFrameEndsTheSequence) {
+    write_test_image(dir / "s.2147483647.exr", 4);
+    const auto r = run({"--plugin", kBundle, "--input", path("s.%d.exr"), "--output", path("o.%d.exr"), "--frames",
+                        "2147483647"});
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_TRUE(fs::exists(dir / "o.2147483647.exr"));
 }
 
 TEST_F(RenderTool, GreyPngGetsColourChannels) {

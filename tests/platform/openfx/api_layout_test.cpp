@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "ofxGPURender.h"
+#include "ofxHostExtensions.h"
 #include "ofxImageEffect.h"
+#include "ofxKeySyms.h"
 
 extern "C" int korvanta_ofx_headers_compile_as_c(void);
 
@@ -59,13 +61,19 @@ TEST(OfxApiLayout, SuitesKeepTheStandardMemberOrder) {
 
 TEST(OfxApiLayout, HeadersAreValidC) { EXPECT_EQ(korvanta_ofx_headers_compile_as_c(), 1); }
 
-TEST(OfxApiNames, StatusCodesAndExtensionTypesMatchTheStandard) {
+TEST(OfxApiNames, StatusCodesAndNamesMatchTheStandard) {
   EXPECT_EQ(kOfxStatReplyDefault, 14);
   EXPECT_EQ(kOfxStatErrValue, 11);
   EXPECT_EQ(kOfxStatErrImageFormat, 1000);
   EXPECT_STREQ(kOfxImageEffectPluginApi, "OfxImageEffectPluginAPI");
   EXPECT_STREQ(kOfxImageEffectPropCudaRenderSupported, "OfxImageEffectPropCudaRenderSupported");
   EXPECT_STREQ(kOfxParamTypeStrChoice, "OfxParamTypeStrChoice");
+  // Names whose values keep the macro's leading "k", as the standard and hosts spell them.
+  EXPECT_STREQ(kOfxParamPropUseHostOverlayHandle, "kOfxParamPropUseHostOverlayHandle");
+  EXPECT_STREQ(kOfxParamPropHasHostOverlayHandle, "OfxParamPropHasHostOverlayHandle");
+  EXPECT_STREQ(kOfxImageClipPropThumbnail, "kOfxImageClipPropThumbnail");
+  EXPECT_STREQ(kOfxPropKeySym, "kOfxPropKeySym");
+  EXPECT_STREQ(kOfxImageEffectPropSupportsMultipleClipDepths, "OfxImageEffectPropMultipleClipDepths");
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ TEST(OfxSupportStatus, MemoryStatusIsABadAllocWithAPortableText) {
   try {
     OFX::throwSuiteStatusException(kOfxStatErrMemory);
     ADD_FAILURE() << "no exception";
-  } catch (const std::bad_alloc& e) {
+  } catch (const korvanta::BadAllocation& e) {  // the system's own type, caught as std::bad_alloc too
     EXPECT_STREQ(e.what(), "bad allocation");
   }
 }
@@ -200,6 +200,12 @@ TEST_F(OfxSupportDescriptors, ImageAddressesFollowRowBytesAndAreReleasedOnce) {
     EXPECT_EQ(host.releasedImages, 0);
   }
   EXPECT_EQ(host.releasedImages, 1);
+
+  // A layout this layer does not know has no pixel size, so no pixel has an address.
+  image.values[kOfxImageEffectPropComponents] = {std::string("OfxImageComponentYUVA")};
+  OFX::Image unknown(image.handle());
+  EXPECT_EQ(unknown.getPixelBytes(), 0);
+  EXPECT_EQ(unknown.getPixelAddress(12, 22), nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------

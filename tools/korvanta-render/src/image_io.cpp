@@ -1,5 +1,6 @@
 #include "image_io.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <OpenImageIO/imageio.h>
@@ -80,6 +81,10 @@ void write_image(const std::string& path, const ofxhost::FloatImage& pixels, boo
     if (fd < 0) {
         throw ImageFileError("cannot write " + path + ": " + std::strerror(errno));
     }
+    // mkstemps makes the file private; the output gets the mode any new file would.
+    const mode_t mask = umask(0);
+    umask(mask);
+    const int mode_error = fchmod(fd, 0666 & ~mask) != 0 ? errno : 0;
     close(fd);
     const std::filesystem::path temp(name);
     auto fail = [&](const std::string& why) {
@@ -87,6 +92,9 @@ void write_image(const std::string& path, const ofxhost::FloatImage& pixels, boo
         std::filesystem::remove(temp, ec);
         throw ImageFileError("cannot write " + path + ": " + why);
     };
+    if (mode_error != 0) {
+        fail(std::strerror(mode_error));
+    }
     if (!out->open(temp.string(), spec)) {
         fail(out->geterror());
     }

@@ -159,16 +159,16 @@ bool report_messages(const host::Instance& instance, size_t& from) {
 
 class Progress {
 public:
-    Progress(int total) : total_(total), shown_(total > 1 && isatty(STDERR_FILENO) != 0) {}
-    void update(int done, const std::string& name) const {
+    Progress(long total) : total_(total), shown_(total > 1 && isatty(STDERR_FILENO) != 0) {}
+    void update(long done, const std::string& name) const {
         if (!shown_) {
             return;
         }
         constexpr int kWidth = 30;
-        const int filled = total_ > 0 ? done * kWidth / total_ : kWidth;
+        const long filled = total_ > 0 ? done * kWidth / total_ : kWidth;
         std::string bar(static_cast<size_t>(filled), '#');
         bar.resize(kWidth, '-');
-        std::fprintf(stderr, "\r[%s] %d/%d %s\033[K", bar.c_str(), done, total_, name.c_str());
+        std::fprintf(stderr, "\r[%s] %ld/%ld %s\033[K", bar.c_str(), done, total_, name.c_str());
         std::fflush(stderr);
     }
     void finish() const {
@@ -179,7 +179,7 @@ public:
     bool shown() const { return shown_; }
 
 private:
-    int total_;
+    long total_;
     bool shown_;
 };
 
@@ -278,16 +278,18 @@ int run(const Options& o) {
     }
 
     const bool sequence = in_pattern.has_value();
-    const int total = range.last - range.first + 1;
+    // Counted in long: a range may span every int, and its last frame may be INT_MAX.
+    const long total = static_cast<long>(range.last) - range.first + 1;
     const Progress progress(total);
     if (sequence) {
         instance->begin_sequence(range.first, range.last);
     }
-    for (int f = range.first; f <= range.last; ++f) {
+    for (long done = 0; done < total; ++done) {
+        const int f = static_cast<int>(range.first + done);
         const auto in_path = input_path(f);
         const auto out_path = output_path(f);
         const std::string where = sequence ? "frame " + std::to_string(f) + ": " : "";
-        progress.update(f - range.first, in_path);
+        progress.update(done, in_path);
         render::LoadedImage source;
         try {
             source = f == range.first ? std::move(first) : render::read_image(in_path);

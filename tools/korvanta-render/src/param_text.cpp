@@ -17,8 +17,9 @@ using ofxhost::Value;
 
 namespace {
 
-std::string number_text(double x) {
-    if (x >= DBL_MAX || x <= -DBL_MAX || x >= INT_MAX || x <= INT_MIN) {
+// A bound at the end of its type's scale reads as infinite.
+std::string number_text(double x, bool integral = false) {
+    if (x >= DBL_MAX || x <= -DBL_MAX || (integral && (x >= INT_MAX || x <= INT_MIN))) {
         return x > 0 ? "inf" : "-inf";
     }
     char buffer[32];
@@ -76,7 +77,7 @@ std::string range_text(const Param& p, int i) {
     if (integral && lo <= INT_MIN && hi >= INT_MAX) {
         return {};
     }
-    return number_text(lo) + " to " + number_text(hi);
+    return number_text(lo, integral) + " to " + number_text(hi, integral);
 }
 
 bool in_range(const Param& p, int i, double x) {

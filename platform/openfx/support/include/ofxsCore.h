@@ -5,9 +5,11 @@
 
 #include <exception>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "korvanta/common/bad_alloc.h"
 #include "ofxCore.h"
 #include "ofxImageEffect.h"
 
@@ -81,30 +83,20 @@ class Suite : public std::exception {
 };
 
 /// A parameter or property fetched as the wrong type.
-class TypeRequest : public std::exception {
+class TypeRequest : public std::runtime_error {
  public:
-  explicit TypeRequest(std::string text) : text_(std::move(text)) {}
-  const char* what() const noexcept override { return text_.c_str(); }
-
- private:
-  std::string text_;
+  using std::runtime_error::runtime_error;
 };
 
 /// The host lacks a suite this layer cannot work without.
-class HostInadequate : public std::exception {
+class HostInadequate : public std::runtime_error {
  public:
-  explicit HostInadequate(std::string text) : text_(std::move(text)) {}
-  const char* what() const noexcept override { return text_.c_str(); }
-
- private:
-  std::string text_;
+  using std::runtime_error::runtime_error;
 };
 
-/// Out of memory, with the same text on every platform ("bad allocation").
-class BadAllocation : public std::bad_alloc {
- public:
-  const char* what() const noexcept override { return "bad allocation"; }
-};
+/// Out of memory, with the same text on every platform ("bad allocation"): the system's
+/// own type, so that a GPU allocation failure and a host's memory status read alike.
+using BadAllocation = korvanta::BadAllocation;
 
 }  // namespace Exception
 

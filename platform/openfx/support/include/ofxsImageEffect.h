@@ -110,7 +110,7 @@ class Image {
   PixelComponentEnum getPixelComponents() const { return components_; }
   /// Bytes of one pixel, or 0 for a depth or components this layer does not know.
   int getPixelBytes() const;
-  /// Address of pixel (x, y), or null when it lies outside the bounds.
+  /// Address of pixel (x, y), or null when it lies outside the bounds or the layout is unknown.
   void* getPixelAddress(int x, int y) const;
 
  private:

@@ -198,17 +198,30 @@ class ValueParam : public Param {
   void deleteAllKeys();
 };
 
-class DoubleParam : public ValueParam {
+/// The value calls of a parameter with one value of type T: bool, int, double or
+/// std::string. The host's "current value" is getValue; getValueAtTime reads the curve.
+template <class T>
+class ScalarParam : public ValueParam {
+ public:
+  using ValueParam::ValueParam;
+  T getValue() const;
+  void getValue(T& value) const { value = getValue(); }
+  T getValueAtTime(OfxTime time) const;
+  void getValueAtTime(OfxTime time, T& value) const { value = getValueAtTime(time); }
+  void setValue(const T& value);
+  void setValueAtTime(OfxTime time, const T& value);
+  void setDefault(const T& value);
+  T getDefault() const;
+};
+
+extern template class ScalarParam<bool>;
+extern template class ScalarParam<int>;
+extern template class ScalarParam<double>;
+extern template class ScalarParam<std::string>;
+
+class DoubleParam : public ScalarParam<double> {
  public:
   DoubleParam(std::string name, OfxParamHandle handle, OfxPropertySetHandle props);
-  double getValue() const;
-  void getValue(double& value) const { value = getValue(); }
-  double getValueAtTime(OfxTime time) const;
-  void getValueAtTime(OfxTime time, double& value) const { value = getValueAtTime(time); }
-  void setValue(double value);
-  void setValueAtTime(OfxTime time, double value);
-  void setDefault(double value);
-  double getDefault() const;
 };
 
 class Double2DParam : public ValueParam {
@@ -224,74 +237,36 @@ class Double2DParam : public ValueParam {
   bool getHasHostOverlayHandle() const;
 };
 
-class IntParam : public ValueParam {
+class IntParam : public ScalarParam<int> {
  public:
   IntParam(std::string name, OfxParamHandle handle, OfxPropertySetHandle props);
-  int getValue() const;
-  void getValue(int& value) const { value = getValue(); }
-  int getValueAtTime(OfxTime time) const;
-  void getValueAtTime(OfxTime time, int& value) const { value = getValueAtTime(time); }
-  void setValue(int value);
-  void setValueAtTime(OfxTime time, int value);
-  void setDefault(int value);
-  int getDefault() const;
 };
 
-class BooleanParam : public ValueParam {
+class BooleanParam : public ScalarParam<bool> {
  public:
   BooleanParam(std::string name, OfxParamHandle handle, OfxPropertySetHandle props);
-  bool getValue() const;
-  void getValue(bool& value) const { value = getValue(); }
-  bool getValueAtTime(OfxTime time) const;
-  void getValueAtTime(OfxTime time, bool& value) const { value = getValueAtTime(time); }
-  void setValue(bool value);
-  void setValueAtTime(OfxTime time, bool value);
-  void setDefault(bool value);
-  bool getDefault() const;
 };
 
-class ChoiceParam : public ValueParam {
+class ChoiceParam : public ScalarParam<int> {
  public:
   ChoiceParam(std::string name, OfxParamHandle handle, OfxPropertySetHandle props);
-  int getValue() const;
-  void getValue(int& value) const { value = getValue(); }
-  int getValueAtTime(OfxTime time) const;
-  void getValueAtTime(OfxTime time, int& value) const { value = getValueAtTime(time); }
-  void setValue(int value);
-  void setValueAtTime(OfxTime time, int value);
-  void setDefault(int value);
   int getNOptions() const;
   /// Appends an option; a non-empty label adds the line "<option>: <label>" to the hint.
   void appendOption(const std::string& option, const std::string& label = "");
   void resetOptions();
 };
 
-class StrChoiceParam : public ValueParam {
+class StrChoiceParam : public ScalarParam<std::string> {
  public:
   StrChoiceParam(std::string name, OfxParamHandle handle, OfxPropertySetHandle props);
-  std::string getValue() const;
-  void getValue(std::string& value) const { value = getValue(); }
-  std::string getValueAtTime(OfxTime time) const;
-  void getValueAtTime(OfxTime time, std::string& value) const { value = getValueAtTime(time); }
-  void setValue(const std::string& value);
-  void setValueAtTime(OfxTime time, const std::string& value);
-  void setDefault(const std::string& value);
-  std::string getDefault() const;
   int getNOptions() const;
   void appendOption(const std::string& value, const std::string& label);
   void resetOptions();
 };
 
-class StringParam : public ValueParam {
+class StringParam : public ScalarParam<std::string> {
  public:
   StringParam(std::string name, OfxParamHandle handle, OfxPropertySetHandle props);
-  std::string getValue() const;
-  void getValue(std::string& value) const { value = getValue(); }
-  std::string getValueAtTime(OfxTime time) const;
-  void getValueAtTime(OfxTime time, std::string& value) const { value = getValueAtTime(time); }
-  void setValue(const std::string& value);
-  void setValueAtTime(OfxTime time, const std::string& value);
-  void setDefault(const std::string& value);
 };
 
 class PushButtonParam : public Param {

@@ -209,8 +209,10 @@ int Image::getPixelBytes() const {
 
 void* Image::getPixelAddress(int x, int y) const {
   if (data_ == nullptr || x < bounds_.x1 || x >= bounds_.x2 || y < bounds_.y1 || y >= bounds_.y2) return nullptr;
+  const int pixelBytes = getPixelBytes();
+  if (pixelBytes == 0) return nullptr;  // no address can be right for a layout not known here
   const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(y - bounds_.y1) * rowBytes_ +
-                                static_cast<std::ptrdiff_t>(x - bounds_.x1) * getPixelBytes();
+                                static_cast<std::ptrdiff_t>(x - bounds_.x1) * pixelBytes;
   return static_cast<char*>(data_) + offset;
 }
 

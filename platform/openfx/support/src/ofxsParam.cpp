@@ -1,5 +1,6 @@
 #include "ofxsParam.h"
 
+#include <type_traits>
 #include <utility>
 
 #include "ofxsSuites.h"
@@ -13,14 +14,50 @@ constexpr auto check = Private::checkStatus;
 
 std::string orEmpty(const char* text) { return text != nullptr ? std::string(text) : std::string(); }
 
+// Options of a choice, shared by its descriptor and its instance. A labelled option adds
 // "<option>: <label>" as a new line of the hint.
-void appendOptionToHint(PropertySet& props, const std::string& option, const std::string& label) {
+void appendChoiceOption(PropertySet& props, const std::string& option, const std::string& label) {
+  props.propAppendString(kOfxParamPropChoiceOption, option);
   if (label.empty()) return;
   std::string hint = props.propGetString(kOfxParamPropHint, 0, false);
   if (!hint.empty()) hint += '\n';
   hint += option + ": " + label;
   props.propSetString(kOfxParamPropHint, hint);
 }
+
+// Options of a string choice: the stored values and their labels, index by index.
+void appendStrChoiceOption(PropertySet& props, const std::string& value, const std::string& label) {
+  const int index = props.propGetDimension(kOfxParamPropChoiceEnum, false);
+  props.propSetString(kOfxParamPropChoiceEnum, value, index);
+  props.propSetString(kOfxParamPropChoiceOption, label, index);
+}
+
+void resetStrChoiceOptions(PropertySet& props) {
+  props.propReset(kOfxParamPropChoiceEnum);
+  props.propReset(kOfxParamPropChoiceOption);
+}
+
+// How a value of type T travels through the variadic part of the value calls.
+template <class T>
+struct Carrier {
+  using type = T;
+  static T out(type value) { return value; }
+  static type in(const T& value) { return value; }
+};
+
+template <>
+struct Carrier<bool> {
+  using type = int;
+  static bool out(int value) { return value != 0; }
+  static int in(bool value) { return value ? 1 : 0; }
+};
+
+template <>
+struct Carrier<std::string> {
+  using type = char*;
+  static std::string out(const char* value) { return orEmpty(value); }
+  static const char* in(const std::string& value) { return value.c_str(); }
+};
 
 }  // namespace
 
@@ -145,8 +182,7 @@ ChoiceParamDescriptor::ChoiceParamDescriptor(std::string name, OfxPropertySetHan
     : ValueParamDescriptor(std::move(name), eChoiceParam, props) {}
 void ChoiceParamDescriptor::setDefault(int index) { props_.propSetInt(kOfxParamPropDefault, index); }
 void ChoiceParamDescriptor::appendOption(const std::string& option, const std::string& label) {
-  props_.propAppendString(kOfxParamPropChoiceOption, option);
-  appendOptionToHint(props_, option, label);
+  appendChoiceOption(props_, option, label);
 }
 int ChoiceParamDescriptor::getNOptions() const { return props_.propGetDimension(kOfxParamPropChoiceOption, false); }
 void ChoiceParamDescriptor::resetOptions() { props_.propReset(kOfxParamPropChoiceOption); }
@@ -157,15 +193,10 @@ void StrChoiceParamDescriptor::setDefault(const std::string& value) {
   props_.propSetString(kOfxParamPropDefault, value);
 }
 void StrChoiceParamDescriptor::appendOption(const std::string& value, const std::string& label) {
-  const int index = props_.propGetDimension(kOfxParamPropChoiceEnum, false);
-  props_.propSetString(kOfxParamPropChoiceEnum, value, index);
-  props_.propSetString(kOfxParamPropChoiceOption, label, index);
+  appendStrChoiceOption(props_, value, label);
 }
 int StrChoiceParamDescriptor::getNOptions() const { return props_.propGetDimension(kOfxParamPropChoiceEnum, false); }
-void StrChoiceParamDescriptor::resetOptions() {
-  props_.propReset(kOfxParamPropChoiceEnum);
-  props_.propReset(kOfxParamPropChoiceOption);
-}
+void StrChoiceParamDescriptor::resetOptions() { resetStrChoiceOptions(props_); }
 
 StringParamDescriptor::StringParamDescriptor(std::string name, OfxPropertySetHandle props)
     : ValueParamDescriptor(std::move(name), eStringParam, props) {}
@@ -198,24 +229,59 @@ bool Param::getIsEnabled() const { return props_.propGetInt(kOfxParamPropEnabled
 
 void ValueParam::deleteAllKeys() { check(paramSuite().paramDeleteAllKeys(handle_)); }
 
-DoubleParam::DoubleParam(std::string name, OfxParamHandle handle, OfxPropertySetHandle props)
-    : ValueParam(std::move(name), eDoubleParam, handle, props) {}
-double DoubleParam::getValue() const {
-  double value = 0;
+template <class T>
+T ScalarParam<T>::getValue() const {
+  typename Carrier<T>::type value{};
   check(paramSuite().paramGetValue(handle_, &value));
-  return value;
+  return Carrier<T>::out(value);
 }
-double DoubleParam::getValueAtTime(OfxTime time) const {
-  double value = 0;
+
+template <class T>
+T ScalarParam<T>::getValueAtTime(OfxTime time) const {
+  typename Carrier<T>::type value{};
   check(paramSuite().paramGetValueAtTime(handle_, time, &value));
-  return value;
+  return Carrier<T>::out(value);
 }
-void DoubleParam::setValue(double value) { check(paramSuite().paramSetValue(handle_, value)); }
-void DoubleParam::setValueAtTime(OfxTime time, double value) {
-  check(paramSuite().paramSetValueAtTime(handle_, time, value));
+
+template <class T>
+void ScalarParam<T>::setValue(const T& value) {
+  check(paramSuite().paramSetValue(handle_, Carrier<T>::in(value)));
 }
-void DoubleParam::setDefault(double value) { props_.propSetDouble(kOfxParamPropDefault, value); }
-double DoubleParam::getDefault() const { return props_.propGetDouble(kOfxParamPropDefault); }
+
+template <class T>
+void ScalarParam<T>::setValueAtTime(OfxTime time, const T& value) {
+  check(paramSuite().paramSetValueAtTime(handle_, time, Carrier<T>::in(value)));
+}
+
+template <class T>
+void ScalarParam<T>::setDefault(const T& value) {
+  if constexpr (std::is_same_v<T, double>)
+    props_.propSetDouble(kOfxParamPropDefault, value);
+  else if constexpr (std::is_same_v<T, std::string>)
+    props_.propSetString(kOfxParamPropDefault, value);
+  else
+    props_.propSetInt(kOfxParamPropDefault, static_cast<int>(value));
+}
+
+template <class T>
+T ScalarParam<T>::getDefault() const {
+  if constexpr (std::is_same_v<T, double>)
+    return props_.propGetDouble(kOfxParamPropDefault);
+  else if constexpr (std::is_same_v<T, std::string>)
+    return props_.propGetString(kOfxParamPropDefault);
+  else if constexpr (std::is_same_v<T, bool>)
+    return props_.propGetInt(kOfxParamPropDefault) != 0;
+  else
+    return props_.propGetInt(kOfxParamPropDefault);
+}
+
+template class ScalarParam<bool>;
+template class ScalarParam<int>;
+template class ScalarParam<double>;
+template class ScalarParam<std::string>;
+
+DoubleParam::DoubleParam(std::string name, OfxParamHandle handle, OfxPropertySetHandle props)
+    : ScalarParam(std::move(name), eDoubleParam, handle, props) {}
 
 Double2DParam::Double2DParam(std::string name, OfxParamHandle handle, OfxPropertySetHandle props)
     : ValueParam(std::move(name), eDouble2DParam, handle, props) {}
@@ -243,111 +309,29 @@ bool Double2DParam::getHasHostOverlayHandle() const {
 }
 
 IntParam::IntParam(std::string name, OfxParamHandle handle, OfxPropertySetHandle props)
-    : ValueParam(std::move(name), eIntParam, handle, props) {}
-int IntParam::getValue() const {
-  int value = 0;
-  check(paramSuite().paramGetValue(handle_, &value));
-  return value;
-}
-int IntParam::getValueAtTime(OfxTime time) const {
-  int value = 0;
-  check(paramSuite().paramGetValueAtTime(handle_, time, &value));
-  return value;
-}
-void IntParam::setValue(int value) { check(paramSuite().paramSetValue(handle_, value)); }
-void IntParam::setValueAtTime(OfxTime time, int value) { check(paramSuite().paramSetValueAtTime(handle_, time, value)); }
-void IntParam::setDefault(int value) { props_.propSetInt(kOfxParamPropDefault, value); }
-int IntParam::getDefault() const { return props_.propGetInt(kOfxParamPropDefault); }
+    : ScalarParam(std::move(name), eIntParam, handle, props) {}
 
 BooleanParam::BooleanParam(std::string name, OfxParamHandle handle, OfxPropertySetHandle props)
-    : ValueParam(std::move(name), eBooleanParam, handle, props) {}
-bool BooleanParam::getValue() const {
-  int value = 0;
-  check(paramSuite().paramGetValue(handle_, &value));
-  return value != 0;
-}
-bool BooleanParam::getValueAtTime(OfxTime time) const {
-  int value = 0;
-  check(paramSuite().paramGetValueAtTime(handle_, time, &value));
-  return value != 0;
-}
-void BooleanParam::setValue(bool value) { check(paramSuite().paramSetValue(handle_, value ? 1 : 0)); }
-void BooleanParam::setValueAtTime(OfxTime time, bool value) {
-  check(paramSuite().paramSetValueAtTime(handle_, time, value ? 1 : 0));
-}
-void BooleanParam::setDefault(bool value) { props_.propSetInt(kOfxParamPropDefault, value ? 1 : 0); }
-bool BooleanParam::getDefault() const { return props_.propGetInt(kOfxParamPropDefault) != 0; }
+    : ScalarParam(std::move(name), eBooleanParam, handle, props) {}
 
 ChoiceParam::ChoiceParam(std::string name, OfxParamHandle handle, OfxPropertySetHandle props)
-    : ValueParam(std::move(name), eChoiceParam, handle, props) {}
-int ChoiceParam::getValue() const {
-  int value = 0;
-  check(paramSuite().paramGetValue(handle_, &value));
-  return value;
-}
-int ChoiceParam::getValueAtTime(OfxTime time) const {
-  int value = 0;
-  check(paramSuite().paramGetValueAtTime(handle_, time, &value));
-  return value;
-}
-void ChoiceParam::setValue(int value) { check(paramSuite().paramSetValue(handle_, value)); }
-void ChoiceParam::setValueAtTime(OfxTime time, int value) {
-  check(paramSuite().paramSetValueAtTime(handle_, time, value));
-}
-void ChoiceParam::setDefault(int value) { props_.propSetInt(kOfxParamPropDefault, value); }
+    : ScalarParam(std::move(name), eChoiceParam, handle, props) {}
 int ChoiceParam::getNOptions() const { return props_.propGetDimension(kOfxParamPropChoiceOption, false); }
 void ChoiceParam::appendOption(const std::string& option, const std::string& label) {
-  props_.propAppendString(kOfxParamPropChoiceOption, option);
-  appendOptionToHint(props_, option, label);
+  appendChoiceOption(props_, option, label);
 }
 void ChoiceParam::resetOptions() { props_.propReset(kOfxParamPropChoiceOption); }
 
 StrChoiceParam::StrChoiceParam(std::string name, OfxParamHandle handle, OfxPropertySetHandle props)
-    : ValueParam(std::move(name), eStrChoiceParam, handle, props) {}
-std::string StrChoiceParam::getValue() const {
-  char* value = nullptr;
-  check(paramSuite().paramGetValue(handle_, &value));
-  return orEmpty(value);
-}
-std::string StrChoiceParam::getValueAtTime(OfxTime time) const {
-  char* value = nullptr;
-  check(paramSuite().paramGetValueAtTime(handle_, time, &value));
-  return orEmpty(value);
-}
-void StrChoiceParam::setValue(const std::string& value) { check(paramSuite().paramSetValue(handle_, value.c_str())); }
-void StrChoiceParam::setValueAtTime(OfxTime time, const std::string& value) {
-  check(paramSuite().paramSetValueAtTime(handle_, time, value.c_str()));
-}
-void StrChoiceParam::setDefault(const std::string& value) { props_.propSetString(kOfxParamPropDefault, value); }
-std::string StrChoiceParam::getDefault() const { return props_.propGetString(kOfxParamPropDefault); }
+    : ScalarParam(std::move(name), eStrChoiceParam, handle, props) {}
 int StrChoiceParam::getNOptions() const { return props_.propGetDimension(kOfxParamPropChoiceEnum, false); }
 void StrChoiceParam::appendOption(const std::string& value, const std::string& label) {
-  const int index = props_.propGetDimension(kOfxParamPropChoiceEnum, false);
-  props_.propSetString(kOfxParamPropChoiceEnum, value, index);
-  props_.propSetString(kOfxParamPropChoiceOption, label, index);
+  appendStrChoiceOption(props_, value, label);
 }
-void StrChoiceParam::resetOptions() {
-  props_.propReset(kOfxParamPropChoiceEnum);
-  props_.propReset(kOfxParamPropChoiceOption);
-}
+void StrChoiceParam::resetOptions() { resetStrChoiceOptions(props_); }
 
 StringParam::StringParam(std::string name, OfxParamHandle handle, OfxPropertySetHandle props)
-    : ValueParam(std::move(name), eStringParam, handle, props) {}
-std::string StringParam::getValue() const {
-  char* value = nullptr;
-  check(paramSuite().paramGetValue(handle_, &value));
-  return orEmpty(value);
-}
-std::string StringParam::getValueAtTime(OfxTime time) const {
-  char* value = nullptr;
-  check(paramSuite().paramGetValueAtTime(handle_, time, &value));
-  return orEmpty(value);
-}
-void StringParam::setValue(const std::string& value) { check(paramSuite().paramSetValue(handle_, value.c_str())); }
-void StringParam::setValueAtTime(OfxTime time, const std::string& value) {
-  check(paramSuite().paramSetValueAtTime(handle_, time, value.c_str()));
-}
-void StringParam::setDefault(const std::string& value) { props_.propSetString(kOfxParamPropDefault, value); }
+    : ScalarParam(std::move(name), eStringParam, handle, props) {}
 
 PushButtonParam::PushButtonParam(std::string name, OfxParamHandle handle, OfxPropertySetHandle props)
     : Param(std::move(name), ePushButtonParam, handle, props) {}

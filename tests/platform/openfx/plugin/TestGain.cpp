@@ -271,7 +271,7 @@ class CenterInteract : public OFX::OverlayInteract {
   }
 
   bool penUp(const OFX::PenArgs& /*args*/) override {
-    if (effect_ == nullptr) return false;
+    if (!attached()) return false;
     std::lock_guard guard(effect_->lock());
     const bool wasDragging = state_ == State::dragging;
     state_ = State::released;
@@ -284,7 +284,7 @@ class CenterInteract : public OFX::OverlayInteract {
   }
 
   void loseFocus(const OFX::FocusArgs& /*args*/) override {
-    if (effect_ == nullptr) return;
+    if (!attached()) return;
     std::lock_guard guard(effect_->lock());
     if (state_ == State::idle) return;
     state_ = State::idle;
@@ -295,9 +295,11 @@ class CenterInteract : public OFX::OverlayInteract {
  private:
   enum class State { idle, released, dragging };
 
+  // The effect is a GainEffect and has not been destroyed before this overlay.
+  bool attached() const { return effect_ != nullptr && getEffect() != nullptr; }
+
   bool usable() const {
-    return effect_ != nullptr && getEffect() != nullptr && !hostHandle_ && !center_->getIsSecret() &&
-           center_->getIsEnabled();
+    return attached() && !hostHandle_ && !center_->getIsSecret() && center_->getIsEnabled();
   }
 
   GainEffect* effect_;

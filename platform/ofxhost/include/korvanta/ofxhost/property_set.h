@@ -77,8 +77,13 @@ public:
     int suite_reset(std::string_view name);
 
 private:
+    // The callers hold the lock.
     Property* find(std::string_view name);
     const Property* find(std::string_view name) const;
+    /// Adds a property a plug-in sets first.
+    Property* create(std::string_view name, PropType type);
+    /// The value at `index` of a property of `type`, or the status that says why there is none.
+    int locate(std::string_view name, PropType type, int index, const PropValue** out) const;
 
     bool plugin_may_create_;
     mutable std::mutex mutex_;
