@@ -500,6 +500,24 @@ TEST(OfxSupportOverlay, EventRepliesMapToStatusesAndRedrawsReachTheHost) {
   EXPECT_EQ(host.redraws, 1);
 }
 
+class ThrowingOverlay : public OFX::DefaultEffectOverlayDescriptor<ThrowingOverlay, CountingInteract> {
+ public:
+  ThrowingOverlay() {
+    if (constructing) throw std::runtime_error("overlay descriptor");
+  }
+  static inline bool constructing = false;
+};
+
+TEST(OfxSupportOverlay, ADescriptorThatThrowsWhileBuiltFailsTheActionInsteadOfLeavingTheEntry) {
+  FakeHost host;
+  FakeProps interactProps;
+  OfxPluginEntryPoint* entry = ThrowingOverlay().getMainEntry();
+  ThrowingOverlay::constructing = true;
+  EXPECT_EQ(entry(kOfxActionDescribeInteract, interactProps.interact(), nullptr, nullptr), kOfxStatFailed);
+  ThrowingOverlay::constructing = false;
+  EXPECT_EQ(entry(kOfxActionDescribeInteract, interactProps.interact(), nullptr, nullptr), kOfxStatOK);
+}
+
 }  // namespace
 }  // namespace korvanta::openfx_test
 

@@ -84,10 +84,11 @@ class EffectOverlayDescriptor {
 };
 
 namespace Private {
-/// Dispatches one overlay action to the descriptor or to an interact; exceptions become
-/// statuses as in the effect's main entry.
+/// Dispatches one overlay action to the descriptor `get_descriptor` returns or to an interact;
+/// exceptions, including those of the descriptor's first construction, become statuses as in
+/// the effect's main entry.
 OfxStatus interactMainEntry(const char* action, const void* handle, OfxPropertySetHandle inArgs,
-                            OfxPropertySetHandle outArgs, EffectOverlayDescriptor& descriptor);
+                            OfxPropertySetHandle outArgs, EffectOverlayDescriptor& (*get_descriptor)());
 }  // namespace Private
 
 /// The usual overlay descriptor: INSTANCE(handle, effect) is created per interact, and the
@@ -102,8 +103,13 @@ class DefaultEffectOverlayDescriptor : public EffectOverlayDescriptor {
 
   static OfxStatus overlayMain(const char* action, const void* handle, OfxPropertySetHandle inArgs,
                                OfxPropertySetHandle outArgs) {
-    static DESC descriptor;
-    return Private::interactMainEntry(action, handle, inArgs, outArgs, descriptor);
+    return Private::interactMainEntry(action, handle, inArgs, outArgs, &descriptor);
+  }
+
+ private:
+  static EffectOverlayDescriptor& descriptor() {
+    static DESC instance;
+    return instance;
   }
 };
 

@@ -140,10 +140,10 @@ void OverlayInteract::requestRedraw() const {
 namespace Private {
 
 OfxStatus interactMainEntry(const char* action, const void* handle, OfxPropertySetHandle inArgs,
-                            OfxPropertySetHandle /*outArgs*/, EffectOverlayDescriptor& descriptor) {
+                            OfxPropertySetHandle /*outArgs*/, EffectOverlayDescriptor& (*get_descriptor)()) {
   if (action == nullptr) return kOfxStatErrBadHandle;
   auto interact = static_cast<OfxInteractHandle>(const_cast<void*>(handle));
-  return guardAction([&] { return dispatch(action, interact, PropertySet(inArgs), descriptor); });
+  return guardAction([&] { return dispatch(action, interact, PropertySet(inArgs), get_descriptor()); });
 }
 
 }  // namespace Private
