@@ -340,9 +340,11 @@ Plugin& Host::load_from_search_path(const std::string& id) {
         if (folder.filename().string().ends_with(".ofx.bundle")) {
             bundles.push_back(folder);
         } else {
-            for (const auto& entry : fs::directory_iterator(folder, ec)) {
-                if (entry.is_directory(ec) && entry.path().filename().string().ends_with(".ofx.bundle")) {
-                    bundles.push_back(entry.path());
+            // increment(ec), not ++: a folder that fails mid-listing ends its listing, not the search.
+            for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+                std::error_code entry_ec;
+                if (it->is_directory(entry_ec) && it->path().filename().string().ends_with(".ofx.bundle")) {
+                    bundles.push_back(it->path());
                 }
             }
         }
