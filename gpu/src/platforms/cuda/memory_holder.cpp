@@ -17,7 +17,14 @@ class MemoryHolder final : public korvanta::MemoryHolder {
       throw std::runtime_error("Device memory could not be allocated with size: " + std::to_string(length));
     owner_ = true;
     KORVANTA_CUDA_CHECK(cudaMalloc((void**)&memobj_, length_));
-    if (host_buffer) upload(host_buffer, length);
+    if (!host_buffer) return;
+    try {
+      upload(host_buffer, length);
+    } catch (...) {
+      // The destructor does not run for a constructor that throws.
+      cudaFree(reinterpret_cast<void*>(memobj_));
+      throw;
+    }
   }
 
   MemoryHolder(const void* command_queue, const void* device_memory) : context_(command_queue) {
