@@ -21,14 +21,21 @@ std::string status_name(int status) {
 
 // ---- images ----
 
-FloatImage::FloatImage(int width, int height, int row_padding_bytes)
-    : width_(width), height_(height),
-      row_bytes_(static_cast<long>(width) * 4 * static_cast<long>(sizeof(float)) + row_padding_bytes),
-      bytes_(static_cast<size_t>(row_bytes_) * static_cast<size_t>(height), 0) {
+namespace {
+
+// Checked before anything is allocated: a negative size must not become a huge allocation.
+long checked_row_bytes(int width, int height, int row_padding_bytes) {
     if (width < 0 || height < 0 || row_padding_bytes < 0 || row_padding_bytes % sizeof(float) != 0) {
         throw std::invalid_argument("bad image size");
     }
+    return static_cast<long>(width) * 4 * static_cast<long>(sizeof(float)) + row_padding_bytes;
 }
+
+}  // namespace
+
+FloatImage::FloatImage(int width, int height, int row_padding_bytes)
+    : width_(width), height_(height), row_bytes_(checked_row_bytes(width, height, row_padding_bytes)),
+      bytes_(static_cast<size_t>(row_bytes_) * static_cast<size_t>(height), 0) {}
 
 float* FloatImage::pixel(int x, int y) {
     return reinterpret_cast<float*>(bytes_.data() + static_cast<size_t>(y) * static_cast<size_t>(row_bytes_)) + 4 * x;

@@ -197,6 +197,17 @@ TEST(BadImages, AreRefusedBeforeThePluginSeesThem) {
     }
 }
 
+TEST(BadImages, NegativeOrMisalignedSizesAreRefusedBeforeAnyAllocation) {
+    const struct {
+        int width, height, padding;
+    } cases[] = {{-1, 4, 0}, {4, -1, 0}, {4, 4, -4}, {4, 4, 3}, {-1, -1, 0}};
+    for (const auto& c : cases) {
+        EXPECT_THROW(FloatImage(c.width, c.height, c.padding), std::invalid_argument)
+            << c.width << "x" << c.height << " padding " << c.padding;
+    }
+    EXPECT_EQ(FloatImage(0, 0).row_bytes(), 0);
+}
+
 TEST(BadImages, AnUnsupportedOutputReachesThePluginWhenAllowed) {
     Host host;
     InstanceOptions options;
