@@ -11,7 +11,7 @@ namespace korvanta {
 /// A compiled-in 3-D colour table: `size` points per axis, `channels` floats per point.
 /// The data is static and shared: copying a descriptor never copies a table.
 struct CompiledLut {
-    bool enabled = false;
+    bool present = false;
     std::int32_t size = 1;
     std::int32_t channels = 4;
     const float* data = nullptr;
