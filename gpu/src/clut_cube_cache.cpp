@@ -36,8 +36,8 @@ std::int64_t hundredths(float value) {
 
 const CompiledLut& table_of(const StreamSpace& space, int direction) {
   static const CompiledLut placeholder{false, 1, 4, empty_lut_point.data()};
-  if (direction == 0 && space.transform_lut.inverse.enabled) return space.transform_lut.inverse;
-  if (direction == 1 && space.transform_lut.forward.enabled) return space.transform_lut.forward;
+  if (direction == 0 && space.transform_lut.inverse.present) return space.transform_lut.inverse;
+  if (direction == 1 && space.transform_lut.forward.present) return space.transform_lut.forward;
   return placeholder;
 }
 

@@ -211,7 +211,7 @@ class CLutTransform : public CLut {
 /// and direction, loaded on first request and kept for the life of the cache.
 class CLutCubeCache {
  public:
-  /// Direction 0 takes the space's `inverse` table, 1 its `forward` table, each when enabled; any
+  /// Direction 0 takes the space's `inverse` table, 1 its `forward` table, each when present; any
   /// other case the one-point placeholder. Empty when the table cannot be loaded (nothing is kept
   /// then). Holds the cache's lock while loading, so concurrent callers share one table.
   std::shared_ptr<CLutCubeInput> get(const void* command_queue, const StreamSpace& space, int direction);
