@@ -92,7 +92,7 @@ void CommandEncoder::set(const StreamSpace& value, int index) {
   record[208] = value.transform_lut.is_identity ? 1 : 0;
   std::size_t offset = 212;
   for (const CompiledLut& table : {value.transform_lut.inverse, value.transform_lut.forward}) {
-    put(offset, static_cast<std::int32_t>(table.enabled ? 1 : 0));
+    put(offset, static_cast<std::int32_t>(table.present ? 1 : 0));
     put(offset + 4, table.size);
     put(offset + 8, table.channels);
     offset += 12;

@@ -300,7 +300,7 @@ TEST(DefaultsTest, StreamSpaceTransformIsTheIdentity) {
     EXPECT_EQ(space.transform_func.params_b.flag, 0);
     for (const float value : space.transform_func.params_b.values) EXPECT_EQ(value, 0.0f);
     for (const CompiledLut* lut : {&space.transform_lut.inverse, &space.transform_lut.forward}) {
-        EXPECT_FALSE(lut->enabled);
+        EXPECT_FALSE(lut->present);
         EXPECT_EQ(lut->size, 1);
         EXPECT_EQ(lut->channels, 4);
         ASSERT_EQ(lut->data, empty_lut_point.data());
