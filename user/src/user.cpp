@@ -21,9 +21,11 @@ std::string lut_folder(const User& user, LutFolder folder, bool relative) {
 
 }  // namespace
 
-User::User(const std::string& container, std::int32_t flags) : UserHolder(container, flags) {}
+User::User(const std::string& container, std::int32_t flags)
+    : UserHolder(container, flags),
+      camera_storage(std::make_shared<camera::ProfileStorage>(get_container_path(), (flags & user_flag_read_only_camera_storage) != 0)) {}
 
-User::~User() = default;
+User::~User() { camera_storage.reset(); }
 
 std::string User::get_camera_luts_path(bool relative) const { return lut_folder(*this, LutFolder::camera, relative); }
 std::string User::get_camera_luts_cache_path() const { return lut_folder(*this, LutFolder::camera_cache, false); }

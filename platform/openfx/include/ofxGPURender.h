@@ -1,7 +1,7 @@
 #ifndef OFX_GPU_RENDER_H
 #define OFX_GPU_RENDER_H
 
-/* The GPU render extension: CUDA, OpenCL and Metal render capabilities and arguments. */
+/* The GPU render extension: OpenGL, CUDA, OpenCL and Metal render capabilities and arguments. */
 
 #include "ofxImageEffect.h"
 
@@ -22,6 +22,24 @@ extern "C" {
 #define kOfxImageEffectPropOpenCLRenderSupported "OfxImageEffectPropOpenCLRenderSupported"
 #define kOfxImageEffectPropOpenCLEnabled "OfxImageEffectPropOpenCLEnabled"
 #define kOfxImageEffectPropOpenCLCommandQueue "OfxImageEffectPropOpenCLCommandQueue"
+
+/* OpenGL: textures handed out by the OpenGL render suite. The detach action's value carries
+   the leading "k". */
+#define kOfxOpenGLRenderSuite "OfxImageEffectOpenGLRenderSuite"
+#define kOfxImageEffectPropOpenGLRenderSupported "OfxImageEffectPropOpenGLRenderSupported"
+#define kOfxOpenGLPropPixelDepth "OfxOpenGLPropPixelDepth"
+#define kOfxImageEffectPropOpenGLEnabled "OfxImageEffectPropOpenGLEnabled"
+#define kOfxImageEffectPropOpenGLTextureIndex "OfxImageEffectPropOpenGLTextureIndex"
+#define kOfxImageEffectPropOpenGLTextureTarget "OfxImageEffectPropOpenGLTextureTarget"
+#define kOfxActionOpenGLContextAttached "OfxActionOpenGLContextAttached"
+#define kOfxActionOpenGLContextDetached "kOfxActionOpenGLContextDetached"
+
+typedef struct OfxImageEffectOpenGLRenderSuiteV1 {
+  OfxStatus (*clipLoadTexture)(OfxImageClipHandle clip, OfxTime time, const char *format, const OfxRectD *region,
+                               OfxPropertySetHandle *textureHandle);
+  OfxStatus (*clipFreeTexture)(OfxPropertySetHandle textureHandle);
+  OfxStatus (*flushResources)(void);
+} OfxImageEffectOpenGLRenderSuiteV1;
 
 #define kOfxImageEffectPropMetalRenderSupported "OfxImageEffectPropMetalRenderSupported"
 #define kOfxImageEffectPropMetalEnabled "OfxImageEffectPropMetalEnabled"

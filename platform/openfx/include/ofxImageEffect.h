@@ -98,6 +98,20 @@ typedef struct OfxImageMemoryStruct *OfxImageMemoryHandle;
 #define kOfxImageEffectPropInteractiveRenderStatus "OfxImageEffectPropInteractiveRenderStatus"
 #define kOfxImageEffectPropRenderQualityDraft "OfxImageEffectPropRenderQualityDraft"
 #define kOfxImageEffectFrameVarying "OfxImageEffectFrameVarying"
+#define kOfxImageEffectPropUnmappedFrameRange "OfxImageEffectPropUnmappedFrameRange"
+#define kOfxImageEffectPropUnmappedFrameRate "OfxImageEffectPropUnmappedFrameRate"
+#define kOfxImageEffectPropInAnalysis "OfxImageEffectPropInAnalysis"
+
+/* Where the host's own images keep their origin. The values carry the leading "k". */
+#define kOfxImageEffectHostPropNativeOrigin "OfxImageEffectHostPropNativeOrigin"
+#define kOfxHostNativeOriginBottomLeft "kOfxImageEffectHostPropNativeOriginBottomLeft"
+#define kOfxHostNativeOriginTopLeft "kOfxImageEffectHostPropNativeOriginTopLeft"
+#define kOfxHostNativeOriginCenter "kOfxImageEffectHostPropNativeOriginCenter"
+
+/* Per-clip out-arguments of the regions-of-interest and frames-needed actions: the prefix
+   followed by the clip's name. */
+#define kOfxImageClipPropRoI_ "OfxImageClipPropRoI_"
+#define kOfxImageClipPropFrameRange_ "OfxImageClipPropFrameRange_"
 
 /* Clip and image properties. */
 #define kOfxImageEffectPropPixelDepth "OfxImageEffectPropPixelDepth"

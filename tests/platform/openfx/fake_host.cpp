@@ -16,6 +16,7 @@ FakeProps& props(OfxPropertySetHandle handle) { return *reinterpret_cast<FakePro
 template <class T>
 OfxStatus set(OfxPropertySetHandle handle, const char* name, int index, T value) {
   if (handle == nullptr) return kOfxStatErrBadHandle;
+  if (props(handle).unknown.contains(name)) return kOfxStatErrUnknown;
   if (index < 0) return kOfxStatErrBadIndex;
   auto& values = props(handle).values[name];
   if (!values.empty() && !std::holds_alternative<T>(values.front())) return kOfxStatErrValue;

@@ -5,6 +5,7 @@
 // lives in platform/ofxhost; these tests stay independent of it.
 
 #include <map>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -17,6 +18,8 @@ using PropValue = std::variant<int, double, std::string, void*>;
 
 struct FakeProps {
   std::map<std::string, std::vector<PropValue>> values;
+  /// Names this set does not know: setting one fails with kOfxStatErrUnknown.
+  std::set<std::string> unknown;
   OfxPropertySetHandle handle() { return reinterpret_cast<OfxPropertySetHandle>(this); }
   OfxImageEffectHandle effect() { return reinterpret_cast<OfxImageEffectHandle>(this); }
   OfxInteractHandle interact() { return reinterpret_cast<OfxInteractHandle>(this); }

@@ -172,6 +172,52 @@ TEST_F(OfxSupportDescriptors, StringChoiceKeepsValuesAndLabelsInStep) {
   EXPECT_FALSE(props.values.contains(kOfxParamPropChoiceOption));
 }
 
+TEST_F(OfxSupportDescriptors, OptionalPropertiesAHostDoesNotKnowAreLeftOut) {
+  props.unknown = {kOfxImageEffectPropCudaRenderSupported, kOfxImageEffectPropCudaStreamSupported,
+                   kOfxImageEffectPropOpenCLRenderSupported, kOfxImageEffectPropMetalRenderSupported,
+                   kOfxImageEffectPropNoSpatialAwareness, kOfxPropLabel};
+  OFX::ImageEffectDescriptor desc(props.effect());
+  EXPECT_NO_THROW(desc.setSupportsCudaRender(true));
+  EXPECT_NO_THROW(desc.setSupportsCudaStream(true));
+  EXPECT_NO_THROW(desc.setSupportsOpenCLRender(false));
+  EXPECT_NO_THROW(desc.setSupportsMetalRender(false));
+  EXPECT_NO_THROW(desc.setNoSpatialAwareness(false));
+  // A property every host must know still fails the describe.
+  EXPECT_THROW(desc.setLabels("a", "b", "c"), OFX::Exception::Suite);
+
+  props.unknown.clear();
+  desc.setSupportsCudaRender(true);
+  EXPECT_EQ(std::get<std::string>(props.values[kOfxImageEffectPropCudaRenderSupported][0]), "true");
+
+  FakeProps param;
+  param.values[kOfxParamPropHasHostOverlayHandle] = {1};
+  param.unknown = {kOfxParamPropUseHostOverlayHandle};
+  OFX::Double2DParamDescriptor position("position", param.handle());
+  EXPECT_NO_THROW(position.setUseHostNativeOverlayHandle(true));
+}
+
+TEST_F(OfxSupportDescriptors, StringChoiceOnAHostWithoutThemIsAnIntegerChoiceOfTheLabels) {
+  auto fallback = std::make_shared<OFX::StrChoiceFallback>();
+  OFX::StrChoiceParamDescriptor choice("precision", props.handle(), fallback);
+  choice.setHint("Quality");
+  choice.setDefault("normal");  // before its option exists
+  choice.appendOption("half", "Normal - fast");
+  choice.appendOption("normal", "High - slow");
+  EXPECT_TRUE(choice.isIntegerFallback());
+  EXPECT_EQ(choice.getNOptions(), 2);
+  EXPECT_FALSE(props.values.contains(kOfxParamPropChoiceEnum));
+  EXPECT_EQ(std::get<std::string>(props.values[kOfxParamPropChoiceOption][0]), "Normal - fast");
+  EXPECT_EQ(std::get<std::string>(props.values[kOfxParamPropChoiceOption][1]), "High - slow");
+  EXPECT_EQ(std::get<int>(props.values[kOfxParamPropDefault][0]), 1);
+  EXPECT_EQ(std::get<std::string>(props.values[kOfxParamPropHint][0]), "Quality");  // no option lines
+  EXPECT_EQ(fallback->values, (std::vector<std::string>{"half", "normal"}));
+  choice.setDefault("half");
+  EXPECT_EQ(std::get<int>(props.values[kOfxParamPropDefault][0]), 0);
+  choice.resetOptions();
+  EXPECT_EQ(choice.getNOptions(), 0);
+  EXPECT_FALSE(props.values.contains(kOfxParamPropChoiceOption));
+}
+
 TEST_F(OfxSupportDescriptors, HostOverlayHandleIsRequestedOnlyWhenTheHostHasOne) {
   OFX::Double2DParamDescriptor position("position", props.handle());
   position.setUseHostNativeOverlayHandle(true);
@@ -206,6 +252,55 @@ TEST_F(OfxSupportDescriptors, ImageAddressesFollowRowBytesAndAreReleasedOnce) {
   OFX::Image unknown(image.handle());
   EXPECT_EQ(unknown.getPixelBytes(), 0);
   EXPECT_EQ(unknown.getPixelAddress(12, 22), nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keyframe calls on a host that may lack them
+
+struct KeyframeHost {
+  static inline OfxStatus answer = kOfxStatOK;
+  static inline int setValues = 0;
+  static OfxStatus setValue(OfxParamHandle, ...) {
+    ++setValues;
+    return kOfxStatOK;
+  }
+  static OfxStatus setValueAtTime(OfxParamHandle, OfxTime, ...) { return answer; }
+};
+
+TEST(OfxSupportKeyframes, AHostWithoutKeyframesFailsNoCallAndOtherFailuresStillThrow) {
+  FakeHost fake;
+  FakeProps props;
+  OfxParameterSuiteV1 suite{};
+  OFX::Private::gParamSuite = &suite;
+  OFX::DoubleParam param("gain", nullptr, props.handle());
+
+  // No keyframe calls at all.
+  EXPECT_NO_THROW(param.deleteAllKeys());
+  EXPECT_EQ(param.getNumKeys(), 0);
+  EXPECT_EQ(param.getKeyIndex(1.0, OFX::eKeySearchNear), -1);
+  EXPECT_NO_THROW(param.deleteKeyAtTime(1.0));
+  EXPECT_THROW(param.getKeyTime(0), OFX::Exception::Suite);
+
+  suite.paramDeleteAllKeys = [](OfxParamHandle) { return KeyframeHost::answer; };
+  suite.paramGetNumKeys = [](OfxParamHandle, unsigned int* n) {
+    *n = 3;
+    return KeyframeHost::answer;
+  };
+  suite.paramSetValue = KeyframeHost::setValue;
+  suite.paramSetValueAtTime = KeyframeHost::setValueAtTime;
+  for (const OfxStatus missing : {kOfxStatErrMissingHostFeature, kOfxStatErrUnsupported}) {
+    KeyframeHost::answer = missing;
+    KeyframeHost::setValues = 0;
+    EXPECT_NO_THROW(param.deleteAllKeys());
+    EXPECT_EQ(param.getNumKeys(), 0);
+    param.setValueAtTime(2.0, 0.5);
+    EXPECT_EQ(KeyframeHost::setValues, 1) << "a key on a host without keys sets the value";
+  }
+  KeyframeHost::answer = kOfxStatOK;
+  EXPECT_EQ(param.getNumKeys(), 3);
+  KeyframeHost::answer = kOfxStatErrBadHandle;
+  EXPECT_THROW(param.deleteAllKeys(), OFX::Exception::Suite);
+  EXPECT_THROW(param.setValueAtTime(2.0, 0.5), OFX::Exception::Suite);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -340,6 +435,38 @@ TEST_F(OfxSupportDispatch, LoadReadsTheHostNameAndToleratesItsAbsence) {
   host.hostProps.values[kOfxPropName] = {std::string("DaVinciResolveStudio")};
   ASSERT_EQ(send(kOfxActionLoad), kOfxStatOK);
   EXPECT_EQ(OFX::getImageEffectHostDescription()->hostName, "DaVinciResolveStudio");
+}
+
+TEST_F(OfxSupportDispatch, LoadDescribesTheHostAndTakesWhatItDoesNotSayAsUnsupported) {
+  setHostThroughRecord();
+  ASSERT_EQ(send(kOfxActionLoad), kOfxStatOK);
+  const OFX::ImageEffectHostDescription* d = OFX::getImageEffectHostDescription();
+  EXPECT_FALSE(d->supportsStrChoice);
+  EXPECT_FALSE(d->supportsCudaRender);
+  EXPECT_EQ(d->maxParameters, -1);
+  EXPECT_TRUE(d->nativeOrigin.empty());
+
+  auto& p = host.hostProps.values;
+  p[kOfxParamHostPropSupportsStrChoice] = {1};
+  p[kOfxImageEffectPropSupportsMultipleClipDepths] = {1};
+  p[kOfxImageEffectPropTemporalClipAccess] = {1};
+  p[kOfxImageEffectPropCudaRenderSupported] = {std::string("true")};
+  p[kOfxImageEffectPropCudaStreamSupported] = {std::string("false")};
+  p[kOfxImageEffectHostPropNativeOrigin] = {std::string(kOfxHostNativeOriginTopLeft)};
+  p[kOfxPropVersion] = {3, 2, 1};
+  p[kOfxParamHostPropPageRowColumnCount] = {4, 2};
+  p[kOfxImageEffectPropSupportedPixelDepths] = {std::string(kOfxBitDepthFloat), std::string(kOfxBitDepthByte)};
+  ASSERT_EQ(send(kOfxActionLoad), kOfxStatOK);
+  EXPECT_TRUE(d->supportsStrChoice);
+  EXPECT_TRUE(d->supportsMultipleClipDepths);
+  EXPECT_TRUE(d->temporalClipAccess);
+  EXPECT_TRUE(d->supportsCudaRender);
+  EXPECT_FALSE(d->supportsCudaStream);
+  EXPECT_EQ(d->nativeOrigin, kOfxHostNativeOriginTopLeft);
+  EXPECT_EQ(d->versionMinor, 2);
+  EXPECT_EQ(d->pageColumnCount, 2);
+  EXPECT_TRUE(d->supportsPixelDepth(OFX::eBitDepthUByte));
+  EXPECT_FALSE(d->supportsPixelDepth(OFX::eBitDepthHalf));
 }
 
 TEST_F(OfxSupportDispatch, LoadWithoutAMandatorySuiteReportsAMissingHostFeature) {

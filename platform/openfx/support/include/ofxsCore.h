@@ -138,9 +138,60 @@ class PropertySet {
   OfxPropertySetHandle handle_ = nullptr;
 };
 
-/// What the plug-in learned of the host at load; the name is empty when the host gives none.
+/// What the plug-in learned of the host at load. A property the host does not report keeps
+/// the value below: a host that does not say it supports a feature is taken not to.
 struct ImageEffectHostDescription {
-  std::string hostName;
+  std::string hostName;   ///< "OfxPropName", empty when the host gives none
+  std::string hostLabel;  ///< "OfxPropLabel"
+  int versionMajor = 0, versionMinor = 0, versionMicro = 0;  ///< "OfxPropVersion"
+  std::string versionLabel;
+  int APIVersionMajor = 1, APIVersionMinor = 0;  ///< "OfxPropAPIVersion"
+  bool hostIsBackground = false;
+  bool supportsOverlays = false;
+  bool supportsMultiResolution = false;
+  bool supportsTiles = false;
+  bool temporalClipAccess = false;
+  bool supportsMultipleClipDepths = false;
+  bool supportsMultipleClipPARs = false;
+  bool supportsSetableFrameRate = false;
+  bool supportsSetableFielding = false;
+  bool supportsStringAnimation = false;
+  bool supportsCustomInteract = false;
+  bool supportsChoiceAnimation = false;
+  bool supportsStrChoice = false;
+  bool supportsStrChoiceAnimation = false;
+  bool supportsBooleanAnimation = false;
+  bool supportsCustomAnimation = false;
+  bool supportsParametricAnimation = false;
+  bool supportsRenderQualityDraft = false;
+  int sequentialRender = 0;  ///< "OfxImageEffectInstancePropSequentialRender": 0 never, 1 always, 2 either
+  void* osHandle = nullptr;
+  int maxParameters = -1;  ///< -1: no limit
+  int maxPages = 0;
+  int pageRowCount = 0, pageColumnCount = 0;
+  /// "OfxImageEffectHostPropNativeOrigin"; empty when the host does not say.
+  std::string nativeOrigin;
+  /// The GPU render extension: "true" or "false" as the host reports it; false when absent.
+  bool supportsCudaRender = false;
+  bool supportsCudaStream = false;
+  bool supportsOpenCLRender = false;
+  bool supportsMetalRender = false;
+  bool supportsOpenGLRender = false;
+  // Suites beyond the ones this layer requires.
+  bool supportsMessageSuiteV2 = false;
+  bool supportsProgressSuite = false;
+  bool supportsTimeLineSuite = false;
+  bool supportsParametricParameterSuite = false;
+  bool supportsMultiThreadSuite = false;
+  bool supportsMemorySuite = false;
+  bool supportsInteractSuite = false;
+  std::vector<std::string> supportedComponents;
+  std::vector<std::string> supportedContexts;
+  std::vector<std::string> supportedPixelDepths;
+
+  bool supportsPixelDepth(BitDepthEnum depth) const;
+  bool supportsContext(ContextEnum context) const;
+  bool supportsPixelComponent(PixelComponentEnum components) const;
 };
 
 /// The description read by the latest load action, or null before the first one. The object

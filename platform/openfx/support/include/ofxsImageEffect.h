@@ -60,9 +60,12 @@ class ImageEffectDescriptor {
   void setSupportsMultiResolution(bool multiResolution);
   void setSupportsTiles(bool tiles);
   void setRenderThreadSafety(RenderSafetyEnum safety);
-  /// The CUDA and spatial-awareness capabilities are string properties ("true"/"false").
+  /// The GPU and spatial-awareness capabilities are string properties ("true"/"false"). A
+  /// host that does not know one of them leaves it out; describe goes on.
   void setSupportsCudaRender(bool supported);
   void setSupportsCudaStream(bool supported);
+  void setSupportsOpenCLRender(bool supported);
+  void setSupportsMetalRender(bool supported);
   void setNoSpatialAwareness(bool noSpatialAwareness);
   /// Takes ownership; the host reaches the overlay through the descriptor's main entry.
   void setOverlayInteractDescriptor(EffectOverlayDescriptor* descriptor);
@@ -85,6 +88,7 @@ class ImageEffectDescriptor {
   T* defineParam(const std::string& name, ParamTypeEnum type);
 
   OfxImageEffectHandle handle_;
+  ContextEnum context_;  // of describe-in-context; none in describe
   PropertySet props_;
   OfxParamSetHandle paramSet_ = nullptr;
   std::map<std::string, std::unique_ptr<ClipDescriptor>> clips_;
@@ -209,6 +213,7 @@ class ImageEffect {
   T* fetchParam(const std::string& name, ParamTypeEnum type);
 
   OfxImageEffectHandle handle_;
+  std::string pluginId_;  // of the factory that made it; empty outside an action
   PropertySet props_;
   OfxParamSetHandle paramSet_ = nullptr;
   ContextEnum context_ = eContextNone;

@@ -2,7 +2,11 @@
 
 // Parameter descriptors (describe time) and parameter instances (run time).
 
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "ofxParam.h"
 #include "ofxsCore.h"
@@ -39,6 +43,21 @@ enum DoubleTypeEnum {
 enum CoordinatesEnum {
   eCoordinatesCanonical,
   eCoordinatesNormalised,
+};
+
+/// Where getKeyIndex looks from a time: the last key before it, a key at it, the first after it.
+enum KeySearchEnum {
+  eKeySearchBackwards,
+  eKeySearchNear,
+  eKeySearchForwards,
+};
+
+/// The values of a string choice that a host without string choices holds as an integer
+/// choice with the same options in the same order. Descriptors fill it; each instance made
+/// from them starts from a copy.
+struct StrChoiceFallback {
+  std::vector<std::string> values;
+  std::optional<std::string> pendingDefault;  ///< a default named before its option was appended
 };
 
 const char* mapParamTypeEnumToString(ParamTypeEnum type);
@@ -129,14 +148,24 @@ class ChoiceParamDescriptor : public ValueParamDescriptor {
   void resetOptions();
 };
 
+/// On a host without string choices ("OfxParamHostPropSupportsStrChoice" not set) the
+/// parameter is defined as an integer choice whose options are the labels; values and
+/// defaults are still given by option value.
 class StrChoiceParamDescriptor : public ValueParamDescriptor {
  public:
   StrChoiceParamDescriptor(std::string name, OfxPropertySetHandle props);
+  /// The integer-choice form, with the values it keeps by index.
+  StrChoiceParamDescriptor(std::string name, OfxPropertySetHandle props, std::shared_ptr<StrChoiceFallback> fallback);
   void setDefault(const std::string& value);
   /// Appends an option: the value stored in the parameter and the label shown for it.
   void appendOption(const std::string& value, const std::string& label);
   int getNOptions() const;
   void resetOptions();
+  /// Whether the host holds this parameter as an integer choice.
+  bool isIntegerFallback() const { return fallback_ != nullptr; }
+
+ private:
+  std::shared_ptr<StrChoiceFallback> fallback_;
 };
 
 class StringParamDescriptor : public ValueParamDescriptor {
@@ -192,10 +221,19 @@ class Param {
   PropertySet props_;
 };
 
+/// The keyframe calls never fail on a host without keyframes: it has no keys to count,
+/// find or delete.
 class ValueParam : public Param {
  public:
   using Param::Param;
   void deleteAllKeys();
+  int getNumKeys() const;
+  /// Throws Exception::Suite (kOfxStatErrBadIndex) for a key that does not exist.
+  OfxTime getKeyTime(int nthKey) const;
+  /// The index of the key found, or -1 when there is none.
+  int getKeyIndex(OfxTime time, KeySearchEnum searchDirection) const;
+  /// Deletes the key at `time`; nothing when there is none.
+  void deleteKeyAtTime(OfxTime time);
 };
 
 /// The value calls of a parameter with one value of type T: bool, int, double or
@@ -209,6 +247,7 @@ class ScalarParam : public ValueParam {
   T getValueAtTime(OfxTime time) const;
   void getValueAtTime(OfxTime time, T& value) const { value = getValueAtTime(time); }
   void setValue(const T& value);
+  /// Sets a key at `time`; on a host without keyframes, sets the value.
   void setValueAtTime(OfxTime time, const T& value);
   void setDefault(const T& value);
   T getDefault() const;
@@ -256,12 +295,35 @@ class ChoiceParam : public ScalarParam<int> {
   void resetOptions();
 };
 
+/// Values are option values on every host. On a host that holds the parameter as an integer
+/// choice, an index without an option reads as "" and setting a value that is no option
+/// throws Exception::Suite (kOfxStatErrValue).
 class StrChoiceParam : public ScalarParam<std::string> {
  public:
   StrChoiceParam(std::string name, OfxParamHandle handle, OfxPropertySetHandle props);
+  /// The integer-choice form, starting from the options its descriptor appended.
+  StrChoiceParam(std::string name, OfxParamHandle handle, OfxPropertySetHandle props, StrChoiceFallback fallback);
   int getNOptions() const;
   void appendOption(const std::string& value, const std::string& label);
   void resetOptions();
+  bool isIntegerFallback() const { return fallback_; }
+
+  std::string getValue() const;
+  void getValue(std::string& value) const { value = getValue(); }
+  std::string getValueAtTime(OfxTime time) const;
+  void getValueAtTime(OfxTime time, std::string& value) const { value = getValueAtTime(time); }
+  void setValue(const std::string& value);
+  void setValueAtTime(OfxTime time, const std::string& value);
+  void setDefault(const std::string& value);
+  std::string getDefault() const;
+
+ private:
+  std::string valueAt(int index) const;
+  int indexOf(const std::string& value) const;  // -1 when no option has it
+
+  bool fallback_ = false;
+  mutable std::mutex mutex_;
+  StrChoiceFallback options_;
 };
 
 class StringParam : public ScalarParam<std::string> {

@@ -1,8 +1,12 @@
 #include "ofxsCore.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "ofxGPURender.h"
+#include "ofxParametricParam.h"
+#include "ofxProgress.h"
+#include "ofxTimeLine.h"
 #include "ofxStatusNames.h"
 #include "ofxsSuites.h"
 
@@ -31,6 +35,81 @@ const Suite* fetchSuite(const char* name, int version) {
   return static_cast<const Suite*>(gHost->fetchSuite(gHost->host, name, version));
 }
 
+bool hasSuite(const char* name, int version) { return fetchSuite<void>(name, version) != nullptr; }
+
+std::vector<std::string> stringsOf(const PropertySet& props, const char* name) {
+  std::vector<std::string> out;
+  const int count = props.propGetDimension(name, false);
+  for (int i = 0; i < count; ++i) out.push_back(props.propGetString(name, i, false));
+  return out;
+}
+
+// Every property is read tolerantly: hosts differ in what they report, and a missing one
+// keeps the description's default.
+ImageEffectHostDescription describeHost(const PropertySet& host) {
+  ImageEffectHostDescription d;
+  auto flag = [&](const char* name, bool& out) {
+    if (host.propGetDimension(name, false) > 0) out = host.propGetInt(name, 0, false) != 0;
+  };
+  auto number = [&](const char* name, int index, int& out) {
+    if (host.propGetDimension(name, false) > index) out = host.propGetInt(name, index, false);
+  };
+  // The GPU render extension reports its capabilities as strings.
+  auto capability = [&](const char* name, bool& out) {
+    const std::string value = host.propGetString(name, 0, false);
+    out = value == "true" || value == "needed";
+  };
+  d.hostName = host.propGetString(kOfxPropName, 0, false);
+  d.hostLabel = host.propGetString(kOfxPropLabel, 0, false);
+  number(kOfxPropVersion, 0, d.versionMajor);
+  number(kOfxPropVersion, 1, d.versionMinor);
+  number(kOfxPropVersion, 2, d.versionMicro);
+  d.versionLabel = host.propGetString(kOfxPropVersionLabel, 0, false);
+  number(kOfxPropAPIVersion, 0, d.APIVersionMajor);
+  number(kOfxPropAPIVersion, 1, d.APIVersionMinor);
+  flag(kOfxImageEffectHostPropIsBackground, d.hostIsBackground);
+  flag(kOfxImageEffectPropSupportsOverlays, d.supportsOverlays);
+  flag(kOfxImageEffectPropSupportsMultiResolution, d.supportsMultiResolution);
+  flag(kOfxImageEffectPropSupportsTiles, d.supportsTiles);
+  flag(kOfxImageEffectPropTemporalClipAccess, d.temporalClipAccess);
+  flag(kOfxImageEffectPropSupportsMultipleClipDepths, d.supportsMultipleClipDepths);
+  flag(kOfxImageEffectPropSupportsMultipleClipPARs, d.supportsMultipleClipPARs);
+  flag(kOfxImageEffectPropSetableFrameRate, d.supportsSetableFrameRate);
+  flag(kOfxImageEffectPropSetableFielding, d.supportsSetableFielding);
+  flag(kOfxParamHostPropSupportsStringAnimation, d.supportsStringAnimation);
+  flag(kOfxParamHostPropSupportsCustomInteract, d.supportsCustomInteract);
+  flag(kOfxParamHostPropSupportsChoiceAnimation, d.supportsChoiceAnimation);
+  flag(kOfxParamHostPropSupportsStrChoice, d.supportsStrChoice);
+  flag(kOfxParamHostPropSupportsStrChoiceAnimation, d.supportsStrChoiceAnimation);
+  flag(kOfxParamHostPropSupportsBooleanAnimation, d.supportsBooleanAnimation);
+  flag(kOfxParamHostPropSupportsCustomAnimation, d.supportsCustomAnimation);
+  flag(kOfxParamHostPropSupportsParametricAnimation, d.supportsParametricAnimation);
+  flag(kOfxImageEffectPropRenderQualityDraft, d.supportsRenderQualityDraft);
+  number(kOfxImageEffectInstancePropSequentialRender, 0, d.sequentialRender);
+  d.osHandle = host.propGetPointer(kOfxPropHostOSHandle, 0, false);
+  number(kOfxParamHostPropMaxParameters, 0, d.maxParameters);
+  number(kOfxParamHostPropMaxPages, 0, d.maxPages);
+  number(kOfxParamHostPropPageRowColumnCount, 0, d.pageRowCount);
+  number(kOfxParamHostPropPageRowColumnCount, 1, d.pageColumnCount);
+  d.nativeOrigin = host.propGetString(kOfxImageEffectHostPropNativeOrigin, 0, false);
+  capability(kOfxImageEffectPropCudaRenderSupported, d.supportsCudaRender);
+  capability(kOfxImageEffectPropCudaStreamSupported, d.supportsCudaStream);
+  capability(kOfxImageEffectPropOpenCLRenderSupported, d.supportsOpenCLRender);
+  capability(kOfxImageEffectPropMetalRenderSupported, d.supportsMetalRender);
+  capability(kOfxImageEffectPropOpenGLRenderSupported, d.supportsOpenGLRender);
+  d.supportsMessageSuiteV2 = hasSuite(kOfxMessageSuite, 2);
+  d.supportsProgressSuite = hasSuite(kOfxProgressSuite, 1) || hasSuite(kOfxProgressSuite, 2);
+  d.supportsTimeLineSuite = hasSuite(kOfxTimeLineSuite, 1);
+  d.supportsParametricParameterSuite = hasSuite(kOfxParametricParameterSuite, 1);
+  d.supportsMultiThreadSuite = hasSuite(kOfxMultiThreadSuite, 1);
+  d.supportsMemorySuite = hasSuite(kOfxMemorySuite, 1);
+  d.supportsInteractSuite = gInteractSuite != nullptr;
+  d.supportedComponents = stringsOf(host, kOfxImageEffectPropSupportedComponents);
+  d.supportedContexts = stringsOf(host, kOfxImageEffectPropSupportedContexts);
+  d.supportedPixelDepths = stringsOf(host, kOfxImageEffectPropSupportedPixelDepths);
+  return d;
+}
+
 }  // namespace
 
 void setHost(OfxHost* host) { gHost = host; }
@@ -45,9 +124,7 @@ void loadAction() {
   if (gEffectSuite == nullptr) throw Exception::HostInadequate("the host has no OfxImageEffectSuite 1");
   if (gParamSuite == nullptr) throw Exception::HostInadequate("the host has no OfxParameterSuite 1");
 
-  ImageEffectHostDescription description;
-  PropertySet host(gHost->host);
-  description.hostName = host.propGetString(kOfxPropName, 0, false);
+  ImageEffectHostDescription description = describeHost(PropertySet(gHost->host));
   std::lock_guard lock(gDescriptionMutex);
   gDescription = std::move(description);
   gDescribed = true;
@@ -58,6 +135,22 @@ void loadAction() {
 const ImageEffectHostDescription* getImageEffectHostDescription() {
   std::lock_guard lock(Private::gDescriptionMutex);
   return Private::gDescribed ? &Private::gDescription : nullptr;
+}
+
+namespace {
+bool listed(const std::vector<std::string>& names, const char* name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+}  // namespace
+
+bool ImageEffectHostDescription::supportsPixelDepth(BitDepthEnum depth) const {
+  return listed(supportedPixelDepths, mapBitDepthEnumToString(depth));
+}
+bool ImageEffectHostDescription::supportsContext(ContextEnum context) const {
+  return listed(supportedContexts, mapContextEnumToString(context));
+}
+bool ImageEffectHostDescription::supportsPixelComponent(PixelComponentEnum components) const {
+  return listed(supportedComponents, mapPixelComponentEnumToString(components));
 }
 
 std::string mapStatusToString(OfxStatus status) {

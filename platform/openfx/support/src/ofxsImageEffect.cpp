@@ -1,6 +1,7 @@
 #include "ofxsImageEffect.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "ofxGPURender.h"
 #include "ofxsInteract.h"
@@ -11,6 +12,7 @@ namespace OFX {
 using Private::checkStatus;
 using Private::effectSuite;
 using Private::paramSuite;
+using Private::setOptional;
 
 namespace {
 
@@ -28,6 +30,54 @@ const char* renderSafetyString(RenderSafetyEnum safety) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
+// Action scope and the integer-choice options of string choices
+
+namespace Private {
+
+namespace {
+
+const std::string kNoPlugin;
+thread_local const std::string* tPluginId = &kNoPlugin;
+thread_local ContextEnum tContext = eContextNone;
+
+struct FallbackRegistry {
+  std::mutex mutex;
+  std::map<std::string, std::shared_ptr<StrChoiceFallback>> options;
+};
+
+FallbackRegistry& fallbackRegistry() {
+  static auto* registry = new FallbackRegistry;  // instances may outlive static destruction order
+  return *registry;
+}
+
+}  // namespace
+
+ActionScope::ActionScope(const std::string& pluginId, ContextEnum context)
+    : savedId_(tPluginId), savedContext_(tContext) {
+  tPluginId = &pluginId;
+  tContext = context;
+}
+ActionScope::~ActionScope() {
+  tPluginId = savedId_;
+  tContext = savedContext_;
+}
+const std::string& ActionScope::pluginId() { return *tPluginId; }
+ContextEnum ActionScope::context() { return tContext; }
+void ActionScope::setContext(ContextEnum context) { tContext = context; }
+
+std::shared_ptr<StrChoiceFallback> strChoiceFallback(const std::string& pluginId, ContextEnum context,
+                                                     const std::string& name, bool fresh) {
+  const std::string key = pluginId + '\n' + mapContextEnumToString(context) + '\n' + name;
+  FallbackRegistry& registry = fallbackRegistry();
+  std::lock_guard lock(registry.mutex);
+  if (fresh) return registry.options[key] = std::make_shared<StrChoiceFallback>();
+  const auto found = registry.options.find(key);
+  return found != registry.options.end() ? found->second : nullptr;
+}
+
+}  // namespace Private
+
+// ---------------------------------------------------------------------------------------------
 // Descriptors
 
 ClipDescriptor::ClipDescriptor(std::string name, OfxPropertySetHandle props)
@@ -42,7 +92,8 @@ void ClipDescriptor::setTemporalClipAccess(bool access) {
 void ClipDescriptor::setSupportsTiles(bool tiles) { props_.propSetInt(kOfxImageEffectPropSupportsTiles, tiles ? 1 : 0); }
 void ClipDescriptor::setIsMask(bool mask) { props_.propSetInt(kOfxImageClipPropIsMask, mask ? 1 : 0); }
 
-ImageEffectDescriptor::ImageEffectDescriptor(OfxImageEffectHandle handle) : handle_(handle) {
+ImageEffectDescriptor::ImageEffectDescriptor(OfxImageEffectHandle handle)
+    : handle_(handle), context_(Private::ActionScope::context()) {
   OfxPropertySetHandle props = nullptr;
   checkStatus(effectSuite().getPropertySet(handle, &props));
   props_ = PropertySet(props);
@@ -100,13 +151,19 @@ void ImageEffectDescriptor::setRenderThreadSafety(RenderSafetyEnum safety) {
   props_.propSetString(kOfxImageEffectPluginRenderThreadSafety, renderSafetyString(safety));
 }
 void ImageEffectDescriptor::setSupportsCudaRender(bool supported) {
-  props_.propSetString(kOfxImageEffectPropCudaRenderSupported, boolString(supported));
+  setOptional([&] { props_.propSetString(kOfxImageEffectPropCudaRenderSupported, boolString(supported)); });
 }
 void ImageEffectDescriptor::setSupportsCudaStream(bool supported) {
-  props_.propSetString(kOfxImageEffectPropCudaStreamSupported, boolString(supported));
+  setOptional([&] { props_.propSetString(kOfxImageEffectPropCudaStreamSupported, boolString(supported)); });
+}
+void ImageEffectDescriptor::setSupportsOpenCLRender(bool supported) {
+  setOptional([&] { props_.propSetString(kOfxImageEffectPropOpenCLRenderSupported, boolString(supported)); });
+}
+void ImageEffectDescriptor::setSupportsMetalRender(bool supported) {
+  setOptional([&] { props_.propSetString(kOfxImageEffectPropMetalRenderSupported, boolString(supported)); });
 }
 void ImageEffectDescriptor::setNoSpatialAwareness(bool noSpatialAwareness) {
-  props_.propSetString(kOfxImageEffectPropNoSpatialAwareness, boolString(noSpatialAwareness));
+  setOptional([&] { props_.propSetString(kOfxImageEffectPropNoSpatialAwareness, boolString(noSpatialAwareness)); });
 }
 void ImageEffectDescriptor::setOverlayInteractDescriptor(EffectOverlayDescriptor* descriptor) {
   overlay_.reset(descriptor);
@@ -129,9 +186,22 @@ T* ImageEffectDescriptor::defineParam(const std::string& name, ParamTypeEnum typ
     if (auto* same = dynamic_cast<T*>(found->second.get())) return same;
     throw Exception::TypeRequest("parameter \"" + name + "\" is already defined with another type");
   }
+  std::unique_ptr<T> param;
   OfxPropertySetHandle props = nullptr;
-  checkStatus(paramSuite().paramDefine(paramSet_, mapParamTypeEnumToString(type), name.c_str(), &props));
-  auto param = std::make_unique<T>(name, props);
+  if constexpr (std::is_same_v<T, StrChoiceParamDescriptor>) {
+    // Before the first load no host has been described; a host is taken to support string
+    // choices unless it says otherwise.
+    const ImageEffectHostDescription* host = getImageEffectHostDescription();
+    if (host != nullptr && !host->supportsStrChoice) {
+      checkStatus(paramSuite().paramDefine(paramSet_, kOfxParamTypeChoice, name.c_str(), &props));
+      param = std::make_unique<T>(
+          name, props, Private::strChoiceFallback(Private::ActionScope::pluginId(), context_, name, true));
+    }
+  }
+  if (!param) {
+    checkStatus(paramSuite().paramDefine(paramSet_, mapParamTypeEnumToString(type), name.c_str(), &props));
+    param = std::make_unique<T>(name, props);
+  }
   T* result = param.get();
   params_.emplace(name, std::move(param));
   return result;
@@ -238,7 +308,7 @@ Image* Clip::fetchImage(OfxTime time) {
 // ---------------------------------------------------------------------------------------------
 // The effect instance
 
-ImageEffect::ImageEffect(OfxImageEffectHandle handle) : handle_(handle) {
+ImageEffect::ImageEffect(OfxImageEffectHandle handle) : handle_(handle), pluginId_(Private::ActionScope::pluginId()) {
   OfxPropertySetHandle props = nullptr;
   checkStatus(effectSuite().getPropertySet(handle, &props));
   props_ = PropertySet(props);
@@ -286,10 +356,20 @@ T* ImageEffect::fetchParam(const std::string& name, ParamTypeEnum type) {
   OfxPropertySetHandle props = nullptr;
   checkStatus(paramSuite().paramGetHandle(paramSet_, name.c_str(), &param, &props));
   const std::string hostType = PropertySet(props).propGetString(kOfxParamPropType);
-  if (hostType != mapParamTypeEnumToString(type))
-    throw Exception::TypeRequest("parameter \"" + name + "\" is of type " + hostType + ", not " +
-                                 mapParamTypeEnumToString(type));
-  auto instance = std::make_unique<T>(name, param, props);
+  std::unique_ptr<T> instance;
+  if constexpr (std::is_same_v<T, StrChoiceParam>) {
+    // A host without string choices holds it as the integer choice it was described as.
+    if (hostType == kOfxParamTypeChoice) {
+      const auto described = Private::strChoiceFallback(pluginId_, context_, name, false);
+      instance = std::make_unique<T>(name, param, props, described ? *described : StrChoiceFallback{});
+    }
+  }
+  if (!instance) {
+    if (hostType != mapParamTypeEnumToString(type))
+      throw Exception::TypeRequest("parameter \"" + name + "\" is of type " + hostType + ", not " +
+                                   mapParamTypeEnumToString(type));
+    instance = std::make_unique<T>(name, param, props);
+  }
   T* result = instance.get();
   params_.emplace(name, std::move(instance));
   return result;

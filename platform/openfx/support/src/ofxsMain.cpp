@@ -84,8 +84,10 @@ OfxStatus dispatch(const char* action, const void* handle, OfxPropertySetHandle 
     return kOfxStatOK;
   }
   if (is(action, kOfxImageEffectActionDescribeInContext)) {
+    const ContextEnum context = mapContextStringToEnum(in.propGetString(kOfxImageEffectPropContext));
+    ActionScope::setContext(context);
     ImageEffectDescriptor desc(effectHandle);
-    factory.describeInContext(desc, mapContextStringToEnum(in.propGetString(kOfxImageEffectPropContext)));
+    factory.describeInContext(desc, context);
     return kOfxStatOK;
   }
   if (is(action, kOfxActionCreateInstance)) {
@@ -124,6 +126,7 @@ OfxStatus dispatch(const char* action, const void* handle, OfxPropertySetHandle 
 OfxStatus mainEntry(const char* action, const void* handle, OfxPropertySetHandle inArgs,
                     OfxPropertySetHandle /*outArgs*/, PluginFactory& factory) {
   if (action == nullptr) return kOfxStatErrBadHandle;
+  const ActionScope scope(factory.getID(), eContextNone);
   return guardAction([&] { return dispatch(action, handle, inArgs, factory); });
 }
 

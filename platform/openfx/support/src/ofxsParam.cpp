@@ -1,5 +1,6 @@
 #include "ofxsParam.h"
 
+#include <algorithm>
 #include <type_traits>
 #include <utility>
 
@@ -35,6 +36,44 @@ void appendStrChoiceOption(PropertySet& props, const std::string& value, const s
 void resetStrChoiceOptions(PropertySet& props) {
   props.propReset(kOfxParamPropChoiceEnum);
   props.propReset(kOfxParamPropChoiceOption);
+}
+
+int fallbackIndex(const StrChoiceFallback& fallback, const std::string& value) {
+  const auto found = std::find(fallback.values.begin(), fallback.values.end(), value);
+  return found == fallback.values.end() ? -1 : static_cast<int>(found - fallback.values.begin());
+}
+
+// The integer choice shows the labels; the values stay with the plug-in, index by index.
+void appendFallbackOption(PropertySet& props, StrChoiceFallback& fallback, const std::string& value,
+                          const std::string& label) {
+  props.propAppendString(kOfxParamPropChoiceOption, label);
+  fallback.values.push_back(value);
+  if (fallback.pendingDefault == value) {
+    props.propSetInt(kOfxParamPropDefault, static_cast<int>(fallback.values.size()) - 1);
+    fallback.pendingDefault.reset();
+  }
+}
+
+// A default named before its option exists takes effect when the option is appended.
+void setFallbackDefault(PropertySet& props, StrChoiceFallback& fallback, const std::string& value) {
+  const int index = fallbackIndex(fallback, value);
+  if (index < 0) {
+    fallback.pendingDefault = value;
+    return;
+  }
+  fallback.pendingDefault.reset();
+  props.propSetInt(kOfxParamPropDefault, index);
+}
+
+// Keyframe calls: a host without keyframes answers that it lacks the feature, or has no
+// such call at all; both leave nothing to do.
+template <class Call, class... Args>
+bool keyframeCall(Call call, Args... args) {
+  if (call == nullptr) return false;
+  const OfxStatus status = call(args...);
+  if (Private::isMissingFeature(status)) return false;
+  check(status);
+  return true;
 }
 
 // How a value of type T travels through the variadic part of the value calls.
@@ -159,7 +198,7 @@ void Double2DParamDescriptor::setDefaultCoordinateSystem(CoordinatesEnum coordin
 }
 void Double2DParamDescriptor::setUseHostNativeOverlayHandle(bool use) {
   if (props_.propGetInt(kOfxParamPropHasHostOverlayHandle, 0, false) != 0)
-    props_.propSetInt(kOfxParamPropUseHostOverlayHandle, use ? 1 : 0);
+    Private::setOptional([&] { props_.propSetInt(kOfxParamPropUseHostOverlayHandle, use ? 1 : 0); });
 }
 
 IntParamDescriptor::IntParamDescriptor(std::string name, OfxPropertySetHandle props)
@@ -189,14 +228,35 @@ void ChoiceParamDescriptor::resetOptions() { props_.propReset(kOfxParamPropChoic
 
 StrChoiceParamDescriptor::StrChoiceParamDescriptor(std::string name, OfxPropertySetHandle props)
     : ValueParamDescriptor(std::move(name), eStrChoiceParam, props) {}
+StrChoiceParamDescriptor::StrChoiceParamDescriptor(std::string name, OfxPropertySetHandle props,
+                                                   std::shared_ptr<StrChoiceFallback> fallback)
+    : ValueParamDescriptor(std::move(name), eStrChoiceParam, props), fallback_(std::move(fallback)) {}
 void StrChoiceParamDescriptor::setDefault(const std::string& value) {
-  props_.propSetString(kOfxParamPropDefault, value);
+  if (!fallback_) {
+    props_.propSetString(kOfxParamPropDefault, value);
+    return;
+  }
+  setFallbackDefault(props_, *fallback_, value);
 }
 void StrChoiceParamDescriptor::appendOption(const std::string& value, const std::string& label) {
-  appendStrChoiceOption(props_, value, label);
+  if (!fallback_) {
+    appendStrChoiceOption(props_, value, label);
+    return;
+  }
+  appendFallbackOption(props_, *fallback_, value, label);
 }
-int StrChoiceParamDescriptor::getNOptions() const { return props_.propGetDimension(kOfxParamPropChoiceEnum, false); }
-void StrChoiceParamDescriptor::resetOptions() { resetStrChoiceOptions(props_); }
+int StrChoiceParamDescriptor::getNOptions() const {
+  if (fallback_) return static_cast<int>(fallback_->values.size());
+  return props_.propGetDimension(kOfxParamPropChoiceEnum, false);
+}
+void StrChoiceParamDescriptor::resetOptions() {
+  if (!fallback_) {
+    resetStrChoiceOptions(props_);
+    return;
+  }
+  props_.propReset(kOfxParamPropChoiceOption);
+  fallback_->values.clear();
+}
 
 StringParamDescriptor::StringParamDescriptor(std::string name, OfxPropertySetHandle props)
     : ValueParamDescriptor(std::move(name), eStringParam, props) {}
@@ -227,7 +287,40 @@ bool Param::getIsSecret() const { return props_.propGetInt(kOfxParamPropSecret) 
 void Param::setEnabled(bool enabled) { props_.propSetInt(kOfxParamPropEnabled, enabled ? 1 : 0); }
 bool Param::getIsEnabled() const { return props_.propGetInt(kOfxParamPropEnabled) != 0; }
 
-void ValueParam::deleteAllKeys() { check(paramSuite().paramDeleteAllKeys(handle_)); }
+void ValueParam::deleteAllKeys() { keyframeCall(paramSuite().paramDeleteAllKeys, handle_); }
+
+int ValueParam::getNumKeys() const {
+  unsigned int count = 0;
+  if (!keyframeCall(paramSuite().paramGetNumKeys, handle_, &count)) return 0;
+  return static_cast<int>(count);
+}
+
+OfxTime ValueParam::getKeyTime(int nthKey) const {
+  OfxTime time = 0;
+  if (nthKey < 0 || !keyframeCall(paramSuite().paramGetKeyTime, handle_, static_cast<unsigned int>(nthKey), &time))
+    throw Exception::Suite(kOfxStatErrBadIndex);
+  return time;
+}
+
+int ValueParam::getKeyIndex(OfxTime time, KeySearchEnum searchDirection) const {
+  const int direction = searchDirection == eKeySearchBackwards ? -1 : searchDirection == eKeySearchForwards ? 1 : 0;
+  const auto call = paramSuite().paramGetKeyIndex;
+  if (call == nullptr) return -1;
+  int index = -1;
+  const OfxStatus status = call(handle_, time, direction, &index);
+  // kOfxStatFailed is the standard's answer for "no key there".
+  if (status == kOfxStatFailed || Private::isMissingFeature(status)) return -1;
+  check(status);
+  return index;
+}
+
+void ValueParam::deleteKeyAtTime(OfxTime time) {
+  const auto call = paramSuite().paramDeleteKey;
+  if (call == nullptr) return;
+  const OfxStatus status = call(handle_, time);
+  if (status == kOfxStatErrBadIndex || Private::isMissingFeature(status)) return;
+  check(status);
+}
 
 template <class T>
 T ScalarParam<T>::getValue() const {
@@ -250,7 +343,9 @@ void ScalarParam<T>::setValue(const T& value) {
 
 template <class T>
 void ScalarParam<T>::setValueAtTime(OfxTime time, const T& value) {
-  check(paramSuite().paramSetValueAtTime(handle_, time, Carrier<T>::in(value)));
+  const OfxStatus status = paramSuite().paramSetValueAtTime(handle_, time, Carrier<T>::in(value));
+  if (Private::isMissingFeature(status)) return setValue(value);
+  check(status);
 }
 
 template <class T>
@@ -301,7 +396,9 @@ OfxPointD Double2DParam::getValueAtTime(OfxTime time) const {
 }
 void Double2DParam::setValue(double x, double y) { check(paramSuite().paramSetValue(handle_, x, y)); }
 void Double2DParam::setValueAtTime(OfxTime time, double x, double y) {
-  check(paramSuite().paramSetValueAtTime(handle_, time, x, y));
+  const OfxStatus status = paramSuite().paramSetValueAtTime(handle_, time, x, y);
+  if (Private::isMissingFeature(status)) return setValue(x, y);
+  check(status);
 }
 void Double2DParam::setDefault(double x, double y) { props_.propSetDoubleN(kOfxParamPropDefault, {x, y}); }
 bool Double2DParam::getHasHostOverlayHandle() const {
@@ -324,11 +421,78 @@ void ChoiceParam::resetOptions() { props_.propReset(kOfxParamPropChoiceOption); 
 
 StrChoiceParam::StrChoiceParam(std::string name, OfxParamHandle handle, OfxPropertySetHandle props)
     : ScalarParam(std::move(name), eStrChoiceParam, handle, props) {}
-int StrChoiceParam::getNOptions() const { return props_.propGetDimension(kOfxParamPropChoiceEnum, false); }
-void StrChoiceParam::appendOption(const std::string& value, const std::string& label) {
-  appendStrChoiceOption(props_, value, label);
+StrChoiceParam::StrChoiceParam(std::string name, OfxParamHandle handle, OfxPropertySetHandle props,
+                               StrChoiceFallback fallback)
+    : ScalarParam(std::move(name), eStrChoiceParam, handle, props), fallback_(true), options_(std::move(fallback)) {}
+
+int StrChoiceParam::getNOptions() const {
+  if (!fallback_) return props_.propGetDimension(kOfxParamPropChoiceEnum, false);
+  std::lock_guard lock(mutex_);
+  return static_cast<int>(options_.values.size());
 }
-void StrChoiceParam::resetOptions() { resetStrChoiceOptions(props_); }
+void StrChoiceParam::appendOption(const std::string& value, const std::string& label) {
+  if (!fallback_) return appendStrChoiceOption(props_, value, label);
+  std::lock_guard lock(mutex_);
+  appendFallbackOption(props_, options_, value, label);
+}
+void StrChoiceParam::resetOptions() {
+  if (!fallback_) return resetStrChoiceOptions(props_);
+  std::lock_guard lock(mutex_);
+  props_.propReset(kOfxParamPropChoiceOption);
+  options_.values.clear();
+}
+
+std::string StrChoiceParam::valueAt(int index) const {
+  std::lock_guard lock(mutex_);
+  if (index < 0 || static_cast<std::size_t>(index) >= options_.values.size()) return {};
+  return options_.values[static_cast<std::size_t>(index)];
+}
+
+int StrChoiceParam::indexOf(const std::string& value) const {
+  std::lock_guard lock(mutex_);
+  return fallbackIndex(options_, value);
+}
+
+std::string StrChoiceParam::getValue() const {
+  if (!fallback_) return ScalarParam::getValue();
+  int index = 0;
+  check(paramSuite().paramGetValue(handle_, &index));
+  return valueAt(index);
+}
+
+std::string StrChoiceParam::getValueAtTime(OfxTime time) const {
+  if (!fallback_) return ScalarParam::getValueAtTime(time);
+  int index = 0;
+  check(paramSuite().paramGetValueAtTime(handle_, time, &index));
+  return valueAt(index);
+}
+
+void StrChoiceParam::setValue(const std::string& value) {
+  if (!fallback_) return ScalarParam::setValue(value);
+  const int index = indexOf(value);
+  if (index < 0) throw Exception::Suite(kOfxStatErrValue);
+  check(paramSuite().paramSetValue(handle_, index));
+}
+
+void StrChoiceParam::setValueAtTime(OfxTime time, const std::string& value) {
+  if (!fallback_) return ScalarParam::setValueAtTime(time, value);
+  const int index = indexOf(value);
+  if (index < 0) throw Exception::Suite(kOfxStatErrValue);
+  const OfxStatus status = paramSuite().paramSetValueAtTime(handle_, time, index);
+  if (Private::isMissingFeature(status)) return check(paramSuite().paramSetValue(handle_, index));
+  check(status);
+}
+
+void StrChoiceParam::setDefault(const std::string& value) {
+  if (!fallback_) return ScalarParam::setDefault(value);
+  std::lock_guard lock(mutex_);
+  setFallbackDefault(props_, options_, value);
+}
+
+std::string StrChoiceParam::getDefault() const {
+  if (!fallback_) return ScalarParam::getDefault();
+  return valueAt(props_.propGetInt(kOfxParamPropDefault));
+}
 
 StringParam::StringParam(std::string name, OfxParamHandle handle, OfxPropertySetHandle props)
     : ScalarParam(std::move(name), eStringParam, handle, props) {}

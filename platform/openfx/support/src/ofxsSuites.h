@@ -2,6 +2,9 @@
 
 // Private helpers of the support layer: the suites, checked before use, and status checks.
 
+#include <memory>
+#include <string>
+
 #include "ofxsCore.h"
 
 namespace OFX::Private {
@@ -28,6 +31,7 @@ inline void checkStatus(OfxStatus status) {
 
 namespace OFX {
 class ImageEffect;
+struct StrChoiceFallback;
 }
 
 namespace OFX::Private {
@@ -35,6 +39,47 @@ namespace OFX::Private {
 /// The instance stored in an effect's "OfxPropInstanceData"; throws kOfxStatErrBadHandle
 /// when there is none.
 ImageEffect* retrieveImageEffect(OfxImageEffectHandle handle);
+
+/// Runs a set of a property that a host need not know (GPU render capabilities, spatial
+/// awareness, host overlay handles): a host that does not know it, or does not take it,
+/// leaves it out and the action goes on, as with any conforming host.
+template <class Set>
+void setOptional(Set&& set) {
+  try {
+    set();
+  } catch (const Exception::Suite& e) {
+    if (e.status() != kOfxStatErrUnknown && e.status() != kOfxStatErrUnsupported) throw;
+  }
+}
+
+/// Whether a status says the host lacks a call (animation, keyframes) rather than that the
+/// call failed.
+inline bool isMissingFeature(OfxStatus status) {
+  return status == kOfxStatErrMissingHostFeature || status == kOfxStatErrUnsupported;
+}
+
+/// The plug-in and context an action on this thread is for, so that the objects it makes
+/// can find what the same plug-in described in the same context.
+class ActionScope {
+ public:
+  ActionScope(const std::string& pluginId, ContextEnum context);
+  ~ActionScope();
+  ActionScope(const ActionScope&) = delete;
+  ActionScope& operator=(const ActionScope&) = delete;
+  static const std::string& pluginId();
+  static ContextEnum context();
+  static void setContext(ContextEnum context);
+
+ private:
+  const std::string* savedId_;
+  ContextEnum savedContext_;
+};
+
+/// The integer-choice options of a string choice, by plug-in, context and parameter name:
+/// `fresh` starts them anew (a describe), otherwise the latest description is returned, or
+/// null when there is none.
+std::shared_ptr<StrChoiceFallback> strChoiceFallback(const std::string& pluginId, ContextEnum context,
+                                                     const std::string& name, bool fresh);
 
 inline bool isFailure(OfxStatus status) {
   return status != kOfxStatOK && status != kOfxStatReplyYes && status != kOfxStatReplyNo &&

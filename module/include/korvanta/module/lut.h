@@ -1,0 +1,102 @@
+#pragma once
+// Lookups in the colour tables of the GPU layer, with exact texel reads, so that results do not
+// depend on a table's pixel format or the texture's filtering.
+//
+// A table of n points per axis maps the colour (i, j, k) / (n - 1) to its texel; colours between
+// points are interpolated trilinearly and colours outside [0, 1] take the nearest edge.
+// - 3-D: texel (i, j, k) of an n x n x n texture.
+// - 2-D: n = t * t slices of n x n texels (red across, green down); slice k (blue) lies at tile
+//   (k mod t, k / t) of a t x t grid, so the texture is t^3 texels on a side.
+// - 1-D: curves in a cube like a 3-D table; channel c of the output depends only on channel c of
+//   the input and is read along the grey diagonal.
+
+#include <korvanta/module/kernel.h>
+
+namespace korvanta::module {
+
+/// Position of a colour channel among n points: the lower point and the fraction towards the next.
+__device__ __forceinline__ int lut_position(float v, int n, float& fraction) {
+  const float x = __saturatef(v) * static_cast<float>(n - 1);
+  const int i = min(static_cast<int>(x), max(n - 2, 0));
+  fraction = x - static_cast<float>(i);
+  return i;
+}
+
+/// The colour of point (i, j, k) of an identity table of n points.
+__device__ __forceinline__ float3 lut_point(int i, int j, int k, int n, float2 range) {
+  const float s = n > 1 ? range.x / static_cast<float>(n - 1) : 0.0f;
+  return make_float3(i * s + range.y, j * s + range.y, k * s + range.y);
+}
+
+/// The table's value at a colour, trilinear between its points.
+__device__ __forceinline__ float4 lookup3d(const Texture3D& lut, float3 c) {
+  const int n = static_cast<int>(lut.width);
+  float a, b, d;
+  const int i = lut_position(c.x, n, a);
+  const int j = lut_position(c.y, n, b);
+  const int k = lut_position(c.z, n, d);
+  const int i1 = min(i + 1, n - 1), j1 = min(j + 1, n - 1), k1 = min(k + 1, n - 1);
+  const float4 front = lerp4(lerp4(read(lut, i, j, k), read(lut, i1, j, k), a),
+                             lerp4(read(lut, i, j1, k), read(lut, i1, j1, k), a), b);
+  const float4 back = lerp4(lerp4(read(lut, i, j, k1), read(lut, i1, j, k1), a),
+                            lerp4(read(lut, i, j1, k1), read(lut, i1, j1, k1), a), b);
+  return lerp4(front, back, d);
+}
+
+/// Points per axis of a 2-D table: its side is t^3 with n = t^2.
+__device__ __forceinline__ int lut2d_size(const Texture2D& lut) {
+  int t = 1;
+  while ((t + 1) * (t + 1) * (t + 1) <= static_cast<int>(lut.width)) {
+    ++t;
+  }
+  return t * t;
+}
+
+/// Bilinear value of slice k of a 2-D table with n points and t tiles a side.
+__device__ __forceinline__ float4 lut2d_slice(const Texture2D& lut, int n, int t, int k, int i, int j, int i1, int j1,
+                                              float a, float b) {
+  const int x = (k % t) * n;
+  const int y = (k / t) * n;
+  return lerp4(lerp4(read(lut, x + i, y + j), read(lut, x + i1, y + j), a),
+               lerp4(read(lut, x + i, y + j1), read(lut, x + i1, y + j1), a), b);
+}
+
+/// The 2-D table's value at a colour, trilinear between its points.
+__device__ __forceinline__ float4 lookup2d(const Texture2D& lut, float3 c) {
+  const int n = lut2d_size(lut);
+  int t = 1;
+  while (t * t < n) {
+    ++t;
+  }
+  float a, b, d;
+  const int i = lut_position(c.x, n, a);
+  const int j = lut_position(c.y, n, b);
+  const int k = lut_position(c.z, n, d);
+  const int i1 = min(i + 1, n - 1), j1 = min(j + 1, n - 1), k1 = min(k + 1, n - 1);
+  return lerp4(lut2d_slice(lut, n, t, k, i, j, i1, j1, a, b), lut2d_slice(lut, n, t, k1, i, j, i1, j1, a, b), d);
+}
+
+/// Curves of a table of any layout: channel c of the output is the table's channel c at the grey
+/// of the input's channel c. `lookup` maps a float3 colour to the table's float4 value.
+template <class Lookup>
+__device__ __forceinline__ float4 lookup_diagonal(const Lookup& lookup, float3 c) {
+  const float4 r = lookup(make_float3(c.x, c.x, c.x));
+  const float4 g = lookup(make_float3(c.y, c.y, c.y));
+  const float4 b = lookup(make_float3(c.z, c.z, c.z));
+  return make_float4(r.x, g.y, b.z, 1.0f);
+}
+
+struct Lookup2D {
+  const Texture2D& lut;
+  __device__ __forceinline__ float4 operator()(float3 c) const { return lookup2d(lut, c); }
+};
+
+struct Lookup3D {
+  const Texture3D& lut;
+  __device__ __forceinline__ float4 operator()(float3 c) const { return lookup3d(lut, c); }
+};
+
+/// The curves of a 1-D table (held as a cube) at a colour.
+__device__ __forceinline__ float4 lookup1d(const Texture3D& lut, float3 c) { return lookup_diagonal(Lookup3D{lut}, c); }
+
+}  // namespace korvanta::module

@@ -1,0 +1,128 @@
+// The colour tables of the GPU layer (layouts in korvanta/module/lut.h): identity tables, and the
+// conversions between layouts and sizes.
+//
+// Identity kernels write the colour of each point, scaled and offset by their range argument
+// {scale, offset} ({1, 0} for the plain identity), with alpha 1.
+//
+// Conversions are launched over the target, which holds an identity table: arguments 0 and 1 are
+// the target (read at its own texel only, then overwritten), 2 the source. Each target texel
+// becomes the source's value at the colour the identity holds there, so a conversion is the
+// source table resampled onto the target's points. A 1-D target keeps one curve per channel, read
+// along the source's grey diagonal.
+
+#include <korvanta/module/lut.h>
+
+using namespace korvanta::module;
+
+namespace {
+
+__device__ __forceinline__ bool inside3d(const Texture3D& t, int x, int y, int z) {
+  return x < static_cast<int>(t.width) && y < static_cast<int>(t.height) && z < static_cast<int>(t.depth);
+}
+
+__device__ __forceinline__ float3 rgb(float4 v) { return make_float3(v.x, v.y, v.z); }
+
+__device__ __forceinline__ float4 opaque(float4 v) { return make_float4(v.x, v.y, v.z, 1.0f); }
+
+}  // namespace
+
+// ---- identities ----
+
+KORVANTA_KERNEL(kernel_make1DLut, Texture3D lut, float2 range) {
+  const int x = pixel_x(), y = pixel_y(), z = pixel_z();
+  if (!inside3d(lut, x, y, z)) {
+    return;
+  }
+  const float3 c = lut_point(x, y, z, static_cast<int>(lut.width), range);
+  write(lut, x, y, z, make_float4(c.x, c.y, c.z, 1.0f));
+}
+
+KORVANTA_KERNEL(kernel_make3DLut, Texture3D lut, float2 range) {
+  const int x = pixel_x(), y = pixel_y(), z = pixel_z();
+  if (!inside3d(lut, x, y, z)) {
+    return;
+  }
+  const float3 c = lut_point(x, y, z, static_cast<int>(lut.width), range);
+  write(lut, x, y, z, make_float4(c.x, c.y, c.z, 1.0f));
+}
+
+KORVANTA_KERNEL(kernel_make2DLut, Texture2D lut, float2 range, int tiles) {
+  const int x = pixel_x(), y = pixel_y();
+  if (!inside(lut, x, y) || tiles <= 0) {
+    return;
+  }
+  const int n = tiles * tiles;
+  const int slice = (y / n) * tiles + x / n;
+  const float3 c = lut_point(x % n, y % n, slice, n, range);
+  write(lut, x, y, make_float4(c.x, c.y, c.z, 1.0f));
+}
+
+// ---- conversions into 3-D targets ----
+
+KORVANTA_KERNEL(kernel_resample3DLut_to_3DLut, Texture3D identity, Texture3D target, Texture3D source) {
+  const int x = pixel_x(), y = pixel_y(), z = pixel_z();
+  if (!inside3d(target, x, y, z)) {
+    return;
+  }
+  write(target, x, y, z, opaque(lookup3d(source, rgb(read(identity, x, y, z)))));
+}
+
+KORVANTA_KERNEL(kernel_convert1DLut_to_3DLut, Texture3D identity, Texture3D target, Texture3D source) {
+  const int x = pixel_x(), y = pixel_y(), z = pixel_z();
+  if (!inside3d(target, x, y, z)) {
+    return;
+  }
+  write(target, x, y, z, lookup1d(source, rgb(read(identity, x, y, z))));
+}
+
+KORVANTA_KERNEL(kernel_convert2DLut_to_3DLut, Texture3D identity, Texture3D target, Texture2D source) {
+  const int x = pixel_x(), y = pixel_y(), z = pixel_z();
+  if (!inside3d(target, x, y, z)) {
+    return;
+  }
+  write(target, x, y, z, opaque(lookup2d(source, rgb(read(identity, x, y, z)))));
+}
+
+// ---- conversions into 2-D targets ----
+
+KORVANTA_KERNEL(kernel_resample2DLut_to_2DLut, Texture2D identity, Texture2D target, Texture2D source) {
+  const int x = pixel_x(), y = pixel_y();
+  if (!inside(target, x, y)) {
+    return;
+  }
+  write(target, x, y, opaque(lookup2d(source, rgb(read(identity, x, y)))));
+}
+
+KORVANTA_KERNEL(kernel_convert1DLut_to_2DLut, Texture2D identity, Texture2D target, Texture3D source) {
+  const int x = pixel_x(), y = pixel_y();
+  if (!inside(target, x, y)) {
+    return;
+  }
+  write(target, x, y, lookup1d(source, rgb(read(identity, x, y))));
+}
+
+KORVANTA_KERNEL(kernel_convert3DLut_to_2DLut, Texture2D identity, Texture2D target, Texture3D source) {
+  const int x = pixel_x(), y = pixel_y();
+  if (!inside(target, x, y)) {
+    return;
+  }
+  write(target, x, y, opaque(lookup3d(source, rgb(read(identity, x, y)))));
+}
+
+// ---- conversions into 1-D targets (curves held in a cube) ----
+
+KORVANTA_KERNEL(kernel_convert2DLut_to_1DLut, Texture3D identity, Texture3D target, Texture2D source) {
+  const int x = pixel_x(), y = pixel_y(), z = pixel_z();
+  if (!inside3d(target, x, y, z)) {
+    return;
+  }
+  write(target, x, y, z, lookup_diagonal(Lookup2D{source}, rgb(read(identity, x, y, z))));
+}
+
+KORVANTA_KERNEL(kernel_convert3DLut_to_1DLut, Texture3D identity, Texture3D target, Texture3D source) {
+  const int x = pixel_x(), y = pixel_y(), z = pixel_z();
+  if (!inside3d(target, x, y, z)) {
+    return;
+  }
+  write(target, x, y, z, lookup_diagonal(Lookup3D{source}, rgb(read(identity, x, y, z))));
+}

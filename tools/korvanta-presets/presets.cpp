@@ -1,0 +1,161 @@
+#include "presets.h"
+
+#include "korvanta/presets/profile_repository.h"
+#include "korvanta/states/document_archive.h"
+
+namespace korvanta::tools {
+namespace {
+
+using namespace korvanta::states;
+using namespace korvanta::states::detail;
+
+// The halation looks, from the faintest to the strongest. Values are on the controls' 0-100
+// scales: low and high bound the highlights that glow, local and global diffusion set how far
+// the glow spreads, power how much it widens towards red, hue how far it runs from red to
+// orange, smoothness how softly it meets the image, opacity how much of it is added.
+struct HalationLook {
+    const char* id;
+    const char* name;
+    float low, high, smoothness, local_diffusion, global_diffusion, power, hue, blue_compensation, opacity;
+};
+
+constexpr HalationLook halation_looks[] = {
+    {"faint-rim", "Faint Red Rim", 20, 90, 10, 8, 5, 20, 45, 0, 45},
+    {"subtle-glow", "Subtle Glow", 10, 85, 15, 12, 10, 30, 50, 0, 60},
+    {"soft-red-halo", "Soft Red Halo", 0, 80, 20, 15, 15, 40, 50, 0, 80},
+    {"tight-warm-edge", "Tight Warm Edge", 5, 75, 5, 6, 8, 55, 60, 10, 85},
+    {"night-street-lights", "Night Street Lights", 0, 70, 25, 22, 25, 50, 55, 20, 85},
+    {"orange-haze", "Orange Haze", 0, 70, 35, 30, 35, 45, 75, 10, 75},
+    {"wide-soft-spread", "Wide Soft Spread", 0, 65, 45, 40, 45, 40, 50, 15, 80},
+    {"neon-burn", "Neon Burn", 0, 60, 15, 25, 30, 75, 40, 30, 95},
+    {"heavy-red-bloom", "Heavy Red Bloom", 0, 55, 30, 45, 55, 70, 45, 25, 95},
+    {"blown-highlights", "Blown Highlights", 0, 45, 40, 60, 70, 85, 55, 35, 100},
+};
+constexpr const char* halation_default_id = "soft-red-halo";
+
+Halation make_halation(const HalationLook& look) {
+    Halation h;
+    h.enabled = true;
+    h.exposure.low.value = look.low;
+    h.exposure.high.value = look.high;
+    h.smoothness.value = look.smoothness;
+    h.local_diffusion.value = look.local_diffusion;
+    h.global_diffusion.value = look.global_diffusion;
+    h.power.value = look.power;
+    h.hue.value = look.hue;
+    h.blue_compensation.value = look.blue_compensation;
+    h.opacity.value = look.opacity;
+    return h;
+}
+
+template <class List>
+std::string write_list(const List& list) {
+    DocumentOutputArchive archive;
+    archive(cereal::make_nvp(List::kind_group, list));
+    return archive.finish() + "\n";
+}
+
+template <class List>
+PresetFile make_file(const List& list) {
+    return {std::filesystem::path(List::kind_name) /
+                profile_index_path<List>("", ProfileGroup{-1, ""}).filename(),
+            write_list(list)};
+}
+
+template <class List>
+void add(List& list, const char* id, const char* name, const typename List::item_type::profile_type& profile) {
+    list.profiles.push_back({name, id, profile});
+}
+
+PresetFile halation_file() {
+    HalationProfileList list;
+    list.default_id = halation_default_id;
+    for (const HalationLook& look : halation_looks) add(list, look.id, look.name, make_halation(look));
+    return make_file(list);
+}
+
+PresetFile bloom_file() {
+    BloomProfileList list;
+    list.default_id = "soft-bloom";
+    Bloom soft;
+    soft.enabled = true;
+    soft.impact.value = 40;
+    add(list, "soft-bloom", "Soft Bloom", soft);
+    Bloom dreamy = soft;
+    dreamy.impact.value = 75;
+    dreamy.falloff.value = 60;
+    add(list, "dreamy-bloom", "Dreamy Bloom", dreamy);
+    Bloom muted = soft;
+    muted.saturation.value = 40;
+    add(list, "muted-bloom", "Muted Bloom", muted);
+    return make_file(list);
+}
+
+PresetFile grain_file() {
+    GrainProfileList list;
+    list.default_id = "fine-grain";
+    Grain fine;
+    fine.amount.value = 15;
+    add(list, "fine-grain", "Fine Grain", fine);
+    Grain medium = fine;
+    medium.amount.value = 30;
+    medium.scale.value = 6;
+    add(list, "medium-grain", "Medium Grain", medium);
+    Grain coarse = fine;
+    coarse.amount.value = 50;
+    coarse.scale.value = 14;
+    coarse.is_colored = false;
+    add(list, "coarse-mono-grain", "Coarse Mono Grain", coarse);
+    return make_file(list);
+}
+
+PresetFile film_breath_file() {
+    FilmBreathProfileList list;
+    list.default_id = "gentle-breath";
+    FilmBreath gentle;
+    gentle.enabled = true;
+    gentle.exposure.impact.value = 5;
+    add(list, "gentle-breath", "Gentle Breath", gentle);
+    FilmBreath unsteady = gentle;
+    unsteady.exposure.impact.value = 25;
+    unsteady.color.impact.value = 20;
+    add(list, "unsteady-print", "Unsteady Print", unsteady);
+    return make_file(list);
+}
+
+PresetFile gate_weave_file() {
+    GateWeaveProfileList list;
+    list.default_id = "slight-weave";
+    GateWeave slight;
+    slight.enabled = true;
+    slight.translate_curve_x.impact.value = 5;
+    slight.translate_curve_y.impact.value = 5;
+    add(list, "slight-weave", "Slight Weave", slight);
+    GateWeave worn = slight;
+    worn.translate_curve_x.impact.value = 25;
+    worn.translate_curve_y.impact.value = 30;
+    worn.rotate.impact.value = 15;
+    add(list, "worn-projector", "Worn Projector", worn);
+    return make_file(list);
+}
+
+PresetFile damage_file() {
+    FilmDamageProfileList list;
+    list.default_id = "light-dust";
+    FilmDamage light;
+    light.enabled = true;
+    light.total_amount.value = -20;
+    add(list, "light-dust", "Light Dust", light);
+    FilmDamage archive = light;
+    archive.total_amount.value = 30;
+    add(list, "archive-print", "Archive Print", archive);
+    return make_file(list);
+}
+
+}  // namespace
+
+std::vector<PresetFile> make_preset_files() {
+    return {halation_file(), bloom_file(), grain_file(), film_breath_file(), gate_weave_file(), damage_file()};
+}
+
+}  // namespace korvanta::tools
