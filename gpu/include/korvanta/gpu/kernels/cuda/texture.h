@@ -297,6 +297,15 @@ __device__ __forceinline__ float4 sample(const Texture2D& t, float u, float v) {
   return lerp(lerp(read(t, i0, j0), read(t, i1, j0), a), lerp(read(t, i0, j1), read(t, i1, j1), a), b);
 }
 
+/// The texel of `t` that lands on destination pixel (x, y): the pixel itself when both have one
+/// size (so a launch may write `t` in place), else a bilinear sample at the pixel's centre.
+__device__ __forceinline__ float4 fetch(const Texture2D& t, const Texture2D& destination, int x, int y) {
+  if (t.width == destination.width && t.height == destination.height) {
+    return read(t, x, y);
+  }
+  return sample(t, centre(x, destination.width), centre(y, destination.height));
+}
+
 // ---- 3-D ----
 
 #if defined(__CUDACC__)
