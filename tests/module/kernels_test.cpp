@@ -79,6 +79,8 @@ TEST_F(ModuleTest, KernelsTakeTheArgumentsTheLayerEncodes) {
       {"kernel_rotate90", {texture, texture, 4}},
       {"kernel_buffer_to_texture", {8, texture}},
       {"kernel_texture_to_buffer", {texture, 8}},
+      {"kernel_rows_to_texture", {8, texture, 4, 4}},
+      {"kernel_texture_to_rows", {texture, 8, 4, 4}},
   };
   for (const auto& k : kernels) {
     SCOPED_TRACE(k.name);
