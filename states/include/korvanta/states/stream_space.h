@@ -46,8 +46,9 @@ struct StreamSpace {
     };
     static_assert(sizeof(TransformFunc::Params<6>) == 28 && sizeof(TransformFunc::Params<10>) == 44);
 
-    /// The compiled-in tables of the transform: `inverse` serves direction 0 (back into the
-    /// stream's space), `forward` direction 1 (into the working space).
+    /// The compiled-in tables of the transform: `inverse` serves direction 0 (working space into
+    /// the stream's space) and holds the first table of a compiled-in pair; `forward` serves
+    /// direction 1 (stream's space into the working space) and holds the second.
     struct TransformLut {
         bool is_identity = true;
         CompiledLut inverse{false, 1, 4, empty_lut_point.data()};
