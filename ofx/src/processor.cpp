@@ -5,7 +5,6 @@
 #include "korvanta/gpu/device_cache.h"
 #include "korvanta/gpu/texture_holder.h"
 #include "korvanta/ofx/interaction.h"
-#include "korvanta/processor/film.h"
 
 #include <atomic>
 #include <chrono>
@@ -124,19 +123,14 @@ void Processor::preProcess() {
 void Processor::processImagesCUDA() {
     if (!queue_ || !state_.enabled || copy_only_) return;
     try {
-        if (!state_.blur.available) {
-            if (source_clip_ && source_clip_->getPropertySet().propGetInt(thumbnail_property, 0, false) != 0) {
-                state_.grain_options.enabled = false;
-                state_.halation_options.enabled = false;
-                state_.bloom_options.enabled = false;
-                state_.gate_weave.enabled = false;
-                state_.film_breath.enabled = false;
-            }
-            processor::Film film(queue_, state_, false);
-            film.set_source(uploader_->get_texture());
-            film.set_destination(output_texture_);
-            film.process();
-            processed_ = true;
+        if (!state_.blur.available &&
+            source_clip_ && source_clip_->getPropertySet().propGetInt(thumbnail_property, 0, false) != 0) {
+            // Thumbnails never show the effects that change from frame to frame or spread light.
+            state_.grain_options.enabled = false;
+            state_.halation_options.enabled = false;
+            state_.bloom_options.enabled = false;
+            state_.gate_weave.enabled = false;
+            state_.film_breath.enabled = false;
         }
     } catch (const texture::memory_exception&) {
         throw;

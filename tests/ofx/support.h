@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "korvanta/ofx/tools.h"
 #include "korvanta/ofxhost/host.h"
 #include "korvanta/states/state.h"
 
