@@ -66,6 +66,12 @@ struct BytesEncoder : CommandEncoder {
   using CommandEncoder::set;
 };
 
+/// The index of texel i of n under mirror addressing, the edge texel repeated.
+inline int mirror(int i, int n) {
+  while (i < 0 || i >= n) i = i < 0 ? -1 - i : 2 * n - 1 - i;
+  return i;
+}
+
 /// An RGBA float image in host memory.
 struct Image {
   std::size_t width, height;
@@ -128,5 +134,15 @@ inline std::vector<RecordedLaunch> take_launches() {
   dlclose(handle);
   return launches;
 }
+
+/// A test on a fresh queue over one stand-in device, with the launch record emptied.
+class QueueTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    queue = make_queue();
+    take_launches();
+  }
+  const void* queue = nullptr;
+};
 
 }  // namespace korvanta::test
