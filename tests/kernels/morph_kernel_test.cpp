@@ -10,12 +10,12 @@
 #include <korvanta/kernels/saturation_average.h>
 
 #include "fixture.h"
+#include "gpu/recording.h"
 
 namespace korvanta {
 namespace {
 
-using test::Image;
-using test::mirror;
+using test::Pixel;
 using test::recorded;
 using test::recorded_object;
 using test::recording_module;
@@ -23,9 +23,13 @@ using test::texture_object;
 using testing::ElementsAre;
 using Texture = std::shared_ptr<TextureHolder>;
 
-class MorphLaunches : public test::QueueTest {
+class MorphLaunches : public testing::Test {
  protected:
-  Texture texture(std::size_t w, std::size_t h) { return TextureHolder::Make(queue, test::desc_of(w, h)); }
+  void SetUp() override {
+    queue = test::make_queue();
+    test::take_launches();
+  }
+  Texture texture(std::size_t w, std::size_t h) { return test::make_texture(queue, w, h); }
 
   // "kernel(input,output;radius;dx,dy)" with S and D for the two textures, X for the scratch.
   std::vector<std::string> trace(const Texture& s, const Texture& d, std::vector<unsigned>* grids = nullptr) {
@@ -49,6 +53,7 @@ class MorphLaunches : public test::QueueTest {
     return out;
   }
 
+  const void* queue = nullptr;
 };
 
 TEST_F(MorphLaunches, RowsThenColumnsPerIterationThroughAScratchOfTheDestinationsSize) {
@@ -80,32 +85,61 @@ TEST_F(MorphLaunches, ZeroIterationsCopyIntoADistinctDestination) {
 
 // ---- the built module ----
 
+int mirror(int i, int n) {
+  while (i < 0 || i >= n) i = i < 0 ? -1 - i : 2 * n - 1 - i;
+  return i;
+}
+
+// An RGBA image in host memory, its channels addressable by index.
+struct Image {
+  int width, height;
+  std::vector<Pixel> pixels;
+  float& at(int x, int y, int c) { return (&pixels[static_cast<std::size_t>(y * width + x)].r)[c]; }
+  float at(int x, int y, int c) const { return (&pixels[static_cast<std::size_t>(y * width + x)].r)[c]; }
+  std::vector<float> values() const {
+    std::vector<float> v;
+    for (const Pixel& p : pixels) v.insert(v.end(), {p.r, p.g, p.b, p.a});
+    return v;
+  }
+};
+
+Image download(const Texture& t) {
+  return {static_cast<int>(t->get_width()), static_cast<int>(t->get_height()), test::read(t)};
+}
+
+Texture upload(const void* queue, const Image& image) {
+  return test::make_texture(queue, static_cast<std::size_t>(image.width), static_cast<std::size_t>(image.height),
+                            image.pixels);
+}
 
 // Multiples of 1/16, exact in the half-float scratch texture.
-Image pattern(std::size_t w, std::size_t h) {
-  Image image{w, h, std::vector<float>(w * h * 4)};
-  for (std::size_t y = 0; y < h; ++y)
-    for (std::size_t x = 0; x < w; ++x)
-      for (std::size_t c = 0; c < 4; ++c) image.at(x, y, c) = static_cast<float>((x * 7 + y * 13 + c * 5) % 17) / 16.0f;
+Image pattern(int w, int h) {
+  Image image{w, h, std::vector<Pixel>(static_cast<std::size_t>(w * h))};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < 4; ++c) image.at(x, y, c) = static_cast<float>((x * 7 + y * 13 + c * 5) % 17) / 16.0f;
   return image;
 }
 
 // The square neighbourhood's extreme, channel by channel.
 Image square(const Image& in, int r, const std::function<float(float, float)>& pick) {
   Image out = in;
-  const int w = static_cast<int>(in.width), h = static_cast<int>(in.height);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      for (std::size_t c = 0; c < 4; ++c) {
+  for (int y = 0; y < in.height; ++y)
+    for (int x = 0; x < in.width; ++x)
+      for (int c = 0; c < 4; ++c) {
         float v = in.at(x, y, c);
         for (int j = -r; j <= r; ++j)
-          for (int i = -r; i <= r; ++i) v = pick(v, in.at(mirror(x + i, w), mirror(y + j, h), c));
+          for (int i = -r; i <= r; ++i) v = pick(v, in.at(mirror(x + i, in.width), mirror(y + j, in.height), c));
         out.at(x, y, c) = v;
       }
   return out;
 }
 
-using MorphModule = test::QueueTest;
+class MorphModule : public testing::Test {
+ protected:
+  void SetUp() override { queue = test::make_queue(); }
+  const void* queue = nullptr;
+};
 
 TEST_F(MorphModule, DilateAndErodeTakeTheSquaresExtremes) {
   const Image in = pattern(13, 9);
@@ -122,28 +156,28 @@ TEST_F(MorphModule, DilateAndErodeTakeTheSquaresExtremes) {
       {"kernel_erode", 0, 1, in},
   };
   for (const auto& c : cases) {
-    const Texture source = test::upload(queue, in);
-    const Texture out = TextureHolder::Make(queue, test::desc_of(13, 9));
+    const Texture source = upload(queue, in);
+    const Texture out = test::make_texture(queue, 13, 9);
     MorphKernel(queue, c.kernel, source, out, c.radius, c.iterations).process();
-    EXPECT_EQ(test::read(out).values, c.expected.values) << c.kernel << " " << c.radius << " " << c.iterations;
+    EXPECT_EQ(download(out).values(), c.expected.values()) << c.kernel << " " << c.radius << " " << c.iterations;
     // In place gives the same picture.
     MorphKernel(queue, c.kernel, source, source, c.radius, c.iterations).process();
-    EXPECT_EQ(test::read(source).values, c.expected.values) << c.kernel << " in place";
+    EXPECT_EQ(download(source).values(), c.expected.values()) << c.kernel << " in place";
   }
 }
 
 TEST_F(MorphModule, SaturationAverageEvensChromaAndKeepsLuminance) {
-  Image in{6, 5, std::vector<float>(6 * 5 * 4, 0.5f)};
-  for (std::size_t y = 0; y < 5; ++y)
-    for (std::size_t x = 0; x < 6; ++x) {
+  Image in{6, 5, std::vector<Pixel>(30, Pixel{0.5f, 0.5f, 0.5f, 0.5f})};
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 6; ++x) {
       in.at(x, y, 0) = 0.25f + 0.0625f * static_cast<float>((x + 2 * y) % 5);
       in.at(x, y, 2) = 0.375f;
     }
   in.at(2, 2, 0) = in.at(2, 2, 1) = in.at(2, 2, 2) = 0.5f;  // a grey pixel
-  const Texture source = test::upload(queue, in);
-  const Texture out = TextureHolder::Make(queue, test::desc_of(6, 5));
+  const Texture source = upload(queue, in);
+  const Texture out = test::make_texture(queue, 6, 5);
   SaturationAverage(queue, source, out, 1, 1).process();
-  const Image result = test::read(out);
+  const Image result = download(out);
   auto chroma = [](const Image& i, int x, int y) {
     const float r = i.at(x, y, 0), g = i.at(x, y, 1), b = i.at(x, y, 2);
     return std::max({r, g, b}) - std::min({r, g, b});
