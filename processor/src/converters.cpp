@@ -6,6 +6,7 @@
 
 #include <korvanta/gpu/memory_holder.h>
 #include <korvanta/gpu/texture_holder.h>
+#include <korvanta/module/kernel_names.h>
 
 namespace korvanta::processor {
 
@@ -54,7 +55,7 @@ std::optional<Rows> padded_rows(const void* buffer, std::size_t width, std::size
 Rgba2Texture::Rgba2Texture(const void* command_queue, const float* buffer, std::size_t width, std::size_t height,
                            bool device_buffer, bool conversion, bool wait_until_completed,
                            const std::string& library_path, std::ptrdiff_t row_bytes)
-    : Function(command_queue, "kernel_buffer_to_texture", wait_until_completed, library_path),
+    : Function(command_queue, module::names::buffer_to_texture, wait_until_completed, library_path),
       conversion_(conversion) {
   set(buffer, width, height, device_buffer, row_bytes);
 }
@@ -85,7 +86,7 @@ void Rgba2Texture::set(const float* buffer, std::size_t width, std::size_t heigh
     const std::shared_ptr<MemoryHolder> memory = device_buffer
                                                      ? device_view(get_command_queue(), rows->first, rows->span)
                                                      : MemoryHolder::Make(get_command_queue(), rows->first, rows->span);
-    const Function pitched(get_command_queue(), "kernel_rows_to_texture", get_wait_completed(), get_library_path());
+    const Function pitched(get_command_queue(), module::names::rows_to_texture, get_wait_completed(), get_library_path());
     pitched.execute([&](CommandEncoder& encoder) {
       encoder.set(memory, 0);
       encoder.set(texture, 1);
@@ -109,7 +110,7 @@ void Rgba2Texture::set(const float* buffer, std::size_t width, std::size_t heigh
 RgbaFromTexture::RgbaFromTexture(const void* command_queue, float* buffer,
                                  const std::shared_ptr<TextureHolder>& texture, bool device_buffer, bool conversion,
                                  bool wait_until_completed, const std::string& library_path, std::ptrdiff_t row_bytes)
-    : Function(command_queue, "kernel_texture_to_buffer", wait_until_completed, library_path),
+    : Function(command_queue, module::names::texture_to_buffer, wait_until_completed, library_path),
       device_buffer_(device_buffer),
       conversion_(conversion) {
   if (!buffer || !texture) return;
@@ -122,7 +123,7 @@ RgbaFromTexture::RgbaFromTexture(const void* command_queue, float* buffer,
     const std::shared_ptr<MemoryHolder> memory = device_buffer
                                                      ? device_view(get_command_queue(), first, rows->span)
                                                      : MemoryHolder::Make(get_command_queue(), first, rows->span);
-    const Function pitched(get_command_queue(), "kernel_texture_to_rows", wait_until_completed, library_path);
+    const Function pitched(get_command_queue(), module::names::texture_to_rows, wait_until_completed, library_path);
     pitched.execute([&](CommandEncoder& encoder) {
       encoder.set(texture, 0);
       encoder.set(memory, 1);
