@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include <korvanta/module/kernel_names.h>
+
 #include "fixture.h"
 
 namespace korvanta::module::testing {
@@ -64,7 +66,7 @@ std::vector<float4> bilinear(const std::vector<float4>& src, int sw, int sh, int
 }
 
 TEST_F(ModuleTest, KernelsTakeTheArgumentsTheLayerEncodes) {
-  const size_t texture = sizeof(cuda::device::Texture2D);
+  const size_t texture = sizeof(cuda::device::Texture2DRecord);
   const struct {
     const char* name;
     std::vector<size_t> sizes;
@@ -79,6 +81,18 @@ TEST_F(ModuleTest, KernelsTakeTheArgumentsTheLayerEncodes) {
       {"kernel_rotate90", {texture, texture, 4}},
       {"kernel_buffer_to_texture", {8, texture}},
       {"kernel_texture_to_buffer", {texture, 8}},
+      {"kernel_blend", {texture, texture, texture, 1, 4, 4, 4, texture}},
+      {"kernel_korvanta_output_blend", {texture, texture, texture, 4}},
+      {"kernel_halation_mask", {texture, texture, 4, 4}},
+      {"kernel_halation_contrast", {texture, texture, 4, 4}},
+      {"kernel_halation_layer", {texture, texture, texture, texture, texture, 1, 4, 4, 4, 4, 4, 4, 4, 4, texture}},
+      {"kernel_halation_bloom_mixer", {texture, texture, texture, texture, 1, 1, 1, 1}},
+      {"kernel_glowUpperThreshold", {texture, texture, 4, 4}},
+      {"kernel_glowReveresedEdges", {texture, texture, 1}},
+      {"kernel_glowBrightness", {texture, texture, 4}},
+      {"kernel_glowBlendInverseMask", {texture, texture, texture}},
+      {"kernel_glowMaskBlender", {texture, texture, texture}},
+      {"kernel_glowBlender", {texture, texture, texture, texture, 1, 4, 4, 4, texture}},
   };
   for (const auto& k : kernels) {
     SCOPED_TRACE(k.name);
@@ -89,6 +103,13 @@ TEST_F(ModuleTest, KernelsTakeTheArgumentsTheLayerEncodes) {
       EXPECT_EQ(size, k.sizes[i]) << i;
     }
     EXPECT_EQ(cuFuncGetParamInfo(f, k.sizes.size(), &offset, &size), CUDA_ERROR_INVALID_VALUE);
+  }
+}
+
+TEST_F(ModuleTest, TheModuleDefinesEveryKernelOfTheNameTable) {
+  for (const std::string_view name : names::all) {
+    CUfunction f = nullptr;
+    EXPECT_EQ(cuModuleGetFunction(&f, module_, std::string(name).c_str()), CUDA_SUCCESS) << name;
   }
 }
 
@@ -114,7 +135,7 @@ TEST_F(ModuleTest, PassBetweenSizesSamplesBilinearlyAtPixelCentres) {
     Texture src(sw, sh, f), dst(dw, dh, Format::Float);
     src.upload(pixels);
     ASSERT_EQ(launch("kernel_korvanta_pass", {src.record(), dst.record()}, dw, dh), CUDA_SUCCESS);
-    expect_near(dst.download(), bilinear(pixels, sw, sh, dw, dh, f == Format::Float), 1e-5f);
+    expect_near(dst.download(), bilinear(stored(pixels, f), sw, sh, dw, dh, true), 1e-5f);
   }
 }
 
@@ -127,9 +148,10 @@ TEST_F(ModuleTest, BilinearResampleDoesNotDependOnThePrecision) {
   full.upload(pixels);
   ASSERT_EQ(launch("kernel_bilinear", {half.record(), from_half.record()}, dw, dh), CUDA_SUCCESS);
   ASSERT_EQ(launch("kernel_bilinear", {full.record(), from_full.record()}, dw, dh), CUDA_SUCCESS);
-  // Only the texture unit's 8-bit weights separate the two.
-  expect_near(from_half.download(), from_full.download(), 1.0f / 256);
-  expect_near(from_half.download(), bilinear(pixels, sw, sh, dw, dh, false), 1e-5f);
+  // Both follow the texture unit's rule (8-bit weights); only the half floats' precision separates
+  // them.
+  expect_near(from_full.download(), bilinear(pixels, sw, sh, dw, dh, true), 1e-5f);
+  expect_near(from_half.download(), from_full.download(), 1.0f / 1024);
 }
 
 TEST_F(ModuleTest, CubicResamplersKeepConstantsAndRamps) {
