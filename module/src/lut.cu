@@ -14,7 +14,8 @@
 
 using namespace korvanta::module;
 
-namespace {
+// Named, since the toolkit build compiles every kernel source as one translation unit.
+namespace lut_kernels {
 
 __device__ __forceinline__ bool inside3d(const Texture3D& t, int x, int y, int z) {
   return x < static_cast<int>(t.width) && y < static_cast<int>(t.height) && z < static_cast<int>(t.depth);
@@ -24,7 +25,9 @@ __device__ __forceinline__ float3 rgb(float4 v) { return make_float3(v.x, v.y, v
 
 __device__ __forceinline__ float4 opaque(float4 v) { return make_float4(v.x, v.y, v.z, 1.0f); }
 
-}  // namespace
+}  // namespace lut_kernels
+
+using namespace lut_kernels;
 
 // ---- identities ----
 

@@ -3,6 +3,9 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +15,7 @@
 #include <korvanta/cuda_host/configure.h>
 #include <korvanta/gpu/command_encoder.h>
 #include <korvanta/gpu/device_cache.h>
+#include <korvanta/gpu/texture_holder.h>
 
 #include "recording_module.h"
 
@@ -61,6 +65,57 @@ struct BytesEncoder : CommandEncoder {
   void set(const std::shared_ptr<TextureHolder>&, int) override {}
   using CommandEncoder::set;
 };
+
+/// An RGBA float image in host memory.
+struct Image {
+  std::size_t width, height;
+  std::vector<float> values;  // RGBA
+  float at(std::size_t x, std::size_t y, std::size_t c) const { return values[4 * (y * width + x) + c]; }
+  float& at(std::size_t x, std::size_t y, std::size_t c) { return values[4 * (y * width + x) + c]; }
+};
+
+inline TextureDesc desc_of(std::size_t w, std::size_t h, TextureDesc::PixelFormat format = TextureDesc::rgba_float) {
+  TextureDesc desc;
+  desc.width = w;
+  desc.height = h;
+  desc.pixel_format = format;
+  return desc;
+}
+
+inline Image read(const std::shared_ptr<TextureHolder>& t) {
+  Image image{t->get_width(), t->get_height(), {}};
+  EXPECT_FALSE(t->get_bytes(image.values));
+  return image;
+}
+
+inline std::shared_ptr<TextureHolder> upload(const void* queue, const Image& image,
+                                             TextureDesc::PixelFormat format = TextureDesc::rgba_float) {
+  return TextureHolder::Make(queue, desc_of(image.width, image.height, format), image.values.data());
+}
+
+/// The texture object of a texture, as the recording module records a texture parameter.
+inline std::uint64_t texture_object(const std::shared_ptr<TextureHolder>& t) {
+  std::uint64_t object;
+  std::memcpy(&object, static_cast<const char*>(t->get_memory()) + 8, sizeof object);
+  return object;
+}
+
+/// The first eight bytes of a recorded parameter: a texture object or a device address.
+inline std::uint64_t recorded_object(const std::vector<unsigned char>& param) {
+  std::uint64_t object;
+  std::memcpy(&object, param.data(), sizeof object);
+  return object;
+}
+
+/// A recorded 4-byte parameter.
+template <class T>
+T recorded(const std::vector<unsigned char>& param) {
+  static_assert(sizeof(T) == 4);
+  EXPECT_EQ(param.size(), 4u);
+  T value{};
+  std::memcpy(&value, param.data(), std::min(param.size(), sizeof value));
+  return value;
+}
 
 /// The launches the recording module has seen, cleared by `take`.
 inline std::vector<RecordedLaunch> take_launches() {

@@ -13,20 +13,10 @@
 namespace korvanta {
 namespace {
 
+using test::recorded_object;
 using test::recording_module;
+using test::texture_object;
 using Texture = std::shared_ptr<TextureHolder>;
-
-std::uint64_t texture_object(const Texture& t) {
-  std::uint64_t object;
-  std::memcpy(&object, static_cast<const char*>(t->get_memory()) + 8, sizeof object);
-  return object;
-}
-
-std::uint64_t recorded_object(const std::vector<unsigned char>& param) {
-  std::uint64_t object;
-  std::memcpy(&object, param.data(), sizeof object);
-  return object;
-}
 
 class KernelTest : public testing::Test {
  protected:

@@ -57,6 +57,10 @@ constexpr char item_b[] = "kernel_item_b";
 constexpr char item_c[] = "kernel_item_c";
 constexpr char destination_only[] = "kernel_destination_only";
 constexpr char scalars[] = "kernel_scalars";
+constexpr char split[] = "image_to_one_channel";
+constexpr char merge[] = "one_channel_to_image";
+constexpr char horizontal[] = "kernel_convolve_horizontal";
+constexpr char vertical[] = "kernel_convolve_vertical";
 
 const abi::KernelEntry kernels[] = {
     Recorder<pass, texture_bytes, texture_bytes>::entry(),
@@ -67,6 +71,10 @@ const abi::KernelEntry kernels[] = {
     Recorder<item_c, texture_bytes, texture_bytes>::entry(),
     Recorder<destination_only, texture_bytes>::entry(),
     Recorder<scalars, 4, 4, 4>::entry(),
+    Recorder<split, texture_bytes, 8, 4, 4, 4, 4, 4, 4, 4, 4>::entry(),
+    Recorder<merge, texture_bytes, texture_bytes, 8, 4, 4, 4, 4, 4, 4, 4, 4>::entry(),
+    Recorder<horizontal, 8, 8, 4, 4, 8, 4, 4, 4>::entry(),
+    Recorder<vertical, 8, 8, 4, 4, 8, 4, 4, 4>::entry(),
 };
 
 const abi::ModuleTable table{abi::module_magic, abi::module_version, sizeof kernels / sizeof kernels[0], kernels};

@@ -13,12 +13,9 @@ namespace korvanta {
 namespace {
 
 using Texture = std::shared_ptr<TextureHolder>;
-
-struct Image {
-  std::size_t width, height;
-  std::vector<float> values;  // RGBA
-  float at(std::size_t x, std::size_t y, std::size_t c) const { return values[4 * (y * width + x) + c]; }
-};
+using test::desc_of;
+using test::Image;
+using test::read;
 
 /// Every value a distinct multiple of 1/16 below 8, exact in half floats too.
 Image pattern(std::size_t w, std::size_t h) {
@@ -29,25 +26,11 @@ Image pattern(std::size_t w, std::size_t h) {
   return image;
 }
 
-TextureDesc desc_of(std::size_t w, std::size_t h, TextureDesc::PixelFormat format = TextureDesc::rgba_float) {
-  TextureDesc desc;
-  desc.width = w;
-  desc.height = h;
-  desc.pixel_format = format;
-  return desc;
-}
-
-Image read(const Texture& t) {
-  Image image{t->get_width(), t->get_height(), {}};
-  EXPECT_FALSE(t->get_bytes(image.values));
-  return image;
-}
-
 class TextureKernels : public testing::TestWithParam<int> {
  protected:
   void SetUp() override { queue = test::make_queue(GetParam()); }
   Texture upload(const Image& image, TextureDesc::PixelFormat format = TextureDesc::rgba_float) {
-    return TextureHolder::Make(queue, desc_of(image.width, image.height, format), image.values.data());
+    return test::upload(queue, image, format);
   }
   const void* queue = nullptr;
 };

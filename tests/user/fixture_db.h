@@ -56,4 +56,35 @@ inline void insert_named_row(platform::sqlite::Connection& db, const char* table
     insert.run();
 }
 
+/// A film or print record with every required key.
+inline nlohmann::json film_record(const std::string& id, std::int32_t revision, const std::string& local_path) {
+    return {{"id", id}, {"author", "a"}, {"caption", "Caption " + id}, {"maintainer", "m"}, {"revision", revision},
+            {"url", "u"}, {"file_size", 1}, {"datetime", 1}, {"local_path", local_path}};
+}
+
+/// One row of the film or print "profiles" table.
+struct FilmRow {
+    std::string id;
+    std::int32_t revision = 1;
+    std::string local_path;  ///< default: "/LUTs/film/" + id + ".mlut"
+    bool is_published = true;
+    bool is_video_enabled = true;
+    bool is_actual = true;
+    std::int32_t db_version = 172;
+    std::optional<std::int32_t> expand_mode = 1;  ///< none: the record lacks the key
+};
+
+/// Inserts the row and returns its "index".
+inline std::int64_t insert_film_row(platform::sqlite::Connection& db, const FilmRow& row) {
+    nlohmann::json record = film_record(row.id, row.revision, row.local_path.empty() ? "/LUTs/film/" + row.id + ".mlut" : row.local_path);
+    record["is_published"] = row.is_published;
+    if (row.expand_mode) record["expand_mode"] = *row.expand_mode;
+    auto insert = db.prepare(
+        "INSERT INTO \"profiles\" (\"ordered_index\", \"updated_at\", \"id\", \"caption\", \"hash\", \"revision\", \"is_actual\", "
+        "\"data\", \"db_version\", \"is_published\", \"is_video_enabled\") VALUES (0, 5, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    insert.bind(1, row.id).bind(2, "Caption " + row.id).bind(3, fnv1a64(row.id)).bind(4, row.revision).bind(5, row.is_actual);
+    insert.bind_blob(6, blob_of(record)).bind(7, row.db_version).bind(8, row.is_published).bind(9, row.is_video_enabled).run();
+    return db.last_insert_rowid();
+}
+
 }  // namespace korvanta::testing

@@ -21,11 +21,18 @@ std::string lut_folder(const User& user, LutFolder folder, bool relative) {
 
 }  // namespace
 
-User::User(const std::string& container, std::int32_t flags)
-    : UserHolder(container, flags),
-      camera_storage(std::make_shared<camera::ProfileStorage>(get_container_path(), (flags & user_flag_read_only_camera_storage) != 0)) {}
+User::User(const std::string& container, std::int32_t flags) : UserHolder(container, flags) {
+    const bool film_read_only = (flags & user_flag_read_only_film_storage) != 0;
+    camera_storage = std::make_shared<camera::ProfileStorage>(get_container_path(), (flags & user_flag_read_only_camera_storage) != 0);
+    film_storage = std::make_shared<film::ProfileStorage>(get_container_path(), film_read_only);
+    print_storage = std::make_shared<print::ProfileStorage>(get_container_path(), film_read_only);
+}
 
-User::~User() { camera_storage.reset(); }
+User::~User() {
+    camera_storage.reset();
+    print_storage.reset();
+    film_storage.reset();
+}
 
 std::string User::get_camera_luts_path(bool relative) const { return lut_folder(*this, LutFolder::camera, relative); }
 std::string User::get_camera_luts_cache_path() const { return lut_folder(*this, LutFolder::camera_cache, false); }

@@ -56,7 +56,7 @@ ImageView FloatImage::view() {
 
 // ---- clips and effects ----
 
-Clip::Clip(std::string name) : name_(std::move(name)) {
+Clip::Clip(std::string name) : name_(std::move(name)), properties_(false) {
     properties_.define(kOfxPropType, kOfxTypeClip);
     properties_.define(kOfxPropName, name_);
     properties_.define(kOfxPropLabel, name_);
@@ -71,9 +71,13 @@ Clip::Clip(std::string name) : name_(std::move(name)) {
     handles::add(this, handles::Kind::Clip);
 }
 
-Clip::Clip(const Clip& descriptor) : name_(descriptor.name_), properties_(descriptor.properties_) {
+Clip::Clip(const Clip& descriptor, bool thumbnail_flag)
+    : name_(descriptor.name_), properties_(descriptor.properties_) {
     const auto components = descriptor.properties_.get_string(kOfxImageEffectPropSupportedComponents, 0,
                                                                kOfxImageComponentRGBA);
+    if (thumbnail_flag) {
+        properties_.define(kOfxImageClipPropThumbnail, 0);
+    }
     properties_.define(kOfxImageEffectPropPixelDepth, kOfxBitDepthFloat);
     properties_.define(kOfxImageEffectPropComponents, components);
     properties_.define(kOfxImageClipPropUnmappedPixelDepth, kOfxBitDepthFloat);
@@ -85,15 +89,17 @@ Clip::Clip(const Clip& descriptor) : name_(descriptor.name_), properties_(descri
     properties_.define(kOfxImageClipPropFieldOrder, kOfxImageFieldNone);
     properties_.define(kOfxImageClipPropConnected, 1);
     properties_.define(kOfxImageClipPropContinuousSamples, 0);
-    properties_.define_doubles(kOfxImageEffectPropRegionOfDefinition, {0.0, 0.0, 0.0, 0.0});
+    properties_.define_doubles(kOfxImageEffectPropUnmappedFrameRange, {0.0, 0.0});
+    properties_.define(kOfxImageEffectPropUnmappedFrameRate, 24.0);
     handles::add(this, handles::Kind::Clip);
 }
 
 Clip::~Clip() { handles::remove(this, handles::Kind::Clip); }
 
-Effect::Effect(Host& host, Instance* instance) : host_(host), instance_(instance) {
+Effect::Effect(Host& host, Instance* instance) : host_(host), instance_(instance), properties_(false) {
     params_.set_owner(instance);
     params_.host_overlay_handles = host.options().host_overlay_handles;
+    params_.host_options = &host.options();
     handles::add(this, handles::Kind::Effect);
 }
 
@@ -126,7 +132,87 @@ Host* current_host() { return t_current_host; }
 ScopedHost::ScopedHost(Host& host) : saved_(t_current_host) { t_current_host = &host; }
 ScopedHost::~ScopedHost() { t_current_host = saved_; }
 
+HostOptions host_options(HostMode mode) {
+    HostOptions o;
+    switch (mode) {
+    case HostMode::Standard: break;
+    case HostMode::Cuda: o.cuda = true; break;
+    case HostMode::NoStrChoice: o.str_choice = false; break;
+    case HostMode::NoCuda: o.gpu_render = false; break;
+    case HostMode::NoKeyframes: o.keyframes = false; break;
+    case HostMode::NoOptionalProperties:
+        o.gpu_render = false;
+        o.optional_properties = false;
+        break;
+    case HostMode::Minimal:
+        o.gpu_render = false;
+        o.str_choice = false;
+        o.keyframes = false;
+        o.optional_properties = false;
+        break;
+    }
+    return o;
+}
+
+namespace {
+
+struct ModeName {
+    HostMode mode;
+    const char* name;
+};
+
+constexpr ModeName kModeNames[] = {
+    {HostMode::Standard, "standard"},
+    {HostMode::Cuda, "cuda"},
+    {HostMode::NoStrChoice, "no-str-choice"},
+    {HostMode::NoCuda, "no-cuda"},
+    {HostMode::NoKeyframes, "no-keyframes"},
+    {HostMode::NoOptionalProperties, "no-optional-properties"},
+    {HostMode::Minimal, "minimal"},
+};
+
+// The capability properties of the GPU render extension, on hosts, descriptors and instances.
+constexpr const char* kGpuCapabilities[] = {
+    kOfxImageEffectPropCudaRenderSupported,   kOfxImageEffectPropCudaStreamSupported,
+    kOfxImageEffectPropOpenCLRenderSupported, kOfxImageEffectPropMetalRenderSupported,
+    kOfxImageEffectPropOpenGLRenderSupported,
+};
+
+}  // namespace
+
+const std::vector<HostMode>& all_host_modes() {
+    static const std::vector<HostMode> modes = [] {
+        std::vector<HostMode> out;
+        for (const auto& m : kModeNames) {
+            out.push_back(m.mode);
+        }
+        return out;
+    }();
+    return modes;
+}
+
+std::string host_mode_name(HostMode mode) {
+    for (const auto& m : kModeNames) {
+        if (m.mode == mode) {
+            return m.name;
+        }
+    }
+    return "unknown";
+}
+
+std::optional<HostMode> parse_host_mode(const std::string& name) {
+    for (const auto& m : kModeNames) {
+        if (name == m.name) {
+            return m.mode;
+        }
+    }
+    return std::nullopt;
+}
+
 Host::Host(HostOptions options) : options_(std::move(options)), properties_(false) {
+    if (options_.cuda && !options_.gpu_render) {
+        throw std::invalid_argument("a CUDA host needs the GPU render extension (HostOptions::gpu_render)");
+    }
     auto& p = properties_;
     p.define(kOfxPropType, kOfxTypeImageEffectHost);
     p.define(kOfxPropName, options_.name);
@@ -151,18 +237,27 @@ Host::Host(HostOptions options) : options_(std::move(options)), properties_(fals
     p.define(kOfxImageEffectPropSetableFielding, 0);
     p.define(kOfxImageEffectInstancePropSequentialRender, 0);
     p.define(kOfxParamHostPropSupportsCustomInteract, 0);
+    const int animates = options_.keyframes ? 1 : 0;
     p.define(kOfxParamHostPropSupportsCustomAnimation, 0);
     p.define(kOfxParamHostPropSupportsStringAnimation, 0);
-    p.define(kOfxParamHostPropSupportsBooleanAnimation, 1);
-    p.define(kOfxParamHostPropSupportsChoiceAnimation, 1);
-    p.define(kOfxParamHostPropSupportsStrChoice, 1);
+    p.define(kOfxParamHostPropSupportsBooleanAnimation, animates);
+    p.define(kOfxParamHostPropSupportsChoiceAnimation, animates);
+    p.define(kOfxParamHostPropSupportsStrChoice, options_.str_choice ? 1 : 0);
     p.define(kOfxParamHostPropSupportsStrChoiceAnimation, 0);
+    p.define(kOfxParamHostPropSupportsParametricAnimation, 0);
     p.define(kOfxParamHostPropMaxParameters, -1);
     p.define(kOfxParamHostPropMaxPages, 0);
     p.define_ints(kOfxParamHostPropPageRowColumnCount, {0, 0});
     p.define(kOfxPropHostOSHandle, static_cast<void*>(nullptr));
-    p.define(kOfxImageEffectPropCudaRenderSupported, options_.cuda ? "true" : "false");
-    p.define(kOfxImageEffectPropCudaStreamSupported, options_.cuda ? "true" : "false");
+    p.define(kOfxImageEffectHostPropNativeOrigin, kOfxHostNativeOriginBottomLeft);
+    p.define(kOfxImageEffectPropRenderQualityDraft, 0);
+    if (options_.gpu_render) {
+        for (const char* name : kGpuCapabilities) {
+            p.define(name, "false");
+        }
+        p.define(kOfxImageEffectPropCudaRenderSupported, options_.cuda ? "true" : "false");
+        p.define(kOfxImageEffectPropCudaStreamSupported, options_.cuda ? "true" : "false");
+    }
     ofx_host_ = new OfxHost{handle_of(properties_), &Suites::fetch};
 }
 
@@ -413,11 +508,14 @@ int Plugin::call(const char* action, const void* handle, PropertySet* in, Proper
 
 namespace {
 
-void define_descriptor_properties(PropertySet& p, const std::string& id, const fs::path& bundle) {
+// The properties the standard defines on an effect descriptor, at their defaults.
+void define_descriptor_properties(PropertySet& p, const std::string& id, const fs::path& bundle,
+                                  const HostOptions& options) {
     p.define(kOfxPropType, kOfxTypeImageEffect);
     p.define(kOfxPropLabel, id);
     p.define(kOfxPropShortLabel, id);
     p.define(kOfxPropLongLabel, id);
+    p.define_strings(kOfxPropIcon, {"", ""});
     p.define_ints(kOfxPropVersion, {0});
     p.define(kOfxPropVersionLabel, "");
     p.define(kOfxPropPluginDescription, "");
@@ -436,9 +534,14 @@ void define_descriptor_properties(PropertySet& p, const std::string& id, const f
     p.define(kOfxImageEffectPropSupportsMultipleClipDepths, 0);
     p.define(kOfxImageEffectPropSupportsMultipleClipPARs, 0);
     p.define(kOfxImageEffectPropClipPreferencesSlaveParam, PropType::String);
-    p.define(kOfxImageEffectPropNoSpatialAwareness, "false");
-    p.define(kOfxImageEffectPropCudaRenderSupported, "false");
-    p.define(kOfxImageEffectPropCudaStreamSupported, "false");
+    if (options.optional_properties) {
+        p.define(kOfxImageEffectPropNoSpatialAwareness, "false");
+    }
+    if (options.gpu_render) {
+        for (const char* name : kGpuCapabilities) {
+            p.define(name, "false");
+        }
+    }
 }
 
 // The status of a describe-like action: OK or a default reply pass, anything else fails.
@@ -463,7 +566,7 @@ void Plugin::load_and_describe() {
     loaded_ = true;
 
     descriptor_ = std::make_unique<Effect>(host_, nullptr);
-    define_descriptor_properties(descriptor_->properties(), id_, bundle_.path);
+    define_descriptor_properties(descriptor_->properties(), id_, bundle_.path, host_.options());
     check(call(kOfxActionDescribe, handle_of(*descriptor_), nullptr, nullptr, ErrorKind::Plugin), id_,
           kOfxActionDescribe);
 
@@ -477,7 +580,6 @@ void Plugin::load_and_describe() {
         }
         auto described = std::make_unique<Effect>(host_, nullptr);
         described->properties() = descriptor_->properties();
-        described->properties().define(kOfxImageEffectPropContext, context);
         PropertySet in(false);
         in.define(kOfxImageEffectPropContext, context);
         check(call(kOfxImageEffectActionDescribeInContext, handle_of(*described), &in, nullptr, ErrorKind::Plugin),

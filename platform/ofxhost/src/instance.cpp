@@ -70,9 +70,10 @@ int pixel_bytes(const ImageView& image) {
 Instance::Instance(Plugin& plugin, const std::string& context, InstanceOptions options)
     : plugin_(plugin), context_(context), options_(std::move(options)) {
     const Effect& descriptor = plugin.context(context);
+    const HostOptions& host_options = plugin.host().options();
     effect_ = std::make_unique<Effect>(plugin.host_, this);
+    // The instance holds the standard's instance properties only, not the descriptor's.
     auto& p = effect_->properties();
-    p = descriptor.properties();
     const double w = options_.project_width;
     const double h = options_.project_height;
     p.define(kOfxPropType, kOfxTypeImageEffectInstance);
@@ -86,6 +87,14 @@ Instance::Instance(Plugin& plugin, const std::string& context, InstanceOptions o
     p.define(kOfxImageEffectInstancePropSequentialRender, 0);
     p.define(kOfxImageEffectPropFrameRate, 24.0);
     p.define(kOfxPropIsInteractive, 0);
+    p.define(kOfxImageEffectPropSupportsTiles, descriptor.properties().get_int(kOfxImageEffectPropSupportsTiles, 0, 1));
+    if (host_options.gpu_render) {
+        for (const char* name : {kOfxImageEffectPropCudaRenderSupported, kOfxImageEffectPropCudaStreamSupported,
+                                 kOfxImageEffectPropOpenCLRenderSupported, kOfxImageEffectPropMetalRenderSupported,
+                                 kOfxImageEffectPropOpenGLRenderSupported}) {
+            p.define(name, descriptor.properties().get_string(name, 0, "false"));
+        }
+    }
 
     for (const auto& d : descriptor.params().params()) {
         if (options_.omit_params.contains(d->name())) {
@@ -94,11 +103,13 @@ Instance::Instance(Plugin& plugin, const std::string& context, InstanceOptions o
         auto param = std::make_unique<Param>(*d);
         param->set_owner(this);
         param->properties().define(kOfxPropType, kOfxTypeParameterInstance);
+        param->properties().define(kOfxParamPropDataPtr, static_cast<void*>(nullptr));
         effect_->params().add(std::move(param));
     }
     for (const auto& c : descriptor.clips()) {
-        auto clip = std::make_unique<Clip>(*c);
-        clip->properties().define_doubles(kOfxImageEffectPropRegionOfDefinition, {0.0, 0.0, w, h});
+        auto clip = std::make_unique<Clip>(*c, host_options.optional_properties);
+        clip->rod_[2] = w;
+        clip->rod_[3] = h;
         effect_->add_clip(std::move(clip));
     }
 
@@ -156,7 +167,7 @@ void Instance::user_edit(const std::string& name, const Value& value, std::optio
         throw HostError(ErrorKind::Usage, "parameter " + name + " (" + p.type() + ") takes no value");
     }
     try {
-        if (time) {
+        if (time && plugin_.host().options().keyframes) {
             p.set_value_at(*time, value);
         } else {
             p.set_value(value, time_);
@@ -299,7 +310,7 @@ void Instance::check_image(const Clip& clip, const ImageView& image) const {
         throw HostError(ErrorKind::Image, "clip " + name + " does not take " + image.components +
                                               " images (it takes: " + join(supported) + ")");
     }
-    const auto depths = effect_->properties().get_strings(kOfxImageEffectPropSupportedPixelDepths);
+    const auto depths = descriptor().properties().get_strings(kOfxImageEffectPropSupportedPixelDepths);
     if (!depths.empty() && std::find(depths.begin(), depths.end(), image.depth) == depths.end()) {
         throw HostError(ErrorKind::Image, "plug-in " + plugin_.id() + " does not take " + image.depth +
                                               " images (it takes: " + join(depths) + ")");
@@ -362,9 +373,7 @@ int Suites::region_of_definition(Clip& clip, OfxRectD* out) {
         *out = {double(b.x1), double(b.y1), double(b.x2), double(b.y2)};
         return kOfxStatOK;
     }
-    const auto& p = clip.properties();
-    *out = {p.get_double(kOfxImageEffectPropRegionOfDefinition, 0), p.get_double(kOfxImageEffectPropRegionOfDefinition, 1),
-            p.get_double(kOfxImageEffectPropRegionOfDefinition, 2), p.get_double(kOfxImageEffectPropRegionOfDefinition, 3)};
+    *out = {clip.rod_[0], clip.rod_[1], clip.rod_[2], clip.rod_[3]};
     return kOfxStatOK;
 }
 
@@ -419,8 +428,6 @@ void Instance::render(const RenderRequest& request) {
         p.define(kOfxImageEffectPropComponents, image.components);
         p.define(kOfxImageClipPropUnmappedPixelDepth, image.depth);
         p.define(kOfxImageClipPropUnmappedComponents, image.components);
-        const auto& b = image.bounds;
-        p.define_doubles(kOfxImageEffectPropRegionOfDefinition, {double(b.x1), double(b.y1), double(b.x2), double(b.y2)});
         c->image_ = image;
         c->image_time_ = request.time;
     }
@@ -451,7 +458,7 @@ void Instance::render(const RenderRequest& request) {
     in.define(kOfxImageEffectPropSequentialRenderStatus, 0);
     in.define(kOfxImageEffectPropInteractiveRenderStatus, 0);
     in.define(kOfxImageEffectPropRenderQualityDraft, 0);
-    if (plugin_.host().options().cuda) {
+    if (plugin_.host().options().gpu_render) {
         in.define(kOfxImageEffectPropCudaEnabled, cuda ? 1 : 0);
         if (cuda) {
             in.define(kOfxImageEffectPropCudaStream, cuda_->stream);
@@ -470,7 +477,7 @@ void Instance::render(const RenderRequest& request) {
 const void* Instance::cuda_stream() const { return cuda_ ? cuda_->stream : nullptr; }
 
 bool Instance::cuda_mode(bool asked) const {
-    const auto supported = effect_->properties().get_string(kOfxImageEffectPropCudaRenderSupported, 0, "false");
+    const auto supported = descriptor().properties().get_string(kOfxImageEffectPropCudaRenderSupported, 0, "false");
     if (asked && !plugin_.host().options().cuda) {
         throw HostError(ErrorKind::Usage, "a CUDA render needs a host made with HostOptions::cuda");
     }
@@ -517,7 +524,7 @@ void Instance::clear_edit_log() { edit_log_.clear(); }
 
 Overlay& Instance::overlay() {
     if (!overlay_) {
-        void* entry = effect_->properties().get_pointer(kOfxImageEffectPluginPropOverlayInteractV1);
+        void* entry = descriptor().properties().get_pointer(kOfxImageEffectPluginPropOverlayInteractV1);
         if (entry == nullptr) {
             throw HostError(ErrorKind::Usage, "plug-in " + plugin_.id() + " has no overlay interact");
         }

@@ -12,3 +12,6 @@
 #include <ofxProperty.h>
 #include <ofxGPURender.h>
 #include <ofxHostExtensions.h>
+#include <ofxParametricParam.h>
+#include <ofxProgress.h>
+#include <ofxTimeLine.h>

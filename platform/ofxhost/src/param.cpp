@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <climits>
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -35,6 +36,8 @@ const KindRow kKinds[] = {
     {kOfxParamTypeGroup, {false, 0, false, false, false}},
     {kOfxParamTypePage, {false, 0, false, false, false}},
     {kOfxParamTypePushButton, {false, 0, false, false, false}},
+    // Read and written through the parametric-parameter suite, not paramGetValue.
+    {kOfxParamTypeParametric, {false, 0, false, false, false}},
 };
 
 bool is_double_type(const std::string& type) {
@@ -42,7 +45,20 @@ bool is_double_type(const std::string& type) {
            type == kOfxParamTypeRGB || type == kOfxParamTypeRGBA;
 }
 
-// The properties every host defines on a parameter of `type`, at their standard defaults.
+// The properties of every parameter that holds a value.
+void define_value_properties(PropertySet& p) {
+    p.define(kOfxParamPropAnimates, 1);
+    p.define(kOfxParamPropIsAnimating, 0);
+    p.define(kOfxParamPropIsAutoKeying, 0);
+    p.define(kOfxParamPropPersistant, 1);
+    p.define(kOfxParamPropEvaluateOnChange, 1);
+    p.define(kOfxParamPropPluginMayWrite, 0);
+    p.define(kOfxParamPropCacheInvalidation, kOfxParamInvalidateValueChange);
+}
+
+// The properties the standard defines on a parameter of `type`, at their standard defaults.
+// A descriptor holds exactly these (plus the host overlay handle pair of 2-D doubles, which
+// paramDefine adds when the host has them).
 void define_standard_properties(PropertySet& p, const std::string& name, const std::string& type,
                                 const ParamKind& kind) {
     p.define(kOfxPropType, kOfxTypeParameter);
@@ -51,29 +67,37 @@ void define_standard_properties(PropertySet& p, const std::string& name, const s
     p.define(kOfxPropLabel, name);
     p.define(kOfxPropShortLabel, name);
     p.define(kOfxPropLongLabel, name);
+    p.define_strings(kOfxPropIcon, {"", ""});
     p.define(kOfxParamPropScriptName, name);
     p.define(kOfxParamPropHint, "");
     p.define(kOfxParamPropParent, "");
     p.define(kOfxParamPropSecret, 0);
     p.define(kOfxParamPropEnabled, 1);
     p.define(kOfxParamPropCanUndo, 1);
-    p.define(kOfxPropInstanceData, static_cast<void*>(nullptr));
+    p.define(kOfxParamPropInteractV1, static_cast<void*>(nullptr));
+    p.define_doubles(kOfxParamPropInteractSize, {0.0, 0.0});
+    p.define(kOfxParamPropInteractSizeAspect, 1.0);
+    p.define_ints(kOfxParamPropInteractMinimumSize, {10, 10});
+    p.define_ints(kOfxParamPropInteractPreferedSize, {10, 10});
     if (type == kOfxParamTypeGroup) {
         p.define(kOfxParamPropGroupOpen, 1);
     }
     if (type == kOfxParamTypePage) {
         p.define(kOfxParamPropPageChild, PropType::String);
     }
+    if (type == kOfxParamTypeParametric) {
+        // A parametric parameter animates and persists, but its value lives in its curves.
+        define_value_properties(p);
+        p.define(kOfxParamPropParametricDimension, 1);
+        p.define(kOfxParamPropParametricUIColour, PropType::Double);
+        p.define(kOfxParamPropParametricInteractBackground, static_cast<void*>(nullptr));
+        p.define_doubles(kOfxParamPropParametricRange, {0.0, 1.0});
+        return;
+    }
     if (!kind.valued) {
         return;
     }
-    p.define(kOfxParamPropAnimates, 1);
-    p.define(kOfxParamPropIsAnimating, 0);
-    p.define(kOfxParamPropIsAutoKeying, 0);
-    p.define(kOfxParamPropPersistant, 1);
-    p.define(kOfxParamPropEvaluateOnChange, 1);
-    p.define(kOfxParamPropPluginMayWrite, 0);
-    p.define(kOfxParamPropCacheInvalidation, kOfxParamInvalidateValueChange);
+    define_value_properties(p);
     if (kind.text) {
         p.define(kOfxParamPropDefault, "");
     } else if (kind.integral) {
@@ -85,11 +109,26 @@ void define_standard_properties(PropertySet& p, const std::string& name, const s
     if (type == kOfxParamTypeChoice || type == kOfxParamTypeStrChoice) {
         p.define(kOfxParamPropChoiceOption, PropType::String);
     }
+    if (type == kOfxParamTypeChoice) {
+        p.define(kOfxParamPropChoiceOrder, PropType::Int);
+    }
     if (type == kOfxParamTypeStrChoice) {
         p.define(kOfxParamPropChoiceEnum, PropType::String);
     }
     if (type == kOfxParamTypeString) {
         p.define(kOfxParamPropStringMode, kOfxParamStringIsSingleLine);
+        p.define(kOfxParamPropStringFilePathExists, 1);
+    }
+    if (type == kOfxParamTypeCustom) {
+        p.define(kOfxParamPropCustomInterpCallbackV1, static_cast<void*>(nullptr));
+    }
+    if (kind.dimensions > 1) {
+        static const std::vector<std::string> xyz{"x", "y", "z"};
+        static const std::vector<std::string> rgba{"r", "g", "b", "a"};
+        const bool colour = type == kOfxParamTypeRGB || type == kOfxParamTypeRGBA;
+        const auto& labels = colour ? rgba : xyz;
+        p.define_strings(kOfxParamPropDimensionLabel,
+                         {labels.begin(), labels.begin() + std::min<long>(kind.dimensions, long(labels.size()))});
     }
     if (type == kOfxParamTypeInteger || type == kOfxParamTypeInteger2D || type == kOfxParamTypeInteger3D) {
         const auto n = static_cast<size_t>(kind.dimensions);
@@ -109,13 +148,10 @@ void define_standard_properties(PropertySet& p, const std::string& name, const s
             p.define(kOfxParamPropIncrement, 1.0);
             p.define(kOfxParamPropDigits, 2);
             p.define(kOfxParamPropDoubleType, kOfxParamDoubleTypePlain);
-        }
-        if (type == kOfxParamTypeDouble2D || type == kOfxParamTypeDouble3D) {
             p.define(kOfxParamPropDefaultCoordinateSystem, kOfxParamCoordinatesCanonical);
         }
-        if (type == kOfxParamTypeDouble2D) {
-            p.define(kOfxParamPropHasHostOverlayHandle, 0);
-            p.define(kOfxParamPropUseHostOverlayHandle, 0);
+        if (type == kOfxParamTypeDouble) {
+            p.define(kOfxParamPropShowTimeMarker, 0);
         }
     }
 }
@@ -144,7 +180,8 @@ std::optional<ParamKind> param_kind(const std::string& type) {
     return std::nullopt;
 }
 
-Param::Param(std::string name, std::string type) : name_(std::move(name)), type_(std::move(type)) {
+Param::Param(std::string name, std::string type)
+    : name_(std::move(name)), type_(std::move(type)), properties_(false) {
     const auto kind = param_kind(type_);
     if (!kind) {
         throw std::invalid_argument("unknown parameter type " + type_);
@@ -426,7 +463,10 @@ std::vector<double> Param::integral(double time1, double time2) const {
     return out;
 }
 
-ParamSet::ParamSet() { handles::add(this, handles::Kind::ParamSet); }
+ParamSet::ParamSet() : properties_(false) {
+    properties_.define(kOfxPluginPropParamPageOrder, PropType::String);
+    handles::add(this, handles::Kind::ParamSet);
+}
 
 ParamSet::~ParamSet() { handles::remove(this, handles::Kind::ParamSet); }
 

@@ -283,6 +283,12 @@ Value read_in(const Param& p, va_list args) {
 
 double current_time(const Param& p) { return p.owner() != nullptr ? p.owner()->time() : 0.0; }
 
+// Whether the host these parameters belong to has keyframes (a host without answers every
+// keyframe call with kOfxStatErrMissingHostFeature).
+bool has_keyframes(const Param& p) {
+    return p.owner() == nullptr || p.owner()->plugin().host().options().keyframes;
+}
+
 OfxStatus get_value_at(OfxParamHandle h, double time, va_list args) {
     auto* p = param(h);
     if (p == nullptr) {
@@ -304,6 +310,9 @@ OfxStatus set_value_common(OfxParamHandle h, std::optional<double> time, va_list
     }
     if (!p->kind().valued) {
         return kOfxStatErrUnsupported;
+    }
+    if (time && !has_keyframes(*p)) {
+        return kOfxStatErrMissingHostFeature;
     }
     return guarded([&] {
         const auto v = read_in(*p, args);
@@ -393,10 +402,17 @@ const OfxParameterSuiteV1 kParameterSuite = {
         if (type == nullptr || name == nullptr || !param_kind(type)) {
             return kOfxStatErrUnknown;
         }
+        const HostOptions defaults;
+        const HostOptions& options = set->host_options != nullptr ? *set->host_options : defaults;
+        // A host without string choices knows no such type.
+        if (!options.str_choice && std::strcmp(type, kOfxParamTypeStrChoice) == 0) {
+            return kOfxStatErrUnknown;
+        }
         return guarded([&] {
             auto param = std::make_unique<Param>(name, type);
-            if (param->type() == kOfxParamTypeDouble2D) {
+            if (param->type() == kOfxParamTypeDouble2D && options.optional_properties) {
                 param->properties().define(kOfxParamPropHasHostOverlayHandle, set->host_overlay_handles ? 1 : 0);
+                param->properties().define(kOfxParamPropUseHostOverlayHandle, 0);
             }
             return hand_out<void*>(set->add(std::move(param)), kOfxStatErrExists, nullptr, out);
         });
@@ -425,6 +441,9 @@ const OfxParameterSuiteV1 kParameterSuite = {
         if (p == nullptr || out == nullptr) {
             return kOfxStatErrBadHandle;
         }
+        if (!has_keyframes(*p)) {
+            return kOfxStatErrMissingHostFeature;
+        }
         *out = static_cast<unsigned>(p->num_keys());
         return kOfxStatOK;
     },
@@ -433,6 +452,9 @@ const OfxParameterSuiteV1 kParameterSuite = {
         auto* p = param(h);
         if (p == nullptr || out == nullptr) {
             return kOfxStatErrBadHandle;
+        }
+        if (!has_keyframes(*p)) {
+            return kOfxStatErrMissingHostFeature;
         }
         const auto times = p->key_times();
         if (nth >= times.size()) {
@@ -447,6 +469,9 @@ const OfxParameterSuiteV1 kParameterSuite = {
         if (p == nullptr || out == nullptr) {
             return kOfxStatErrBadHandle;
         }
+        if (!has_keyframes(*p)) {
+            return kOfxStatErrMissingHostFeature;
+        }
         const auto index = p->key_index(time, direction);
         if (!index) {
             return kOfxStatFailed;
@@ -460,6 +485,9 @@ const OfxParameterSuiteV1 kParameterSuite = {
         if (p == nullptr) {
             return kOfxStatErrBadHandle;
         }
+        if (!has_keyframes(*p)) {
+            return kOfxStatErrMissingHostFeature;
+        }
         return p->delete_key(time) ? kOfxStatOK : kOfxStatErrBadIndex;
     },
     // paramDeleteAllKeys
@@ -467,6 +495,9 @@ const OfxParameterSuiteV1 kParameterSuite = {
         auto* p = param(h);
         if (p == nullptr) {
             return kOfxStatErrBadHandle;
+        }
+        if (!has_keyframes(*p)) {
+            return kOfxStatErrMissingHostFeature;
         }
         p->delete_all_keys();
         return kOfxStatOK;
@@ -802,7 +833,7 @@ const OfxInteractSuiteV1 kInteractSuite = {
 
 }  // namespace
 
-Overlay::Handle::Handle() : properties(true) { handles::add(this, Kind::Interact); }
+Overlay::Handle::Handle() : properties(false) { handles::add(this, Kind::Interact); }
 Overlay::Handle::~Handle() { handles::remove(this, Kind::Interact); }
 
 const void* Suites::fetch(OfxPropertySetHandle, const char* name, int version) {

@@ -110,6 +110,8 @@ typedef struct OfxParamSetStruct *OfxParamSetHandle;
 #define kOfxParamStringIsLabel "OfxParamStringIsLabel"
 #define kOfxParamStringIsRichTextFormat "OfxParamStringIsRichTextFormat"
 #define kOfxParamPropStringFilePathExists "OfxParamPropStringFilePathExists"
+/* Custom parameters: the plug-in's interpolation callback. The value differs from the name. */
+#define kOfxParamPropCustomInterpCallbackV1 "OfxParamPropCustomCallbackV1"
 
 /* The value calls take and return values through the variadic part, typed by the parameter:
    int (integer, boolean, choice), double, two or three of them (2D/3D), const char * to set and

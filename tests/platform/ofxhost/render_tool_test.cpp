@@ -167,6 +167,14 @@ TEST_P(RenderToolRoads, GainOfTwoOnASmallExr) {
 INSTANTIATE_TEST_SUITE_P(HostMemoryAndCuda, RenderToolRoads, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Cuda" : "HostMemory"; });
 
+TEST_F(RenderTool, AMinimalHostRendersAndTakesAStringChoiceByItsIndex) {
+    write_test_image(dir / "a.exr", 4);
+    const auto r = run({"--plugin", kBundle, "--input", path("a.exr"), "--output", path("b.exr"), "--host-mode",
+                        "minimal", "--param", "gain=2", "--param", "preset=2"});
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_FLOAT_EQ(read(dir / "b.exr").at(3, 2, 0), 2 * value(3, 2, 0));
+}
+
 TEST_F(RenderTool, ThreeFrameSequenceRendersWithAProgressBar) {
     for (int f = 1; f <= 3; ++f) {
         char name[32];
@@ -246,6 +254,10 @@ TEST_F(RenderTool, FailuresHaveTheirOwnExitCodesAndWriteNothing) {
         {{"--plugin", kBundle, "--input", in, "--output", out}, {"KORVANTA_TEST_PLUGIN_FAIL=render:runtimeError"}, 5,
          "failed to render frame 0"},
         {{"--plugin", kBundle, "--input", in, "--output", path("b.unknownformat")}, {}, 6, "cannot write"},
+        {{"--plugin", kBundle, "--input", in, "--output", out, "--host-mode", "resolve"}, {}, 2,
+         "--host-mode takes standard, no-str-choice"},
+        {{"--plugin", kBundle, "--input", in, "--output", out, "--cuda", "--host-mode", "no-cuda"}, {}, 2,
+         "--cuda needs a host mode with GPU rendering"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.back());

@@ -35,6 +35,7 @@ enum Exit : int {
 const char kUsageText[] =
     "usage: korvanta-render --plugin BUNDLE [--id ID] --input IN --output OUT\n"
     "                       [--param NAME=VALUE]... [--time T | --frames FIRST-LAST] [--cuda]\n"
+    "                       [--host-mode MODE]\n"
     "       korvanta-render --plugin BUNDLE [--id ID] --list-params\n"
     "\n"
     "Renders IN through the OpenFX image effect in BUNDLE (a NAME.ofx.bundle folder) into OUT.\n"
@@ -47,6 +48,8 @@ const char kUsageText[] =
     "  --time T            render time of a single image (default 0)\n"
     "  --list-params       list the effect's parameters and exit\n"
     "  --cuda              render as a CUDA host, from device memory on the host's stream\n"
+    "  --host-mode MODE    play another host: standard (default), no-str-choice, no-cuda,\n"
+    "                      no-keyframes, no-optional-properties or minimal\n"
     "\n"
     "exit codes: 0 done, 2 usage, 3 plug-in or bundle, 4 input image, 5 render, 6 output image\n";
 
@@ -63,6 +66,7 @@ struct Options {
     std::optional<std::string> frames;
     bool list_params = false;
     bool cuda = false;
+    korvanta::ofxhost::HostMode host_mode = korvanta::ofxhost::HostMode::Standard;
     bool help = false;
 };
 
@@ -115,6 +119,14 @@ Options parse_options(int argc, char** argv) {
             o.list_params = true;
         } else if (arg == "--cuda") {
             o.cuda = true;
+        } else if (arg == "--host-mode") {
+            const auto v = value();
+            const auto mode = korvanta::ofxhost::parse_host_mode(v);
+            if (!mode || *mode == korvanta::ofxhost::HostMode::Cuda) {
+                throw Failure(kUsage, "--host-mode takes standard, no-str-choice, no-cuda, no-keyframes, "
+                                      "no-optional-properties or minimal, not \"" + v + "\"");
+            }
+            o.host_mode = *mode;
         } else {
             throw Failure(kUsage, "unknown option " + arg + " (see --help)");
         }
@@ -130,6 +142,9 @@ Options parse_options(int argc, char** argv) {
     }
     if (o.input.empty() || o.output.empty()) {
         throw Failure(kUsage, "--input and --output are required");
+    }
+    if (o.cuda && !korvanta::ofxhost::host_options(o.host_mode).gpu_render) {
+        throw Failure(kUsage, "--cuda needs a host mode with GPU rendering");
     }
     if (o.time && o.frames) {
         throw Failure(kUsage, "--time is for a single image; a sequence renders each frame at its number");
@@ -184,7 +199,7 @@ private:
 };
 
 int run(const Options& o) {
-    host::HostOptions host_options;
+    host::HostOptions host_options = host::host_options(o.host_mode);
     host_options.cuda = o.cuda;
     host::Host ofx(host_options);
     host::Plugin& plugin = o.plugin.empty() ? ofx.load_from_search_path(o.id) : ofx.load(o.plugin, o.id);

@@ -3,6 +3,8 @@
 /// The process-wide user context: the user's folders, preferences and profile storages.
 
 #include "korvanta/user/camera/profile_storage.h"
+#include "korvanta/user/film/profile_storage.h"
+#include "korvanta/user/print/profile_storage.h"
 #include "korvanta/user/user_holder.h"
 
 #include <cstdint>
@@ -27,9 +29,13 @@ public:
     ~User() override;
 
     /// Never null after construction.
+    const std::shared_ptr<film::ProfileStorage>& get_film_storage() const noexcept { return film_storage; }
+    const std::shared_ptr<print::ProfileStorage>& get_print_storage() const noexcept { return print_storage; }
     const std::shared_ptr<camera::ProfileStorage>& get_camera_storage() const noexcept { return camera_storage; }
 
 private:
+    std::shared_ptr<film::ProfileStorage> film_storage;
+    std::shared_ptr<print::ProfileStorage> print_storage;
     std::shared_ptr<camera::ProfileStorage> camera_storage;
 };
 

@@ -7,6 +7,29 @@
 /// context it supports; `Instance` is one use of it, with its clips and parameters, the
 /// drivers a user's edits and the overlay's pen would send, and renders from host memory.
 /// Objects must not outlive the object that made them (Host > Plugin > Instance > Overlay).
+///
+/// The host is as strict as the standard: descriptor, instance, clip, parameter and
+/// interact property sets hold exactly the properties the standard defines for them, so a
+/// plug-in that sets any other name gets kOfxStatErrUnknown, as on a real host.
+///
+/// Host modes: a test plays one of the hosts a plug-in meets by making its Host from
+/// `host_options(mode)` (or by setting the HostOptions switches itself):
+///
+///     Host host(host_options(HostMode::NoStrChoice));
+///
+///   Standard              string choices, keyframes, the GPU render properties (no CUDA)
+///   Cuda                  as Standard, and renders may take the CUDA road
+///   NoStrChoice           "OfxParamHostPropSupportsStrChoice" 0: string-choice parameters
+///                         cannot be defined
+///   NoCuda                no GPU render extension: its properties exist nowhere
+///   NoKeyframes           the keyframe calls answer kOfxStatErrMissingHostFeature
+///   NoOptionalProperties  no GPU render properties, no spatial awareness, no host overlay
+///                         handles, no thumbnail flag
+///   Minimal               all of the restrictions above at once
+///
+/// To run a test in every mode, parametrise it over `all_host_modes()`;
+/// `host_mode_name` gives each a name for the test's label. korvanta-render takes the same
+/// names with --host-mode.
 
 #include <filesystem>
 #include <map>
@@ -131,7 +154,8 @@ struct Bundle;
 class Clip {
 public:
     explicit Clip(std::string name);
-    Clip(const Clip& descriptor);  ///< the instance of a descriptor
+    /// The instance of a descriptor; `thumbnail_flag` adds the host extension's thumbnail flag.
+    Clip(const Clip& descriptor, bool thumbnail_flag = true);
     Clip& operator=(const Clip&) = delete;
     ~Clip();
     const std::string& name() const { return name_; }
@@ -146,6 +170,8 @@ private:
     // Render-time state: the one image the clip holds and the images handed out.
     std::optional<ImageView> image_;
     double image_time_ = 0.0;
+    // The region of definition clipGetRegionOfDefinition answers when no image is held.
+    double rod_[4] = {0.0, 0.0, 0.0, 0.0};
     std::vector<std::unique_ptr<PropertySet>> fetched_;
 };
 
@@ -180,9 +206,31 @@ struct HostOptions {
     /// Report "OfxParamPropHasHostOverlayHandle" on 2-D position parameters.
     bool host_overlay_handles = false;
     /// Pose as a CUDA host: renders may then run from device memory of the CUDA stand-in
-    /// on a stream of the host's.
+    /// on a stream of the host's. Needs gpu_render.
     bool cuda = false;
+    /// Know the GPU render extension: its capability properties on the host, descriptors
+    /// and instances, and "OfxImageEffectPropCudaEnabled" in render arguments.
+    bool gpu_render = true;
+    /// Support string-choice parameters; without, defining one fails with kOfxStatErrUnknown.
+    bool str_choice = true;
+    /// Support keyframes; without, the keyframe calls (and setting a value at a time) answer
+    /// kOfxStatErrMissingHostFeature and parameters hold one value.
+    bool keyframes = true;
+    /// Define the properties a conforming host may leave out: spatial awareness, host overlay
+    /// handles ("OfxParamPropHasHostOverlayHandle" and its companion), the thumbnail flag.
+    bool optional_properties = true;
 };
+
+enum class HostMode { Standard, Cuda, NoStrChoice, NoCuda, NoKeyframes, NoOptionalProperties, Minimal };
+
+/// The options of a mode (see the top of this header).
+HostOptions host_options(HostMode mode);
+/// Every mode, Standard first.
+const std::vector<HostMode>& all_host_modes();
+/// "standard", "cuda", "no-str-choice", "no-cuda", "no-keyframes", "no-optional-properties", "minimal".
+std::string host_mode_name(HostMode mode);
+/// The mode of a name of host_mode_name; nullopt for another name.
+std::optional<HostMode> parse_host_mode(const std::string& name);
 
 class Host {
 public:
@@ -296,6 +344,8 @@ public:
     Plugin& plugin() const { return plugin_; }
     const std::string& context() const { return context_; }
     Effect& effect() { return *effect_; }
+    /// What the plug-in described for this instance's context.
+    const Effect& descriptor() const { return plugin_.context(context_); }
 
     // Parameters.
     bool has_param(const std::string& name) const;

@@ -21,6 +21,7 @@
 namespace korvanta::ofxhost {
 
 class Instance;
+struct HostOptions;
 
 /// int: Integer, Boolean, Choice; double: Double; string: String, StrChoice, Custom;
 /// vector: the multi-dimensional kinds (2D, 3D, RGB, RGBA), integer ones as whole numbers.
@@ -120,6 +121,8 @@ public:
     void set_owner(Instance* owner) { owner_ = owner; }
     /// Whether the host draws its own handle for 2-D positions defined here.
     bool host_overlay_handles = false;
+    /// The options of the host whose parameters these are; null for a set made alone.
+    const HostOptions* host_options = nullptr;
 
 private:
     Instance* owner_ = nullptr;

@@ -1,0 +1,205 @@
+#include <korvanta/gpu/channels.h>
+
+#include <cmath>
+#include <stdexcept>
+
+#include <korvanta/gpu/memory_holder.h>
+#include <korvanta/gpu/texture_holder.h>
+
+namespace korvanta {
+
+namespace impl {
+
+struct ChannelItem {
+  std::size_t key = 0;
+  std::array<bool, 4> enabled{};
+  std::shared_ptr<std::array<std::shared_ptr<MemoryHolder>, 4>> memory;
+};
+
+namespace {
+
+std::size_t scaled(std::size_t size, float factor) {
+  return static_cast<std::size_t>(std::floor(static_cast<float>(size) * factor));
+}
+
+std::size_t pack_key(const ChannelsDesc& desc) {
+  std::uint64_t key = 0;
+  for (int i = 0; i < 4; ++i) {
+    const float packed = desc.scale[i].x * 10000.0f + desc.scale[i].y * 100.0f;
+    key += static_cast<std::uint64_t>(packed) << i;
+  }
+  return static_cast<std::size_t>(key + desc.width * 1000000000ull + desc.height * 10000000ull);
+}
+
+}  // namespace
+
+class ChannelsHolder final : public korvanta::ChannelsHolder, public Command {
+ public:
+  ChannelsHolder(const void* command_queue, const ChannelsDesc& desc, const std::array<bool, 4>& enabled)
+      : Command(command_queue, false),
+        item_(std::make_shared<ChannelItem>()),
+        desc_(desc),
+        channels_(std::make_shared<std::array<ChannelsDesc, 4>>()) {
+    for (std::size_t i = 0; i < 4; ++i) {
+      ChannelsDesc& channel = (*channels_)[i];
+      channel = desc;
+      channel.width = scaled(desc.width, desc.scale[i].x);
+      channel.height = scaled(desc.height, desc.scale[i].y);
+    }
+    item_->key = pack_key(desc);
+    item_->enabled = enabled;
+    item_->memory = std::make_shared<std::array<std::shared_ptr<MemoryHolder>, 4>>();
+    for (std::size_t i = 0; i < 4; ++i) {
+      const std::size_t bytes = (*channels_)[i].width * (*channels_)[i].height * sizeof(float);
+      if (bytes != 0 && enabled[i]) (*item_->memory)[i] = MemoryHolder::Make(command_queue, nullptr, bytes, 8);
+    }
+  }
+
+  std::size_t get_width(int channel) const override { return channels_->at(index(channel)).width; }
+  std::size_t get_height(int channel) const override { return channels_->at(index(channel)).height; }
+  float2 get_scale(int channel) const override { return desc_.scale.at(index(channel)); }
+  ChannelsDesc get_desc() const override { return desc_; }
+  std::shared_ptr<MemoryHolder>& get_memory(int channel) override { return item_->memory->at(index(channel)); }
+  const std::shared_ptr<MemoryHolder>& get_memory(int channel) const override {
+    return item_->memory->at(index(channel));
+  }
+  std::size_t size() const override { return 4; }
+
+ private:
+  // A negative channel becomes a huge index, which the bounds check refuses as well.
+  static std::size_t index(int channel) { return static_cast<std::size_t>(channel); }
+
+  std::shared_ptr<ChannelItem> item_;
+  ChannelsDesc desc_;
+  std::shared_ptr<std::array<ChannelsDesc, 4>> channels_;
+};
+
+struct ChannelsInput {
+  ChannelsDesc desc;
+  std::array<bool, 4> enabled{};
+  std::shared_ptr<korvanta::ChannelsHolder> channels;
+  ChannelsTransform transform;
+};
+
+struct ChannelsOutput {
+  std::shared_ptr<korvanta::ChannelsHolder> channels;
+  ChannelsTransform transform;
+};
+
+}  // namespace impl
+
+namespace {
+
+// The per-channel integer as the kernels take it: a 4-byte int in every case, 0 when the stage does
+// not receive the integers.
+std::int32_t int_param(const ChannelsTransform& transform, bool received, int channel) {
+  return received ? transform.int_params[static_cast<std::size_t>(channel)] : 0;
+}
+
+}  // namespace
+
+std::shared_ptr<ChannelsHolder> ChannelsDesc::make(const void* command_queue, const std::array<bool, 4>& enabled) const {
+  return std::make_shared<impl::ChannelsHolder>(command_queue, *this, enabled);
+}
+
+ChannelsTransform ChannelsTransform::inverted() const {
+  ChannelsTransform copy = *this;
+  copy.direction = direction == 0 ? 1 : direction == 1 ? 0 : 2;
+  return copy;
+}
+
+ChannelsInput::ChannelsInput(const void* command_queue, const std::shared_ptr<TextureHolder>& source,
+                             const ChannelsTransform& transform, const std::array<float2, 4>& scale,
+                             const std::array<bool, 4>& enabled, bool wait_until_completed,
+                             const std::string& library_path)
+    : Kernel(command_queue, "image_to_one_channel", source, nullptr, wait_until_completed, library_path),
+      impl_(std::make_unique<impl::ChannelsInput>()) {
+  impl_->desc.width = source ? source->get_width() : 0;
+  impl_->desc.height = source ? source->get_height() : 0;
+  impl_->desc.scale = scale;
+  impl_->enabled = enabled;
+  impl_->transform = transform;
+}
+
+ChannelsInput::~ChannelsInput() = default;
+
+void ChannelsInput::set_source(const std::shared_ptr<TextureHolder>& source) {
+  Kernel::set_source(source);
+  impl_->desc.width = source ? source->get_width() : 0;
+  impl_->desc.height = source ? source->get_height() : 0;
+  if (!impl_->channels) return;
+  const ChannelsDesc held = impl_->channels->get_desc();
+  if (!source || held.width != impl_->desc.width || held.height != impl_->desc.height) impl_->channels.reset();
+}
+
+void ChannelsInput::set_destination(const std::shared_ptr<TextureHolder>&) { Kernel::set_destination(nullptr); }
+
+void ChannelsInput::set_transform(const ChannelsTransform& transform) { impl_->transform = transform; }
+ChannelsTransform& ChannelsInput::get_transform() { return impl_->transform; }
+std::shared_ptr<ChannelsHolder>& ChannelsInput::get_channels() { return impl_->channels; }
+
+void ChannelsInput::process() {
+  if (!impl_->channels) impl_->channels = impl_->desc.make(get_command_queue(), impl_->enabled);
+  const ChannelsHolder& channels = *impl_->channels;
+  const ChannelsTransform& t = impl_->transform;
+  const std::shared_ptr<TextureHolder> source = get_source();
+  for (int i = 0; i < static_cast<int>(channels.size()); ++i) {
+    const std::shared_ptr<MemoryHolder>& buffer = channels.get_memory(i);
+    if (!buffer) continue;
+    execute([&](CommandEncoder& encoder) {
+      const auto width = static_cast<std::int32_t>(channels.get_width(i));
+      const auto height = static_cast<std::int32_t>(channels.get_height(i));
+      encoder.set(source, 0);
+      encoder.set(buffer, 1);
+      encoder.set(width, 2);
+      encoder.set(height, 3);
+      encoder.set(std::int32_t{i}, 4);
+      encoder.set(t.factors_a[static_cast<std::size_t>(i)], 5);
+      encoder.set(t.factors_b[static_cast<std::size_t>(i)], 6);
+      encoder.set(int_param(t, t.int_params_in, i), 7);
+      encoder.set(std::int32_t{t.direction}, 8);
+      encoder.set(std::int32_t{t.mode}, 9);
+      return CommandEncoder::Size{channels.get_width(i), channels.get_height(i), 1};
+    });
+  }
+}
+
+ChannelsOutput::ChannelsOutput(const void* command_queue, const std::shared_ptr<TextureHolder>& destination,
+                               const std::shared_ptr<ChannelsHolder>& channels, const ChannelsTransform& transform,
+                               bool wait_until_completed, const std::string& library_path)
+    : Kernel(command_queue, "one_channel_to_image", nullptr, destination, wait_until_completed, library_path),
+      impl_(std::make_unique<impl::ChannelsOutput>(impl::ChannelsOutput{channels, transform})) {}
+
+ChannelsOutput::~ChannelsOutput() = default;
+
+void ChannelsOutput::set_source(const std::shared_ptr<TextureHolder>&) { Kernel::set_source(nullptr); }
+void ChannelsOutput::set_transform(const ChannelsTransform& transform) { impl_->transform = transform; }
+void ChannelsOutput::set_channels(const std::shared_ptr<ChannelsHolder>& channels) { impl_->channels = channels; }
+ChannelsTransform& ChannelsOutput::get_transform() { return impl_->transform; }
+
+void ChannelsOutput::process() {
+  if (!impl_->channels) throw std::invalid_argument("ChannelsOutput: no channels to merge");
+  const ChannelsHolder& channels = *impl_->channels;
+  const ChannelsTransform& t = impl_->transform;
+  const std::shared_ptr<TextureHolder> destination = get_destination();
+  for (int i = 0; i < static_cast<int>(channels.size()); ++i) {
+    const std::shared_ptr<MemoryHolder>& buffer = channels.get_memory(i);
+    if (!buffer) continue;
+    execute([&](CommandEncoder& encoder) {
+      encoder.set(destination, 0);
+      encoder.set(destination, 1);
+      encoder.set(buffer, 2);
+      encoder.set(static_cast<std::int32_t>(channels.get_width(i)), 3);
+      encoder.set(static_cast<std::int32_t>(channels.get_height(i)), 4);
+      encoder.set(std::int32_t{i}, 5);
+      encoder.set(t.factors_a[static_cast<std::size_t>(i)], 6);
+      encoder.set(t.factors_b[static_cast<std::size_t>(i)], 7);
+      encoder.set(int_param(t, t.int_params_out, i), 8);
+      encoder.set(std::int32_t{t.direction}, 9);
+      encoder.set(std::int32_t{t.mode}, 10);
+      return CommandEncoder::Size::From(destination);
+    });
+  }
+}
+
+}  // namespace korvanta

@@ -1,0 +1,190 @@
+// The single-channel buffers of the separable blurs: the split of a texture into one float plane
+// per channel, the row and column convolutions of a plane, and the merge of a plane back into one
+// channel of a texture.
+//
+// Split ("image_to_one_channel"): the plane pixel (x, y) of a w x h plane is the area-weighted mean
+// of the source texels its footprint covers (one texel at full resolution), channel i, then
+// transformed. Merge ("one_channel_to_image"): the plane is sampled bilinearly at the destination
+// pixel's centre (edges repeated), transformed, and mixed into channel i of the destination; the
+// other channels keep the destination's values.
+//
+// The transform of channel i, with a = factor_a, b = factor_b, k = the channel's integer:
+// - with k = 0, or a mode other than 0, values pass unchanged;
+// - mode 0 is the highlight weighting F(v) = expm1(a v) / a (F(v) = v for a = 0), whose blur
+//   weights bright values the more the larger a is; F(v) is linear for small a v, and a v is
+//   bounded at 80 so that F stays finite (values above 80 / a saturate);
+// - direction 0 applies F, direction 1 its inverse log1p(a y) / a, any other direction nothing;
+//   the blur splits with one direction and merges with the other, so that an unblurred plane comes
+//   back unchanged;
+// - b is the merge's opacity: destination = (1 - b) destination + b merged, and b = 1 replaces
+//   the channel exactly; the split does not use b.
+// The planes hold the values as the texture stores them: kernels that spread light hand the blur
+// linear light.
+//
+// Convolutions: out(x) = sum over k of weights[k] in(x + k - count / 2) along the row or the
+// column, texels beyond the edge mirrored with the edge repeated. Arguments 6 (the convolution
+// parameter) and 7 (the channel) do not change the arithmetic.
+
+#include <korvanta/module/kernel.h>
+
+using namespace korvanta::module;
+
+namespace {
+
+__device__ __forceinline__ float component(const float4& v, int i) {
+  return i == 0 ? v.x : i == 1 ? v.y : i == 2 ? v.z : v.w;
+}
+
+__device__ __forceinline__ void set_component(float4& v, int i, float value) {
+  if (i == 0) {
+    v.x = value;
+  } else if (i == 1) {
+    v.y = value;
+  } else if (i == 2) {
+    v.z = value;
+  } else {
+    v.w = value;
+  }
+}
+
+__device__ __forceinline__ float transform(float v, float a, int enabled, int direction, int mode) {
+  if (enabled == 0 || mode != 0 || a == 0.0f) {
+    return v;
+  }
+  if (direction == 0) {
+    return expm1f(fminf(a * v, 80.0f)) / a;
+  }
+  if (direction == 1) {
+    // A convex mix of F values keeps 1 + a y above 0; the bound only guards rounding.
+    return log1pf(fmaxf(a * v, -0.99999994f)) / a;
+  }
+  return v;
+}
+
+// Length of the overlap of [lo, hi) with texel i.
+__device__ __forceinline__ float covered(float lo, float hi, int i) {
+  return fmaxf(0.0f, fminf(hi, static_cast<float>(i + 1)) - fmaxf(lo, static_cast<float>(i)));
+}
+
+// Mean of channel c over the source texels under plane pixel (x, y) of a w x h plane.
+__device__ __forceinline__ float footprint_mean(const Texture2D& source, int x, int y, int w, int h, int c) {
+  const int sw = static_cast<int>(source.width);
+  const int sh = static_cast<int>(source.height);
+  if (sw == w && sh == h) {
+    return component(read(source, x, y), c);
+  }
+  const float sx = static_cast<float>(sw) / static_cast<float>(w);
+  const float sy = static_cast<float>(sh) / static_cast<float>(h);
+  const float x0 = x * sx, x1 = (x + 1) * sx;
+  const float y0 = y * sy, y1 = (y + 1) * sy;
+  const int i0 = max(0, static_cast<int>(floorf(x0)));
+  const int i1 = min(sw, static_cast<int>(ceilf(x1)));
+  const int j0 = max(0, static_cast<int>(floorf(y0)));
+  const int j1 = min(sh, static_cast<int>(ceilf(y1)));
+  float sum = 0.0f;
+  float total = 0.0f;
+  for (int j = j0; j < j1; ++j) {
+    const float wy = covered(y0, y1, j);
+    for (int i = i0; i < i1; ++i) {
+      const float weight = wy * covered(x0, x1, i);
+      sum += weight * component(read(source, i, j), c);
+      total += weight;
+    }
+  }
+  return total > 0.0f ? sum / total : 0.0f;
+}
+
+// Bilinear sample of a w x h plane at the centre of destination pixel (x, y) of dw x dh.
+__device__ __forceinline__ float plane_sample(const float* plane, int w, int h, int x, int y, int dw, int dh) {
+  if (w == dw && h == dh) {
+    return plane[static_cast<size_t>(y) * w + x];
+  }
+  const float fx = fminf(fmaxf((x + 0.5f) * w / dw - 0.5f, 0.0f), static_cast<float>(w - 1));
+  const float fy = fminf(fmaxf((y + 0.5f) * h / dh - 0.5f, 0.0f), static_cast<float>(h - 1));
+  const int i = static_cast<int>(fx);
+  const int j = static_cast<int>(fy);
+  const int i1 = min(i + 1, w - 1);
+  const int j1 = min(j + 1, h - 1);
+  const float a = fx - i;
+  const float b = fy - j;
+  const float* r0 = plane + static_cast<size_t>(j) * w;
+  const float* r1 = plane + static_cast<size_t>(j1) * w;
+  const float top = r0[i] + a * (r0[i1] - r0[i]);
+  const float bottom = r1[i] + a * (r1[i1] - r1[i]);
+  return top + b * (bottom - top);
+}
+
+// One output value of a convolution along a line of n values spaced `stride` apart.
+__device__ __forceinline__ float convolve_line(const float* line, int n, int stride, int at, const float* weights,
+                                               int count) {
+  const int half = count / 2;
+  float sum = 0.0f;
+  if (at - half >= 0 && at - half + count <= n) {
+    const float* p = line + static_cast<long long>(at - half) * stride;
+    for (int k = 0; k < count; ++k) {
+      sum += weights[k] * p[static_cast<long long>(k) * stride];
+    }
+    return sum;
+  }
+  for (int k = 0; k < count; ++k) {
+    sum += weights[k] * line[static_cast<long long>(mirror(at + k - half, n)) * stride];
+  }
+  return sum;
+}
+
+// One pixel of a row (or column) convolution of a width x height plane.
+__device__ __forceinline__ void convolve(const float* input, float* output, int width, int height,
+                                         const float* weights, int count, bool rows) {
+  const int x = pixel_x();
+  const int y = pixel_y();
+  if (x >= width || y >= height) {
+    return;
+  }
+  const size_t at = static_cast<size_t>(y) * width + x;
+  output[at] = rows ? convolve_line(input + (at - x), width, 1, x, weights, count)
+                    : convolve_line(input + x, height, width, y, weights, count);
+}
+
+}  // namespace
+
+KORVANTA_KERNEL(image_to_one_channel, Texture2D source, float* plane, int width, int height, int channel,
+                float factor_a, float factor_b, int int_param, int direction, int mode) {
+  const int x = pixel_x();
+  const int y = pixel_y();
+  if (x >= width || y >= height) {
+    return;
+  }
+  (void)factor_b;
+  const float v = footprint_mean(source, x, y, width, height, channel);
+  plane[static_cast<size_t>(y) * width + x] = transform(v, factor_a, int_param, direction, mode);
+}
+
+KORVANTA_KERNEL(one_channel_to_image, Texture2D destination, Texture2D target, const float* plane, int width,
+                int height, int channel, float factor_a, float factor_b, int int_param, int direction, int mode) {
+  const int x = pixel_x();
+  const int y = pixel_y();
+  if (!inside(target, x, y) || width <= 0 || height <= 0) {
+    return;
+  }
+  const float s = plane_sample(plane, width, height, x, y, static_cast<int>(target.width),
+                               static_cast<int>(target.height));
+  const float merged = transform(s, factor_a, int_param, direction, mode);
+  float4 v = read(destination, x, y);
+  const float value = factor_b == 1.0f ? merged : (1.0f - factor_b) * component(v, channel) + factor_b * merged;
+  set_component(v, channel, value);
+  write(target, x, y, v);
+}
+
+KORVANTA_KERNEL(kernel_convolve_horizontal, const float* input, float* output, int width, int height,
+                const float* weights, int count, int param, int channel) {
+  (void)param;
+  (void)channel;
+  convolve(input, output, width, height, weights, count, true);
+}
+
+KORVANTA_KERNEL(kernel_convolve_vertical, const float* input, float* output, int width, int height,
+                const float* weights, int count, int param, int channel) {
+  (void)param;
+  (void)channel;
+  convolve(input, output, width, height, weights, count, false);
+}

@@ -1,0 +1,328 @@
+// The separable blur: its tap generators, the launches of one run, and the result of the built
+// module against a CPU reference.
+
+#include <cmath>
+#include <map>
+#include <numeric>
+
+#include <gmock/gmock.h>
+
+#include <korvanta/gpu/unary_kernel.h>
+
+#include "fixture.h"
+
+namespace korvanta {
+namespace {
+
+using test::Image;
+using test::recorded;
+using test::recorded_object;
+using test::recording_module;
+using test::texture_object;
+using Texture = std::shared_ptr<TextureHolder>;
+using testing::ElementsAre;
+
+struct Taps {
+  std::size_t count;
+  float scale;
+};
+
+Taps taps(float radius, float accuracy = 0.001f) {
+  std::any data = GaussianBlurOptions{make_float4(radius, 0, 0, 0), accuracy};
+  std::vector<float> w;
+  const float scale = gaussian_blur_weights(0, w, data);
+  return {w.size(), scale};
+}
+
+TEST(GaussianWeights, TapCountsAndScales) {
+  const struct {
+    float radius;
+    std::size_t count;
+    float scale;
+  } cases[] = {
+      {10.0f, 23, 1.0f},  {40.0f, 23, 0.25f}, {17.0f, 39, 1.0f}, {17.5f, 23, 0.5f},
+      {0.0f, 0, 1.0f},    {0.5f, 7, 1.0f},    {-2.0f, 0, 1.0f},  {INFINITY, 0, 1.0f},
+      {NAN, 0, 1.0f},
+  };
+  for (const auto& c : cases) {
+    const Taps t = taps(c.radius);
+    EXPECT_EQ(t.count, c.count) << c.radius;
+    EXPECT_EQ(t.scale, c.scale) << c.radius;
+  }
+  // Sigma 1.3 at accuracy 1e-8 reaches 9 taps, the minimum of 11 holds; 20 is halved to 10.
+  EXPECT_EQ(taps(2.6f, 1e-8f).count, 11u);
+  EXPECT_EQ(taps(20.0f, 1e-8f).count, 33u);
+  EXPECT_EQ(taps(20.0f, 1e-8f).scale, 0.5f);
+  std::size_t largest = 0;
+  for (float r = 0.25f; r < 300.0f; r += 0.25f) largest = std::max(largest, taps(r).count);
+  EXPECT_EQ(largest, 39u);
+}
+
+TEST(GaussianWeights, ShapesOfTheTaps) {
+  std::vector<float> w;
+  make_gaussian_weights(w, 3, 1.0f);
+  const float e = std::exp(-0.5f), sum = 1 + 2 * e;
+  EXPECT_THAT(w, testing::Pointwise(testing::FloatNear(1e-7f), {e / sum, 1 / sum, e / sum}));
+  // An even count has the extra tap on the negative side: the peak is at index 2 of 4.
+  make_gaussian_weights(w, 4, 1.0f);
+  EXPECT_EQ(std::max_element(w.begin(), w.end()) - w.begin(), 2);
+  EXPECT_FLOAT_EQ(w[1], w[3]);
+  make_gaussian_weights(w, 5, 0.0f);
+  EXPECT_THAT(w, ElementsAre(0, 0, 1, 0, 0));
+
+  std::any data = GaussianBlurOptions{make_float4(10, 0, 0, 0), 0.001f};
+  gaussian_blur_weights(0, w, data);
+  EXPECT_NEAR(std::accumulate(w.begin(), w.end(), 0.0), 1.0, 1e-6);
+  EXPECT_FLOAT_EQ(w[12] / w[11], std::exp(-0.5f / 25.0f));
+}
+
+TEST(SplineWeights, Taps) {
+  std::vector<float> w;
+  make_spline_weights(0.0f, w);
+  EXPECT_THAT(w, ElementsAre(1.0f));
+  make_spline_weights(1.0f, w);
+  ASSERT_EQ(w.size(), 15u);
+  const float sum = 0.125f + 1.3333334f + 0.125f;
+  for (std::size_t i = 0; i < 15; ++i) {
+    const float expected = i == 7 ? 1.3333334f / sum : (i == 6 || i == 8) ? 0.125f / sum : 0.0f;
+    EXPECT_FLOAT_EQ(w[i], expected) << i;
+  }
+  // Radius 20: a = 30, b = 15, 19 taps each side, all inside the support.
+  make_spline_weights(20.0f, w);
+  EXPECT_EQ(w.size(), 39u);
+  EXPECT_GT(w.front(), 0.0f);
+  EXPECT_NEAR(std::accumulate(w.begin(), w.end(), 0.0), 1.0, 1e-6);
+}
+
+TEST(GaussianWeights, OtherUserDataIsRefused) {
+  std::any data = 3;
+  std::vector<float> w;
+  EXPECT_THROW(gaussian_blur_weights(0, w, data), std::bad_any_cast);
+  std::any none;
+  EXPECT_EQ(gaussian_blur_weights(0, w, none), 1.0f);
+  EXPECT_TRUE(w.empty());
+}
+
+class GaussianBlurLaunches : public testing::Test {
+ protected:
+  void SetUp() override {
+    queue = test::make_queue();
+    test::take_launches();
+  }
+
+  // Launch names with the textures and buffers they bind: S, D for the two textures, a letter per
+  // buffer in order of appearance.
+  std::vector<std::string> trace(const Texture& s, const Texture& d) {
+    // Per kernel: how many leading parameters are textures or buffers, and where the channel is.
+    static const std::map<std::string, std::pair<std::size_t, int>> layout{
+        {"kernel_korvanta_pass", {2, -1}},       {"image_to_one_channel", {2, 4}},
+        {"one_channel_to_image", {3, 5}},        {"kernel_convolve_horizontal", {2, 7}},
+        {"kernel_convolve_vertical", {2, 7}}};
+    std::map<std::uint64_t, std::string> names{{texture_object(s), "S"}, {texture_object(d), "D"}};
+    char next = 'a';
+    std::vector<std::string> out;
+    for (const RecordedLaunch& launch : test::take_launches()) {
+      const auto [objects, channel] = layout.at(launch.name);
+      std::string line = launch.name + "(";
+      for (std::size_t i = 0; i < objects; ++i) {
+        const std::uint64_t object = recorded_object(launch.params[i]);
+        if (!names.contains(object)) names[object] = std::string(1, next++);
+        line += (i ? "," : "") + names[object];
+      }
+      if (channel >= 0) line += ";" + std::to_string(recorded<int>(launch.params[static_cast<std::size_t>(channel)]));
+      out.push_back(line + ")");
+    }
+    return out;
+  }
+
+  Texture texture(std::size_t w, std::size_t h) { return TextureHolder::Make(queue, test::desc_of(w, h)); }
+
+  const void* queue = nullptr;
+};
+
+TEST_F(GaussianBlurLaunches, OneRunSplitsConvolvesCopiesAndMerges) {
+  const Texture s = texture(32, 16), d = texture(32, 16);
+  GaussianBlur blur(queue, s, d, make_float4(2, 0, 40, 0), ChannelsTransform{}, 0, 0.001f, false, recording_module);
+  blur.process();
+  EXPECT_THAT(trace(s, d),
+              ElementsAre("image_to_one_channel(S,a;0)", "image_to_one_channel(S,b;2)",
+                          "kernel_convolve_horizontal(a,c;0)", "kernel_convolve_vertical(c,a;0)",
+                          "kernel_convolve_horizontal(b,d;2)", "kernel_convolve_vertical(d,b;2)",
+                          // G and A are not blurred: they come from the source.
+                          "kernel_korvanta_pass(S,D)", "one_channel_to_image(D,D,a;0)", "one_channel_to_image(D,D,b;2)"));
+}
+
+TEST_F(GaussianBlurLaunches, ConvolutionArgumentsFollowTheChannel) {
+  const Texture s = texture(32, 16);
+  GaussianBlur blur(queue, s, s, make_float4(0, 0, 40, 0), ChannelsTransform{}, 5, 0.001f, false, recording_module);
+  blur.process();
+  const auto launches = test::take_launches();
+  ASSERT_EQ(launches.size(), 4u);  // in place, all other channels untouched: no copy
+  for (const RecordedLaunch& l : {launches[1], launches[2]}) {
+    EXPECT_EQ(recorded<int>(l.params[2]), 8);  // radius 40 works at a quarter
+    EXPECT_EQ(recorded<int>(l.params[3]), 4);
+    EXPECT_EQ(recorded<int>(l.params[5]), 23);
+    EXPECT_EQ(recorded<int>(l.params[6]), 5);
+  }
+}
+
+TEST_F(GaussianBlurLaunches, RadiiOfZeroCopyTheSource) {
+  const Texture s = texture(8, 8), d = texture(8, 8);
+  GaussianBlur blur(queue, s, d, 0.0f, ChannelsTransform{}, 0, 0.001f, false, recording_module);
+  blur.process();
+  EXPECT_THAT(trace(s, d), ElementsAre("kernel_korvanta_pass(S,D)"));
+  blur.process(s, s);
+  EXPECT_TRUE(test::take_launches().empty());
+  blur.process(nullptr, d);
+  EXPECT_TRUE(test::take_launches().empty());
+}
+
+TEST_F(GaussianBlurLaunches, RadiusAndTransformChanges) {
+  GaussianBlur blur(queue);
+  const auto& data = std::any_cast<const GaussianBlurOptions&>(blur.get_options().user_data);
+  EXPECT_EQ(data.radius.w, 0.0f);
+  EXPECT_EQ(data.accuracy, 0.001f);
+
+  blur.set_user_data(std::any{});
+  blur.set_radius(make_float4(1, 2, 3, 4));
+  const auto& set = std::any_cast<const GaussianBlurOptions&>(blur.get_options().user_data);
+  EXPECT_EQ(set.radius.w, 4.0f);
+  EXPECT_EQ(set.accuracy, 0.001f);
+
+  // A float radius never blurs alpha.
+  GaussianBlur rgb(queue, nullptr, nullptr, 5.0f, ChannelsTransform{}, 0, 1e-8f, false, "");
+  const auto& o = std::any_cast<const GaussianBlurOptions&>(rgb.get_options().user_data);
+  EXPECT_EQ(o.radius.z, 5.0f);
+  EXPECT_EQ(o.radius.w, 0.0f);
+  EXPECT_EQ(o.accuracy, 1e-8f);
+
+  EXPECT_THROW(blur.set_user_data(std::string("other")), std::bad_any_cast);
+  EXPECT_THROW(blur.set_radius(make_float4(1, 1, 1, 1)), std::bad_any_cast);
+
+  ChannelsTransform t;
+  t.direction = 0;
+  blur.set_transform(t);
+  EXPECT_TRUE(test::take_launches().empty());
+}
+
+// ---- the built module against a CPU reference ----
+
+int mirror(int i, int n) {
+  while (i < 0 || i >= n) i = i < 0 ? -1 - i : 2 * n - 1 - i;
+  return i;
+}
+
+using Plane = std::vector<double>;
+
+Plane convolve(const Plane& in, int w, int h, const std::vector<float>& taps, bool rows) {
+  Plane out(in.size());
+  const int half = static_cast<int>(taps.size()) / 2;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      double sum = 0;
+      for (int k = 0; k < static_cast<int>(taps.size()); ++k) {
+        const int xi = rows ? mirror(x + k - half, w) : x, yi = rows ? y : mirror(y + k - half, h);
+        sum += taps[static_cast<std::size_t>(k)] * in[static_cast<std::size_t>(yi * w + xi)];
+      }
+      out[static_cast<std::size_t>(y * w + x)] = sum;
+    }
+  return out;
+}
+
+// The reference blur of channel c: reduce by box means, convolve rows and columns, enlarge
+// bilinearly with repeated edges.
+Plane reference(const Image& in, int c, float radius, float accuracy) {
+  std::any data = GaussianBlurOptions{make_float4(radius, 0, 0, 0), accuracy};
+  std::vector<float> taps;
+  const float scale = gaussian_blur_weights(0, taps, data);
+  const int W = static_cast<int>(in.width), H = static_cast<int>(in.height);
+  const int step = static_cast<int>(1 / scale), w = W / step, h = H / step;
+  Plane p(static_cast<std::size_t>(w * h), 0.0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      for (int j = 0; j < step; ++j)
+        for (int i = 0; i < step; ++i) p[y * w + x] += in.at(x * step + i, y * step + j, c);
+      p[y * w + x] /= step * step;
+    }
+  p = convolve(convolve(p, w, h, taps, true), w, h, taps, false);
+  Plane out(static_cast<std::size_t>(W * H));
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      const double fx = std::clamp((x + 0.5) * w / W - 0.5, 0.0, w - 1.0);
+      const double fy = std::clamp((y + 0.5) * h / H - 0.5, 0.0, h - 1.0);
+      const int i = static_cast<int>(fx), j = static_cast<int>(fy);
+      const int i1 = std::min(i + 1, w - 1), j1 = std::min(j + 1, h - 1);
+      const double a = fx - i, b = fy - j;
+      const double top = p[j * w + i] + a * (p[j * w + i1] - p[j * w + i]);
+      const double bottom = p[j1 * w + i] + a * (p[j1 * w + i1] - p[j1 * w + i]);
+      out[y * W + x] = top + b * (bottom - top);
+    }
+  return out;
+}
+
+Image noise(std::size_t w, std::size_t h) {
+  Image image{w, h, std::vector<float>(w * h * 4)};
+  std::uint32_t state = 12345;
+  for (float& v : image.values) {
+    state = state * 1664525u + 1013904223u;
+    v = static_cast<float>(state >> 8) / 16777216.0f * 2.0f - 0.25f;
+  }
+  return image;
+}
+
+class GaussianBlurModule : public testing::Test {
+ protected:
+  void SetUp() override { queue = test::make_queue(); }
+  const void* queue = nullptr;
+};
+
+TEST_F(GaussianBlurModule, MatchesTheReferenceAndCopiesUntouchedChannels) {
+  const Image in = noise(40, 24);
+  const Texture source = test::upload(queue, in);
+  // The destination holds other values first: whatever the blur does not write must not survive.
+  const Texture destination = test::upload(queue, Image{40, 24, std::vector<float>(40 * 24 * 4, 9.0f)});
+  const float4 radius = make_float4(3.0f, 0.0f, 20.0f, 1.0f);
+  GaussianBlur(queue, source, destination, radius, ChannelsTransform{}, 0, 1e-8f, false, "").process();
+  const Image out = test::read(destination);
+  const float radii[] = {3.0f, 0.0f, 20.0f, 1.0f};
+  for (int c = 0; c < 4; ++c) {
+    if (radii[c] == 0.0f) {
+      for (std::size_t i = 0; i < 40 * 24; ++i) ASSERT_EQ(out.values[4 * i + 1], in.values[4 * i + 1]);
+      continue;
+    }
+    const Plane expected = reference(in, c, radii[c], 1e-8f);
+    for (std::size_t i = 0; i < expected.size(); ++i)
+      ASSERT_NEAR(out.values[4 * i + static_cast<std::size_t>(c)], expected[i], 2e-6) << "channel " << c << " pixel " << i;
+  }
+}
+
+TEST_F(GaussianBlurModule, InPlaceEqualsOutOfPlace) {
+  const Image in = noise(19, 13);
+  const Texture a = test::upload(queue, in), b = test::upload(queue, in);
+  const Texture out = TextureHolder::Make(queue, test::desc_of(19, 13));
+  GaussianBlur blur(queue, make_float4(2.5f, 1.0f, 0.0f, 4.0f), ChannelsTransform{}, 0, 0.001f, false, "");
+  blur.process(a, out);
+  blur.process(b, b);
+  EXPECT_EQ(test::read(out).values, test::read(b).values);
+}
+
+TEST_F(GaussianBlurModule, TheTransformWeightsHighlightsAndKeepsFlatAreas) {
+  Image spike{15, 15, std::vector<float>(15 * 15 * 4, 0.1f)};
+  spike.at(7, 7, 0) = spike.at(7, 7, 1) = 2.0f;
+  const Texture source = test::upload(queue, spike);
+  ChannelsTransform t;
+  t.direction = 0;
+  t.factors_a = {6.0f, 0.0f, 6.0f, 0.0f};
+  t.int_params = {1, 0, 0, 0};
+  const Texture weighted = TextureHolder::Make(queue, test::desc_of(15, 15));
+  GaussianBlur(queue, source, weighted, 3.0f, t, 0, 0.001f, false, "").process();
+  const Image out = test::read(weighted);
+  // Channel 0 is transformed, channel 1 blurred plainly, channel 2 (integer 0) also plainly.
+  EXPECT_GT(out.at(9, 7, 0), out.at(9, 7, 1) + 0.1f);
+  EXPECT_FLOAT_EQ(out.at(9, 7, 2), 0.1f);
+  EXPECT_NEAR(out.at(0, 0, 0), 0.1f, 1e-5f);
+  EXPECT_EQ(out.at(3, 3, 3), 0.1f);
+}
+
+}  // namespace
+}  // namespace korvanta
