@@ -30,8 +30,10 @@ bool applies_lut(const StreamSpace& space, int direction) {
 }  // namespace
 
 CLutCubeCache& stream_transform_lut_cache() {
-  static CLutCubeCache cache;
-  return cache;
+  // Never destroyed: its tables go with the process. Releasing them from a static destructor
+  // would make CUDA calls after the runtime's per-thread state has gone at exit.
+  static CLutCubeCache* const cache = new CLutCubeCache;
+  return *cache;
 }
 
 StreamTransform::StreamTransform(const void* command_queue, const std::shared_ptr<TextureHolder>& source,
