@@ -1,5 +1,5 @@
 #pragma once
-// Shared set-up of the effect kernels' tests: a queue of the stand-in, textures made from host
+// Shared set-up of the effect kernels' tests: a stand-in device, a queue, textures filled from
 // pixels, and an encoder that keeps what a kernel's setup encodes.
 
 #include <cstring>
@@ -16,75 +16,68 @@
 
 namespace korvanta::test {
 
-using Texture = std::shared_ptr<TextureHolder>;
+struct Pixel {
+  float r, g, b, a;
+};
 
-/// A queue of a fresh device cache over one device. Caches live to the end of the process, since
-/// the layer's per-queue records outlive any one cache.
-inline const void* make_queue(int major = 8, unsigned workers = 2) {
+/// A queue of a fresh device cache over one stand-in device. Caches live to the end of the
+/// process: a stream address must not come back while the layer's per-queue records hold it.
+inline const void* make_queue(int major = 8) {
   cuda_host::Config config = cuda_host::default_config();
   config.devices.front().major = major;
-  config.workers = workers;
+  config.workers = 2;
   cuda_host::configure(config);
   static std::vector<std::unique_ptr<gpu_device_cache>> caches;
   caches.push_back(std::make_unique<gpu_device_cache>());
   return caches.back()->get_default_command_queue();
 }
 
-/// RGBA floats, row after row.
-struct Image {
-  std::size_t width = 0, height = 0;
-  std::vector<float> values;
-  float* at(std::size_t x, std::size_t y) { return &values[4 * (y * width + x)]; }
-  const float* at(std::size_t x, std::size_t y) const { return &values[4 * (y * width + x)]; }
-};
-
-inline Image blank(std::size_t width, std::size_t height) { return {width, height, std::vector<float>(width * height * 4)}; }
-
-inline TextureDesc desc_of(std::size_t width, std::size_t height, TextureDesc::PixelFormat format) {
+/// A float RGBA 2-D texture of the pixels.
+inline std::shared_ptr<TextureHolder> make_texture(const void* queue, std::size_t width, std::size_t height,
+                                                   const std::vector<Pixel>& pixels = {},
+                                                   TextureDesc::PixelFormat format = TextureDesc::rgba_float) {
   TextureDesc desc;
   desc.width = width;
   desc.height = height;
   desc.pixel_format = format;
-  return desc;
+  return desc.make(queue, pixels.empty() ? nullptr : pixels.data());
 }
 
-inline Texture upload(const void* queue, const Image& image, TextureDesc::PixelFormat format = TextureDesc::rgba_float) {
-  return TextureHolder::Make(queue, desc_of(image.width, image.height, format), image.values.data());
+inline std::vector<Pixel> flat(std::size_t width, std::size_t height, Pixel p) {
+  return std::vector<Pixel>(width * height, p);
 }
 
-inline Texture make_texture(const void* queue, std::size_t width, std::size_t height,
-                            TextureDesc::PixelFormat format = TextureDesc::rgba_float) {
-  return TextureHolder::Make(queue, desc_of(width, height, format));
+inline std::vector<Pixel> read(const std::shared_ptr<TextureHolder>& texture) {
+  std::vector<float> bytes;
+  EXPECT_EQ(texture->get_bytes(bytes).code.value(), 0);
+  std::vector<Pixel> out(bytes.size() / 4);
+  std::memcpy(out.data(), bytes.data(), out.size() * sizeof(Pixel));
+  return out;
 }
 
-inline Image download(const Texture& texture) {
-  Image image{texture->get_width(), texture->get_height(), {}};
-  EXPECT_FALSE(texture->get_bytes(image.values));
-  return image;
-}
-
-/// Keeps the bytes and textures of every argument a kernel encodes.
+/// Keeps every argument a setup encodes: raw bytes by index, textures by index.
 struct RecordingEncoder : CommandEncoder {
-  std::map<int, std::vector<unsigned char>> bytes;
-  std::map<int, Texture> textures;
-
   std::size_t get_block_max_size() const override { return 256; }
-  void set(const void* data, std::size_t count, int index) override {
-    const auto* p = static_cast<const unsigned char*>(data);
-    bytes[index].assign(p, p + count);
+  void set(const void* bytes, std::size_t count, int index) override {
+    const auto* p = static_cast<const unsigned char*>(bytes);
+    values[index] = std::vector<unsigned char>(p, p + count);
   }
-  void set(const std::shared_ptr<MemoryHolder>&, int) override {}
-  void set(const Texture& texture, int index) override { textures[index] = texture; }
+  void set(const std::shared_ptr<MemoryHolder>&, int index) override { values[index] = {}; }
+  void set(const std::shared_ptr<TextureHolder>& texture, int index) override { textures[index] = texture; }
   using CommandEncoder::set;
 
   template <class T>
-  T value(int index) const {
+  T get(int index) const {
+    const auto& v = values.at(index);
+    EXPECT_EQ(v.size(), sizeof(T)) << "argument " << index;
     T out{};
-    const std::vector<unsigned char>& b = bytes.at(index);
-    EXPECT_EQ(b.size(), sizeof out) << "argument " << index;
-    std::memcpy(&out, b.data(), std::min(b.size(), sizeof out));
+    std::memcpy(&out, v.data(), std::min(v.size(), sizeof(T)));
     return out;
   }
+  std::size_t count() const { return values.size() + textures.size(); }
+
+  std::map<int, std::vector<unsigned char>> values;
+  std::map<int, std::shared_ptr<TextureHolder>> textures;
 };
 
 }  // namespace korvanta::test

@@ -13,8 +13,17 @@
 namespace korvanta {
 namespace {
 
-using test::Image;
-using test::Texture;
+using Texture = std::shared_ptr<TextureHolder>;
+
+// RGBA floats, row after row.
+struct Image {
+  std::size_t width = 0, height = 0;
+  std::vector<float> values;
+  float* at(std::size_t x, std::size_t y) { return &values[4 * (y * width + x)]; }
+  const float* at(std::size_t x, std::size_t y) const { return &values[4 * (y * width + x)]; }
+};
+
+Image blank(std::size_t width, std::size_t height) { return {width, height, std::vector<float>(width * height * 4)}; }
 namespace colour = processor::colour;
 
 // The full input list, whatever the process's flags.
@@ -51,10 +60,15 @@ class StreamTransformTest : public testing::Test {
 
   Image run(const StreamSpace& s, int direction, const Image& in, float impact = 1.0f,
             TextureDesc::PixelFormat format = TextureDesc::rgba_float) {
-    const Texture source = test::upload(queue, in, format);
-    const Texture destination = test::make_texture(queue, in.width, in.height, format);
+    std::vector<test::Pixel> pixels(in.width * in.height);
+    std::memcpy(pixels.data(), in.values.data(), in.values.size() * sizeof(float));
+    const Texture source = test::make_texture(queue, in.width, in.height, pixels, format);
+    const Texture destination = test::make_texture(queue, in.width, in.height, {}, format);
     StreamTransform(queue, nullptr, nullptr, s, direction, impact).process(source, destination);
-    return test::download(destination);
+    const std::vector<test::Pixel> out = test::read(destination);
+    Image image = blank(in.width, in.height);
+    std::memcpy(image.values.data(), out.data(), image.values.size() * sizeof(float));
+    return image;
   }
 
   const void* queue = nullptr;
@@ -68,10 +82,10 @@ TEST_F(StreamTransformTest, GammaSpacesAndTheCameraTakeThePlaceholderTable) {
       ASSERT_TRUE(encoder.textures.at(2)) << id;
       EXPECT_EQ(encoder.textures.at(2)->get_width(), 1u);
       EXPECT_EQ(encoder.textures.at(2)->get_depth(), 1u);
-      EXPECT_FALSE(encoder.value<bool>(8)) << id;
-      EXPECT_EQ(encoder.value<bool>(9), std::string(id) == "apple_gamma") << id;
-      EXPECT_EQ(encoder.value<std::int32_t>(7), direction);
-      EXPECT_EQ(encoder.value<float>(10), 1.0f);
+      EXPECT_FALSE(encoder.get<bool>(8)) << id;
+      EXPECT_EQ(encoder.get<bool>(9), std::string(id) == "apple_gamma") << id;
+      EXPECT_EQ(encoder.get<std::int32_t>(7), direction);
+      EXPECT_EQ(encoder.get<float>(10), 1.0f);
     }
   }
 }
@@ -85,34 +99,34 @@ TEST_F(StreamTransformTest, ParameterBlocksAndMatricesPassByteForByte) {
   s.transform_func.params_b.flag = 7;
   s.transform_func.params_b.values[9] = 2.5f;
   const test::RecordingEncoder encoder = arguments(s, 1, 0.25f);
-  ASSERT_EQ(encoder.bytes.at(3).size(), 28u);
-  ASSERT_EQ(encoder.bytes.at(4).size(), 44u);
-  EXPECT_EQ(std::memcmp(encoder.bytes.at(3).data(), &s.transform_func.params_a, 28), 0);
-  EXPECT_EQ(std::memcmp(encoder.bytes.at(4).data(), &s.transform_func.params_b, 44), 0);
-  const auto a = encoder.value<std::array<float, 16>>(5);
-  const auto b = encoder.value<std::array<float, 16>>(6);
+  ASSERT_EQ(encoder.values.at(3).size(), 28u);
+  ASSERT_EQ(encoder.values.at(4).size(), 44u);
+  EXPECT_EQ(std::memcmp(encoder.values.at(3).data(), &s.transform_func.params_a, 28), 0);
+  EXPECT_EQ(std::memcmp(encoder.values.at(4).data(), &s.transform_func.params_b, 44), 0);
+  const auto a = encoder.get<std::array<float, 16>>(5);
+  const auto b = encoder.get<std::array<float, 16>>(6);
   EXPECT_EQ(a, s.transform_func.matrix_a);  // column after column, as stored
   EXPECT_EQ(b, s.transform_func.matrix_b);
-  EXPECT_EQ(encoder.value<float>(10), 0.25f);
+  EXPECT_EQ(encoder.get<float>(10), 0.25f);
 }
 
 TEST_F(StreamTransformTest, CineonInputHasOnlyTheTableIntoLog) {
   const test::RecordingEncoder into_working = arguments(space("cineon_log"), 1);
   EXPECT_EQ(into_working.textures.at(2)->get_width(), 1u);
-  EXPECT_FALSE(into_working.value<bool>(8));
+  EXPECT_FALSE(into_working.get<bool>(8));
   const test::RecordingEncoder into_log = arguments(space("cineon_log"), 0);
   EXPECT_EQ(into_log.textures.at(2)->get_width(), 65u);
   EXPECT_EQ(into_log.textures.at(2)->get_depth(), 65u);
-  EXPECT_TRUE(into_log.value<bool>(8));
-  EXPECT_FALSE(into_log.value<bool>(9));
+  EXPECT_TRUE(into_log.get<bool>(8));
+  EXPECT_FALSE(into_log.get<bool>(9));
 }
 
 TEST_F(StreamTransformTest, OtherDirectionsTakeThePlaceholderAndTheForwardFlag) {
   const test::RecordingEncoder encoder = arguments(space("aces_cct_ap1"), 2);
   EXPECT_EQ(encoder.textures.at(2)->get_width(), 1u);
-  EXPECT_TRUE(encoder.value<bool>(8));  // the forward table's presence
+  EXPECT_TRUE(encoder.get<bool>(8));  // the forward table's presence
   // and the kernel converts nothing in such a direction
-  Image in = test::blank(3, 2);
+  Image in = blank(3, 2);
   for (std::size_t i = 0; i < in.values.size(); ++i) in.values[i] = 0.1f * static_cast<float>(i % 7);
   EXPECT_EQ(run(space("aces_cct_ap1"), 2, in).values, in.values);
 }
@@ -130,7 +144,7 @@ TEST_F(StreamTransformTest, OneTableTexturePerSpaceDirectionAndQueue) {
 }
 
 TEST_F(StreamTransformTest, IdentityWithFullImpactReturnsTheInputExactly) {
-  Image in = test::blank(5, 4);
+  Image in = blank(5, 4);
   for (std::size_t i = 0; i < in.values.size(); ++i) in.values[i] = static_cast<float>(i) / 8.0f - 2.0f;
   for (const auto format : {TextureDesc::rgba_float, TextureDesc::rgba_half}) {
     for (const int direction : {0, 1}) {
@@ -143,7 +157,7 @@ TEST_F(StreamTransformTest, IdentityWithFullImpactReturnsTheInputExactly) {
 Image in_gamut_stream_values(const StreamSpace& s, colour::Matrix3 to_rec709, double (*decode)(double)) {
   std::mt19937 random(7);
   std::uniform_real_distribution<double> code(0.0, 1.0);
-  Image image = test::blank(48, 32);
+  Image image = blank(48, 32);
   for (std::size_t y = 0; y < image.height; ++y)
     for (std::size_t x = 0; x < image.width;) {
       const double v[3] = {code(random), code(random), code(random)};
@@ -198,19 +212,19 @@ TEST_F(StreamTransformTest, IntoTheWorkingSpaceAndBackGivesTheStreamValues) {
 }
 
 TEST_F(StreamTransformTest, CurvesThroughTheKernelAtMidGrey) {
-  Image grey = test::blank(1, 1);
+  Image grey = blank(1, 1);
   const float v = static_cast<float>(colour::working_encode(0.18));
   grey.values = {v, v, v, 1};
   EXPECT_NEAR(run(space("aces_cct_ap1"), 0, grey).values[0], 0.4135884f, 2e-4f);
   EXPECT_NEAR(run(space("cineon_log"), 0, grey).values[1], 467.838f / 1023.0f, 2e-4f);
-  Image white = test::blank(1, 1);
+  Image white = blank(1, 1);
   const float code = 685.0f / 1023.0f;
   white.values = {code, code, code, 1};
   EXPECT_NEAR(run(space("cineon_print_log"), 1, white).values[2], 1.0f, 1e-3f);
 }
 
 TEST_F(StreamTransformTest, AppleGammaIsAPowerBothWays) {
-  Image in = test::blank(4, 1);
+  Image in = blank(4, 1);
   in.values = {0.0f, 0.25f, 0.5f, 1.0f, 0.75f, 1.0f, -0.5f, 0.3f, 0.1f, 0.9f, 0.2f, 0.0f, 2.0f, 0.01f, 0.6f, 1.0f};
   const Image stream = run(space("apple_gamma"), 0, in);
   for (std::size_t i = 0; i < in.values.size(); ++i) {
@@ -223,7 +237,7 @@ TEST_F(StreamTransformTest, AppleGammaIsAPowerBothWays) {
 }
 
 TEST_F(StreamTransformTest, ImpactMixesTheConversionWithTheSource) {
-  Image in = test::blank(2, 1);
+  Image in = blank(2, 1);
   in.values = {0.2f, 0.4f, 0.6f, 1.0f, 0.9f, 0.1f, 0.5f, 0.25f};
   const Image full = run(space("aces_cct_ap1"), 0, in, 1.0f);
   const Image half = run(space("aces_cct_ap1"), 0, in, 0.5f);
@@ -239,7 +253,7 @@ TEST_F(StreamTransformTest, ASpaceWhoseTableCannotBeLoadedPassesTheSourceThrough
   StreamSpace broken = space("aces_cct_ap1");
   broken.id = "broken_table";
   broken.transform_lut.forward.channels = 3;  // not an RGBA table: the cache makes none
-  Image in = test::blank(3, 3);
+  Image in = blank(3, 3);
   for (std::size_t i = 0; i < in.values.size(); ++i) in.values[i] = 0.05f * static_cast<float>(i % 13);
   EXPECT_EQ(run(broken, 1, in).values, in.values);
   // Direction 0 still has its table.

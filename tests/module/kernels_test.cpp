@@ -79,6 +79,18 @@ TEST_F(ModuleTest, KernelsTakeTheArgumentsTheLayerEncodes) {
       {"kernel_rotate90", {texture, texture, 4}},
       {"kernel_buffer_to_texture", {8, texture}},
       {"kernel_texture_to_buffer", {texture, 8}},
+      {"kernel_blend", {texture, texture, texture, 1, 4, 4, 4, texture}},
+      {"kernel_korvanta_output_blend", {texture, texture, texture, 4}},
+      {"kernel_halation_mask", {texture, texture, 4, 4}},
+      {"kernel_halation_contrast", {texture, texture, 4, 4}},
+      {"kernel_halation_layer", {texture, texture, texture, texture, texture, 1, 4, 4, 4, 4, 4, 4, 4, 4, texture}},
+      {"kernel_halation_bloom_mixer", {texture, texture, texture, texture, 1, 1, 1, 1}},
+      {"kernel_glowUpperThreshold", {texture, texture, 4, 4}},
+      {"kernel_glowReveresedEdges", {texture, texture, 1}},
+      {"kernel_glowBrightness", {texture, texture, 4}},
+      {"kernel_glowBlendInverseMask", {texture, texture, texture}},
+      {"kernel_glowMaskBlender", {texture, texture, texture}},
+      {"kernel_glowBlender", {texture, texture, texture, texture, 1, 4, 4, 4, texture}},
   };
   for (const auto& k : kernels) {
     SCOPED_TRACE(k.name);

@@ -33,4 +33,13 @@ __device__ __forceinline__ float centre(int i, unsigned long long n) {
   return (static_cast<float>(i) + 0.5f) / static_cast<float>(n);
 }
 
+/// The texel of `t` that lands on destination pixel (x, y): the pixel itself when both have one
+/// size (so a launch may write `t` in place), else a bilinear sample at the pixel's centre.
+__device__ __forceinline__ float4 fetch(const Texture2D& t, const Texture2D& destination, int x, int y) {
+  if (t.width == destination.width && t.height == destination.height) {
+    return read(t, x, y);
+  }
+  return sample(t, centre(x, destination.width), centre(y, destination.height));
+}
+
 }  // namespace korvanta::module

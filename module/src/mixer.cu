@@ -1,0 +1,39 @@
+// Halation and bloom together. The halation layer holds the source with halation added; the bloom
+// layer holds the light that bloom adds (its mask view). A layer whose effect is off was never
+// written and is not read. With both effects off the source passes unchanged. The caller's mask
+// views show the bloom light, or the light that halation added in grey; bloom's wins when both
+// are set.
+
+#include <korvanta/module/light.h>
+
+using namespace korvanta::module;
+
+KORVANTA_KERNEL(kernel_halation_bloom_mixer, Texture2D source, Texture2D destination, Texture2D bloom,
+                Texture2D halation, bool bloom_enabled, bool halation_enabled, bool bloom_mask_view,
+                bool halation_mask_view) {
+  const int x = pixel_x();
+  const int y = pixel_y();
+  if (!inside(destination, x, y)) {
+    return;
+  }
+  const float4 src = fetch(source, destination, x, y);
+  const float4 base = halation_enabled ? fetch(halation, destination, x, y) : src;
+  if (bloom_enabled && bloom_mask_view) {
+    const float4 b = fetch(bloom, destination, x, y);
+    write(destination, x, y, make_float4(b.x, b.y, b.z, src.w));
+    return;
+  }
+  if (halation_enabled && halation_mask_view) {
+    const float4 a = decode(base);
+    const float4 s = decode(src);
+    const float m = encode(fmaxf(brightest(make_float4(a.x - s.x, a.y - s.y, a.z - s.z, 0.0f)), 0.0f));
+    write(destination, x, y, make_float4(m, m, m, src.w));
+    return;
+  }
+  if (!bloom_enabled) {
+    write(destination, x, y, base);
+    return;
+  }
+  const float4 b = decode(fetch(bloom, destination, x, y));
+  write(destination, x, y, add_light(base, fmaxf(b.x, 0.0f), fmaxf(b.y, 0.0f), fmaxf(b.z, 0.0f)));
+}

@@ -1,0 +1,31 @@
+// The output tool's total impact: the processed image mixed in linear light with the unprocessed
+// frame. A factor of 1 gives the processed image exactly, 0 the unprocessed frame exactly.
+
+#include <korvanta/module/light.h>
+
+using namespace korvanta::module;
+
+KORVANTA_KERNEL(kernel_korvanta_output_blend, Texture2D source, Texture2D destination, Texture2D original,
+                float factor) {
+  const int x = pixel_x();
+  const int y = pixel_y();
+  if (!inside(destination, x, y)) {
+    return;
+  }
+  const float4 processed = fetch(source, destination, x, y);
+  if (factor >= 1.0f) {
+    write(destination, x, y, processed);
+    return;
+  }
+  const float4 frame = fetch(original, destination, x, y);
+  if (factor <= 0.0f) {
+    write(destination, x, y, frame);
+    return;
+  }
+  const float4 p = decode(processed);
+  const float4 f = decode(frame);
+  const float w = factor;
+  write(destination, x, y,
+        encode(make_float4(f.x + (p.x - f.x) * w, f.y + (p.y - f.y) * w, f.z + (p.z - f.z) * w,
+                           frame.w + (processed.w - frame.w) * w)));
+}

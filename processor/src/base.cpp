@@ -1,0 +1,145 @@
+#include <korvanta/processor/base.h>
+
+#include <array>
+
+#include <korvanta/kernels/overscan_mask.h>
+#include <korvanta/states/state.h>
+
+namespace korvanta::processor {
+
+namespace {
+
+// What every kernel of the stage is made with: no textures (the filter hands them over per run).
+struct Context {
+  const void* command_queue;
+  const State& state;
+  bool wait_until_completed;
+  const std::string& library_path;
+};
+
+// One item of the chain, in chain order. A kernel is made when `built` holds and placed when
+// `placed` holds too (no test: always), with its first enabled flag and the filter's per-item flag.
+struct ChainRow {
+  Base::Slot slot;
+  bool (*built)(const State&);
+  bool (*placed)(const State&);
+  bool (*initially_enabled)(const State&);
+  bool in_place;
+  std::shared_ptr<Kernel> (*make)(const Context&);
+};
+
+// The kernels whose item the stage places, in chain order; a tool's row joins when its kernel
+// class exists.
+const std::vector<ChainRow>& chain_rows() {
+  static const std::vector<ChainRow> rows = {};
+  return rows;
+}
+
+// One step of `update`, in update order. A step whose `applies` test fails is skipped whole. A
+// gate-aware kernel gets the stage's parameter object first while overscan is off; `refresh`
+// hands it the state (only while it is enabled, with `refresh_only_enabled`); `enabled` gives its
+// flag from the state and `any` (no test: the item keeps its flag).
+struct UpdateRow {
+  Base::Slot slot;
+  bool (*applies)(const State&);
+  bool shared_params_without_overscan;
+  void (*refresh)(Kernel&, const State&);
+  bool refresh_only_enabled;
+  bool (*enabled)(const State&, bool any);
+};
+
+const std::vector<UpdateRow>& update_rows() {
+  static const std::vector<UpdateRow> rows = {};
+  return rows;
+}
+
+// The receivers of the overscan kernel's film-gate mask, in registration order.
+struct ListenerRow {
+  Base::Slot slot;
+  void (*deliver)(Kernel&, const std::shared_ptr<TextureHolder>&);
+};
+
+const std::vector<ListenerRow>& listener_rows() {
+  static const std::vector<ListenerRow> rows = {};
+  return rows;
+}
+
+// Whether the stream transforms have anything to wrap: a tool that works in the working space is
+// on, or the two stream spaces differ.
+bool any_tool_on(const State& s) {
+  if (s.input.ca_reduction.enabled || s.expand.enabled || s.print_options.enabled ||
+      s.print_options.color_head.enabled || s.film.enabled || s.grain_options.enabled || s.bloom_options.enabled ||
+      s.halation_options.enabled || s.vignette_options.enabled || s.film_breath.enabled)
+    return true;
+  return s.input.space.id != s.input.second_space.id;
+}
+
+constexpr std::array<std::string_view, Base::slot_count> slot_names = {
+    "input_transform", "output_transform", "cineon_transform", "source_boost", "film_compression",
+    "camera_profile",  "ca_reduction",     "white_balance",    "film_grain",   "scan_grain",
+    "halation",        "bloom",            "mixer",            "normalize",    "film_profile",
+    "print_profile",   "expand",           "film_print",       "saturation",   "color_head",
+    "vignette",        "film_damage",      "overscan",
+};
+
+}  // namespace
+
+Base::Base(const void* command_queue, const State& state, bool /*flag*/, const std::shared_ptr<TextureHolder>& source,
+           const std::shared_ptr<TextureHolder>& destination, bool wait_until_completed,
+           const std::string& library_path)
+    : Filter(command_queue, source, destination, wait_until_completed, library_path) {
+  name_ = "Base Filter";
+  const Context context{command_queue, state, wait_until_completed, library_path};
+  for (const ChainRow& row : chain_rows()) {
+    if (!row.built(state)) continue;
+    std::shared_ptr<Kernel>& kernel = kernels_[row.slot];
+    if (!kernel) kernel = row.make(context);
+    if (row.placed && !row.placed(state)) continue;
+    const bool enabled = row.initially_enabled(state);
+    add(kernel, enabled, row.in_place);
+    items_.push_back({row.slot, enabled});
+  }
+  // The listeners capture the stage; they live inside the overscan kernel, which the stage owns.
+  if (auto* producer = dynamic_cast<OverscanMask*>(kernels_[overscan].get())) {
+    for (const ListenerRow& row : listener_rows()) {
+      if (!kernels_[row.slot] && row.slot != film_damage) continue;
+      producer->add_listener([this, producer, row] {
+        if (const auto& receiver = kernels_[row.slot]) row.deliver(*receiver, producer->get_mask());
+      });
+    }
+  }
+}
+
+Base::~Base() {
+  shared_params_.reset();
+  for (int slot = slot_count - 1; slot >= 0; --slot) kernels_[slot].reset();
+}
+
+void Base::update(const State& state) {
+  const bool any = any_tool_on(state);
+  for (const UpdateRow& row : update_rows()) {
+    const std::shared_ptr<Kernel>& kernel = kernels_[row.slot];
+    if (!kernel) continue;
+    if (row.applies && !row.applies(state)) continue;
+    if (row.shared_params_without_overscan && !state.overscan.enabled) kernel->set_shared_params(shared_params_);
+    const bool enabled = row.enabled ? row.enabled(state, any) : true;
+    if (row.refresh && (!row.refresh_only_enabled || enabled)) row.refresh(*kernel, state);
+    if (row.enabled) enable(row.slot, enabled);
+  }
+}
+
+void Base::set_shared_params(const std::shared_ptr<Kernel::SharedParams>& shared_params) {
+  shared_params_ = shared_params;
+}
+
+const std::shared_ptr<Kernel>& Base::get_kernel(Slot slot) const { return kernels_[slot]; }
+
+std::string_view Base::slot_name(Slot slot) { return slot_names[slot]; }
+
+void Base::enable(Slot slot, bool enabled) {
+  if (!set_enabled(kernels_[slot], enabled)) return;
+  for (Item& item : items_)
+    if (item.slot == slot) item.enabled = enabled;
+}
+
+}  // namespace korvanta::processor

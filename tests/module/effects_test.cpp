@@ -1,0 +1,343 @@
+// The halation, bloom, blend and mixer kernels against small CPU references of their arithmetic.
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+
+namespace korvanta::module::testing {
+namespace {
+
+float dec(float v) { return v >= 0 ? std::pow(v, 2.2f) : -std::pow(-v, 2.2f); }
+float enc(float v) { return v >= 0 ? std::pow(v, 1 / 2.2f) : -std::pow(-v, 1 / 2.2f); }
+float ramp(float a, float b, float v) {
+  if (!(b > a)) return v >= b ? 1.0f : 0.0f;
+  const float t = std::clamp((v - a) / (b - a), 0.0f, 1.0f);
+  return t * t * (3 - 2 * t);
+}
+float matte(float v, float low, float high) {
+  return ramp(high, high + std::max((1 - low) * (1 - high), 1e-3f), v);
+}
+float brightest(float4 c) { return std::max({c.x, c.y, c.z}); }
+
+std::vector<float4> image(int w, int h, const std::function<float4(int, int)>& f) {
+  std::vector<float4> out;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) out.push_back(f(x, y));
+  return out;
+}
+std::vector<float4> flat(int w, int h, float4 c) {
+  return image(w, h, [&](int, int) { return c; });
+}
+
+void expect_near(const std::vector<float4>& actual, const std::vector<float4>& expected, float tolerance) {
+  ASSERT_EQ(actual.size(), expected.size());
+  for (size_t i = 0; i < actual.size(); ++i) {
+    ASSERT_NEAR(actual[i].x, expected[i].x, tolerance) << "pixel " << i;
+    ASSERT_NEAR(actual[i].y, expected[i].y, tolerance) << "pixel " << i;
+    ASSERT_NEAR(actual[i].z, expected[i].z, tolerance) << "pixel " << i;
+    ASSERT_NEAR(actual[i].w, expected[i].w, tolerance) << "pixel " << i;
+  }
+}
+
+void expect_equal(const std::vector<float4>& actual, const std::vector<float4>& expected) {
+  expect_near(actual, expected, 0.0f);
+}
+
+struct BlendArgs {
+  bool has_mask = true;
+  float opacity = 0.5f;
+  int first = 0;
+  int second = 1;
+};
+
+class Effects : public ModuleTest {
+ protected:
+  CUresult run_blend(Texture& src, Texture& dst, Texture& overlay, Texture& mask, BlendArgs a) {
+    return launch("kernel_blend",
+                  {src.record(), dst.record(), overlay.record(), &a.has_mask, &a.opacity, &a.first, &a.second,
+                   mask.record()},
+                  dst.width(), dst.height());
+  }
+};
+
+TEST_F(Effects, BlendMixesInLinearLightOrInStoredValues) {
+  const int w = 6, h = 4;
+  const auto a = image(w, h, [](int x, int y) { return make_float4(0.1f * x, 0.2f + 0.1f * y, 0.5f, 1.0f); });
+  const auto b = image(w, h, [](int x, int) { return make_float4(0.9f, 0.05f * x, 0.25f, 0.5f); });
+  Texture src(w, h, Format::Float), overlay(w, h, Format::Float), dst(w, h, Format::Float), mask(1, 1, Format::Float);
+  src.upload(a);
+  overlay.upload(b);
+  mask.upload({make_float4(0.5f, 1, 1, 1)});
+  struct Case {
+    const char* what;
+    BlendArgs args;
+    float weight;
+    bool linear;
+  } cases[] = {
+      {"linear light, masked", {true, 0.8f, 0, 1}, 0.4f, true},
+      {"stored values, masked", {true, 0.8f, 1, 1}, 0.4f, false},
+      {"mask ignored", {true, 0.8f, 0, 0}, 0.8f, true},
+      {"no mask bound", {false, 0.8f, 0, 1}, 0.8f, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(run_blend(src, dst, overlay, mask, c.args), CUDA_SUCCESS);
+    std::vector<float4> expected;
+    for (size_t i = 0; i < a.size(); ++i) {
+      auto mix = [&](float p, float q) {
+        return c.linear ? enc(dec(p) + (dec(q) - dec(p)) * c.weight) : p + (q - p) * c.weight;
+      };
+      expected.push_back(make_float4(mix(a[i].x, b[i].x), mix(a[i].y, b[i].y), mix(a[i].z, b[i].z),
+                                     a[i].w + (b[i].w - a[i].w) * c.weight));
+    }
+    expect_near(dst.download(), expected, 1e-5f);
+  }
+}
+
+TEST_F(Effects, BlendAtOpacityZeroIsExactAndRunsInPlace) {
+  const int w = 5, h = 3;
+  const auto a = test_image(w, h);
+  Texture img(w, h, Format::Float), overlay(w, h, Format::Float), mask(1, 1, Format::Float);
+  img.upload(a);
+  overlay.upload(flat(w, h, make_float4(1, 0, 0, 1)));
+  mask.upload({make_float4(1, 1, 1, 1)});
+  ASSERT_EQ(run_blend(img, img, overlay, mask, {true, 0.0f, 0, 1}), CUDA_SUCCESS);
+  expect_equal(img.download(), a);
+  // The overlay may be the destination itself: each pixel reads only itself.
+  Texture other(w, h, Format::Float);
+  other.upload(flat(w, h, make_float4(0.5f, 0.5f, 0.5f, 1)));
+  ASSERT_EQ(run_blend(other, img, img, mask, {true, 1.0f, 1, 1}), CUDA_SUCCESS);
+  expect_equal(img.download(), a);
+}
+
+TEST_F(Effects, OutputBlendKeepsItsEndsExact) {
+  const int w = 4, h = 4;
+  const auto processed = test_image(w, h);
+  const auto frame = flat(w, h, make_float4(0.3f, 0.6f, 0.9f, 1.0f));
+  Texture src(w, h, Format::Float), original(w, h, Format::Float), dst(w, h, Format::Float);
+  src.upload(processed);
+  original.upload(frame);
+  for (float factor : {1.0f, 0.0f, 0.25f}) {
+    SCOPED_TRACE(factor);
+    ASSERT_EQ(launch("kernel_korvanta_output_blend", {src.record(), dst.record(), original.record(), &factor}, w, h),
+              CUDA_SUCCESS);
+    if (factor == 1.0f) {
+      expect_equal(dst.download(), processed);
+    } else if (factor == 0.0f) {
+      expect_equal(dst.download(), frame);
+    } else {
+      std::vector<float4> expected;
+      for (size_t i = 0; i < processed.size(); ++i) {
+        auto mix = [&](float p, float f) { return enc(dec(f) + (dec(p) - dec(f)) * factor); };
+        expected.push_back(make_float4(mix(processed[i].x, frame[i].x), mix(processed[i].y, frame[i].y),
+                                       mix(processed[i].z, frame[i].z),
+                                       frame[i].w + (processed[i].w - frame[i].w) * factor));
+      }
+      expect_near(dst.download(), expected, 1e-5f);
+    }
+  }
+}
+
+TEST_F(Effects, HalationMaskKeepsTheBrightestTexelOfItsFootprint) {
+  // 8 x 8 into 2 x 2: one bright texel in the top-left quarter only.
+  const float low = 0.0f, high = 0.81f;
+  auto pixels = flat(8, 8, make_float4(0.2f, 0.2f, 0.2f, 1));
+  pixels[1 * 8 + 2] = make_float4(0.95f, 0.9f, 0.3f, 1);
+  Texture src(8, 8, Format::Float), mask(2, 2, Format::Float);
+  src.upload(pixels);
+  float lo = low, hi = high;
+  ASSERT_EQ(launch("kernel_halation_mask", {src.record(), mask.record(), &lo, &hi}, 2, 2), CUDA_SUCCESS);
+  const float m = matte(0.95f, low, high);
+  ASSERT_GT(m, 0.0f);
+  expect_near(mask.download(), {make_float4(m, m, m, 1), make_float4(0, 0, 0, 1), make_float4(0, 0, 0, 1),
+                                make_float4(0, 0, 0, 1)},
+              1e-6f);
+}
+
+TEST_F(Effects, HalationContrastSpreadsTheLinearLightOfHighlights) {
+  const int w = 7, h = 2;
+  const auto base = image(w, h, [](int x, int y) { return make_float4(0.6f + 0.1f * x, 0.3f, 0.1f * y, 1); });
+  Texture src(w, h, Format::Float), spread(w, h, Format::Float);
+  src.upload(base);
+  for (float low : {0.0f, 0.5f}) {
+    float lo = low, hi = 0.81f;
+    ASSERT_EQ(launch("kernel_halation_contrast", {src.record(), spread.record(), &lo, &hi}, w, h), CUDA_SUCCESS);
+    std::vector<float4> expected;
+    for (const float4& c : base) {
+      const float v = brightest(c);
+      const float e = dec(v) * matte(v, low, hi);
+      expected.push_back(make_float4(e, e, e, 1));
+    }
+    expect_near(spread.download(), expected, 1e-6f);
+  }
+}
+
+struct LayerArgs {
+  bool mask_view = false;
+  float opacity = 0.8f;
+  float threshold = 0.8f;
+  float low = 0.0f;
+  float high = 0.81f;
+  float global = 0.225f;
+  float strength = 0.5f;  // 1 / (power - min + 1) at the default power
+  float blue = 0.0f;
+  float power = 0.5f;
+};
+
+class HalationLayer : public Effects {
+ protected:
+  static constexpr int w = 6, h = 4;
+  void SetUp() override {
+    Effects::SetUp();
+    source.upload(pixels);
+    base.upload(flat(w, h, make_float4(0, 0, 0, 1)));
+    mask.upload(flat(w, h, make_float4(0.25f, 0.25f, 0.25f, 1)));
+    no_gate.upload({make_float4(0, 0, 0, 0)});  // a placeholder's content means nothing
+  }
+  std::vector<float4> run(const std::vector<float4>& spread_pixels, LayerArgs a, Texture* gate = nullptr) {
+    spread.upload(spread_pixels);
+    Texture& g = gate ? *gate : no_gate;
+    EXPECT_EQ(launch("kernel_halation_layer",
+                     {source.record(), destination.record(), base.record(), spread.record(), mask.record(),
+                      &a.mask_view, &a.opacity, &a.threshold, &a.low, &a.high, &a.global, &a.strength, &a.blue,
+                      &a.power, g.record()},
+                     w, h),
+              CUDA_SUCCESS);
+    return destination.download();
+  }
+  const std::vector<float4> pixels = image(w, h, [](int x, int y) { return make_float4(0.05f * x, 0.1f * y, 0.3f, 1); });
+  Texture source{w, h, Format::Float}, destination{w, h, Format::Float}, base{w, h, Format::Float},
+      spread{w, h, Format::Float}, mask{w, h, Format::Float}, no_gate{1, 1, Format::Float};
+};
+
+TEST_F(HalationLayer, AddsRedAboveGreenAboveBlueInLinearLight) {
+  const float red = 0.5f, green = 0.8f;  // green spread further out than red: capped at red
+  const auto out = run(flat(w, h, make_float4(red, green, 0.7f, 1)), LayerArgs{.blue = 0.5f});
+  const float gain = 0.8f * 0.035f * std::pow(2.0f, 2.5f);
+  std::vector<float4> expected;
+  for (const float4& p : pixels) {
+    const float r = gain * red, g = 0.45f * gain * red, b = 0.5f * 0.5f * g;
+    expected.push_back(make_float4(enc(dec(p.x) + r), enc(dec(p.y) + g), enc(dec(p.z) + b), p.w));
+  }
+  expect_near(out, expected, 1e-5f);
+}
+
+TEST_F(HalationLayer, IdentitiesAreExact) {
+  const auto spread = flat(w, h, make_float4(0.4f, 0.3f, 0.2f, 1));
+  expect_equal(run(spread, LayerArgs{.opacity = 0.0f}), pixels);
+  expect_equal(run(flat(w, h, make_float4(0, 0, 0, 1)), LayerArgs{}), pixels);
+  // A closed gate lets nothing through.
+  Texture closed(w, h, Format::Float);
+  closed.upload(flat(w, h, make_float4(0, 0, 0, 1)));
+  expect_equal(run(spread, LayerArgs{}, &closed), pixels);
+}
+
+TEST_F(HalationLayer, ThresholdAboveTheOnsetTakesOffWhatDimmerLightCouldSpread) {
+  // Spread light no larger than that of a pixel at the threshold adds nothing.
+  const float threshold = 0.95f, high = 0.81f;
+  const float bound = dec(threshold) * matte(threshold, 0.0f, high);
+  expect_equal(run(flat(w, h, make_float4(bound, bound, 0, 1)), LayerArgs{.threshold = threshold}), pixels);
+  const auto out = run(flat(w, h, make_float4(bound + 0.1f, bound + 0.1f, 0, 1)), LayerArgs{.threshold = threshold});
+  EXPECT_GT(out[0].x, pixels[0].x);
+}
+
+TEST_F(HalationLayer, MaskViewShowsTheMatteInGrey) {
+  const auto out = run(flat(w, h, make_float4(0.4f, 0.3f, 0.2f, 1)), LayerArgs{.mask_view = true});
+  expect_near(out, flat(w, h, make_float4(0.25f, 0.25f, 0.25f, 1)), 1e-6f);
+}
+
+TEST_F(Effects, MixerCombinesTheLayersItIsTold) {
+  const int w = 3, h = 2;
+  const float4 s = make_float4(0.2f, 0.3f, 0.4f, 1), hl = make_float4(0.5f, 0.35f, 0.4f, 1),
+               bl = make_float4(0.1f, 0.1f, 0.1f, 1);
+  Texture src(w, h, Format::Float), dst(w, h, Format::Float), bloom(w, h, Format::Float), halation(w, h, Format::Float);
+  src.upload(flat(w, h, s));
+  bloom.upload(flat(w, h, bl));
+  halation.upload(flat(w, h, hl));
+  auto add = [](float4 a, float4 b) {
+    return make_float4(enc(dec(a.x) + dec(b.x)), enc(dec(a.y) + dec(b.y)), enc(dec(a.z) + dec(b.z)), a.w);
+  };
+  const float added = enc(std::max({dec(hl.x) - dec(s.x), dec(hl.y) - dec(s.y), dec(hl.z) - dec(s.z)}));
+  const struct Case {
+    const char* what;
+    bool bloom_on, halation_on, bloom_view, halation_view;
+    float4 expected;
+  } cases[] = {
+      {"both off", false, false, false, false, s},
+      {"halation only", false, true, false, false, hl},
+      {"bloom only", true, false, false, false, add(s, bl)},
+      {"both", true, true, false, false, add(hl, bl)},
+      {"bloom view", true, true, true, true, bl},
+      {"halation view", true, true, false, true, make_float4(added, added, added, 1)},
+      {"views of effects that are off", false, false, true, true, s},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bool a = c.bloom_on, b = c.halation_on, v = c.bloom_view, u = c.halation_view;
+    ASSERT_EQ(launch("kernel_halation_bloom_mixer",
+                     {src.record(), dst.record(), bloom.record(), halation.record(), &a, &b, &v, &u}, w, h),
+              CUDA_SUCCESS);
+    expect_near(dst.download(), flat(w, h, c.expected), 1e-5f);
+  }
+}
+
+TEST_F(Effects, GlowThresholdKeepsLinearLightAboveItsKnee) {
+  const int w = 8, h = 1;
+  const auto pixels = image(w, h, [](int x, int) { return make_float4(0.5f + 0.08f * x, 0.4f, 0.2f, 1); });
+  Texture src(w, h, Format::Float), dst(w, h, Format::Float);
+  src.upload(pixels);
+  float threshold = 0.6f, falloff = 0.3f;
+  ASSERT_EQ(launch("kernel_glowUpperThreshold", {src.record(), dst.record(), &threshold, &falloff}, w, h), CUDA_SUCCESS);
+  std::vector<float4> expected;
+  for (const float4& p : pixels) {
+    const float k = ramp(threshold, threshold + falloff * (1 - threshold), brightest(p));
+    expected.push_back(make_float4(dec(p.x) * k, dec(p.y) * k, dec(p.z) * k, 1));
+  }
+  expect_near(dst.download(), expected, 1e-6f);
+}
+
+TEST_F(Effects, GlowBlenderAtImpactZeroIsTheSourceAndItsViewIsTheAddedLight) {
+  const int w = 4, h = 4;
+  const auto pixels = test_image(w, h);
+  Texture glow(2, 2, Format::Float), dst(w, h, Format::Float), src(w, h, Format::Float), emitter(2, 2, Format::Float),
+      gate(1, 1, Format::Float);
+  glow.upload(flat(2, 2, make_float4(0.3f, 0.2f, 0.1f, 1)));
+  emitter.upload(flat(2, 2, make_float4(0.5f, 0.5f, 0.5f, 1)));
+  src.upload(pixels);
+  gate.upload({make_float4(0, 0, 0, 0)});
+  auto run = [&](bool view, float level, float impact, float saturation) {
+    EXPECT_EQ(launch("kernel_glowBlender",
+                     {glow.record(), dst.record(), src.record(), emitter.record(), &view, &level, &impact, &saturation,
+                      gate.record()},
+                     w, h),
+              CUDA_SUCCESS);
+    return dst.download();
+  };
+  expect_equal(run(false, 1.0f, 0.0f, 1.0f), pixels);
+  // Saturation 0: neutral light of the glow's luminance, times the impact.
+  const float l = 0.5f * (0.2126f * 0.3f + 0.7152f * 0.2f + 0.0722f * 0.1f);
+  const auto view = run(true, 1.0f, 0.5f, 0.0f);
+  for (size_t i = 0; i < view.size(); ++i) {
+    EXPECT_NEAR(view[i].x, enc(l), 1e-5f);
+    EXPECT_NEAR(view[i].z, enc(l), 1e-5f);
+    EXPECT_EQ(view[i].w, pixels[i].w);
+  }
+}
+
+TEST_F(Effects, ReversedEdgesAreOneInsideSmoothLight) {
+  const int w = 9, h = 9;
+  Texture src(w, h, Format::Float), dst(w, h, Format::Float);
+  src.upload(image(w, h, [](int x, int) { return x < 4 ? make_float4(1, 1, 1, 1) : make_float4(0, 0, 0, 1); }));
+  bool reversed = true;
+  ASSERT_EQ(launch("kernel_glowReveresedEdges", {src.record(), dst.record(), &reversed}, w, h), CUDA_SUCCESS);
+  const auto out = dst.download();
+  EXPECT_FLOAT_EQ(out[4 * w + 1].x, 1.0f);  // inside the light
+  EXPECT_LT(out[4 * w + 4].x, 0.5f);        // at its rim
+}
+
+}  // namespace
+}  // namespace korvanta::module::testing
