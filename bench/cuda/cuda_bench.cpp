@@ -21,7 +21,7 @@
 namespace {
 
 using korvanta::bench::memcpy_on_threads;
-using korvanta::cuda::device::Texture2D;
+using korvanta::cuda::device::Texture2DRecord;
 namespace host = korvanta::cuda_host;
 
 constexpr int frame_width = 3840;
@@ -61,7 +61,7 @@ class Texture {
     cuSurfObjectDestroy(record_.surface);
     cudaFreeArray(array_);
   }
-  Texture2D* record() { return &record_; }
+  Texture2DRecord* record() { return &record_; }
 
   // Fills every texel with a varying, non-zero value (untouched memory would read from the zero page).
   void fill() {
@@ -77,7 +77,7 @@ class Texture {
 
  private:
   cudaArray_t array_ = nullptr;
-  Texture2D record_{};
+  Texture2DRecord record_{};
 };
 
 // One context with the module loaded, on a stand-in with the given worker count.

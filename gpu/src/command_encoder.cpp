@@ -24,8 +24,6 @@ void set_scalar(CommandEncoder& encoder, T value, int index) {
   encoder.set(static_cast<const void*>(&value), sizeof value, index);
 }
 
-std::size_t ceil_div(std::size_t a, std::size_t b) { return (a + b - 1) / b; }
-
 constexpr std::size_t stream_space_record_size = 236;
 static_assert(sizeof(StreamSpace::TransformFunc::matrix_a) == 64 &&
               sizeof(StreamSpace::TransformFunc::params_a) + sizeof(StreamSpace::TransformFunc::params_b) == 72,
@@ -49,7 +47,11 @@ CommandEncoder::ComputeSize CommandEncoder::get_compute_size(const Size& size) c
 
 CommandEncoder::ComputeSize CommandEncoder::get_compute_size(std::size_t width, std::size_t height,
                                                              std::size_t depth) const {
-  const std::size_t threads = get_block_max_size();
+  return threads_rule(get_block_max_size(), width, height, depth);
+}
+
+CommandEncoder::ComputeSize CommandEncoder::threads_rule(std::size_t threads, std::size_t width, std::size_t height,
+                                                         std::size_t depth) {
   ComputeSize size;
   if (threads <= 256) {
     size.block = {16, threads / 16, 1};
@@ -60,10 +62,20 @@ CommandEncoder::ComputeSize CommandEncoder::get_compute_size(std::size_t width, 
   }
   // A device reporting fewer than 16 threads would give an empty block edge.
   if (size.block.height == 0) size.block.height = 1;
-  const std::size_t nx = ceil_div(width, size.block.width);
-  const std::size_t ny = ceil_div(height, size.block.height);
+  const std::size_t nx = math::ceil_div(width, size.block.width);
+  const std::size_t ny = math::ceil_div(height, size.block.height);
   size.grid = {size.block.width * nx, size.block.height * ny, depth};
   size.blocks_count = nx * ny;
+  return size;
+}
+
+CommandEncoder::ComputeSize CommandEncoder::resident_blocks_rule(std::size_t edge, std::size_t width,
+                                                                 std::size_t height, std::size_t depth) {
+  if (edge == 0) edge = 1;
+  ComputeSize size;
+  size.block = {edge, edge, 1};
+  size.grid = {math::ceil_div(width, edge), math::ceil_div(height, edge), depth};
+  size.blocks_count = size.grid.width * size.grid.height;
   return size;
 }
 

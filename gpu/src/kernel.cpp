@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include <korvanta/gpu/texture_holder.h>
+#include <korvanta/module/kernel_names.h>
 
 namespace korvanta {
 
@@ -59,11 +60,11 @@ CommandEncoder::Size Kernel::get_encoder_size() {
 PassKernel::PassKernel(const void* command_queue, const std::shared_ptr<TextureHolder>& source,
                        const std::shared_ptr<TextureHolder>& destination, bool wait_until_completed,
                        const std::string& library_path)
-    : Kernel(command_queue, "kernel_korvanta_pass", source, destination, wait_until_completed, library_path) {}
+    : Kernel(command_queue, module::names::pass, source, destination, wait_until_completed, library_path) {}
 
 const std::string& ResampleKernel::kernel_name(int mode) {
-  static const std::array<std::string, 4> names{"kernel_bilinear", "kernel_bicubic", "kernel_smooth_bicubic",
-                                                "kernel_box_average"};
+  static const std::array<std::string, 4> names{module::names::bilinear, module::names::bicubic,
+                                                module::names::smooth_bicubic, module::names::box_average};
   if (mode < 0 || mode >= static_cast<int>(names.size()))
     throw std::invalid_argument("resample mode out of range: " + std::to_string(mode));
   return names[static_cast<std::size_t>(mode)];

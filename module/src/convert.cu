@@ -6,21 +6,13 @@
 using namespace korvanta::module;
 
 KORVANTA_KERNEL(kernel_buffer_to_texture, const float* buffer, Texture2D texture) {
-  const int x = pixel_x();
-  const int y = pixel_y();
-  if (!inside(texture, x, y)) {
-    return;
-  }
+  KORVANTA_PER_PIXEL(texture);
   const float* p = buffer + 4 * (static_cast<size_t>(y) * texture.width + x);
   write(texture, x, y, make_float4(p[0], p[1], p[2], p[3]));
 }
 
 KORVANTA_KERNEL(kernel_texture_to_buffer, Texture2D texture, float* buffer) {
-  const int x = pixel_x();
-  const int y = pixel_y();
-  if (!inside(texture, x, y)) {
-    return;
-  }
+  KORVANTA_PER_PIXEL(texture);
   const float4 v = read(texture, x, y);
   float* p = buffer + 4 * (static_cast<size_t>(y) * texture.width + x);
   p[0] = v.x;

@@ -6,11 +6,7 @@
 using namespace korvanta::module;
 
 KORVANTA_KERNEL(kernel_korvanta_pass, Texture2D source, Texture2D destination) {
-  const int x = pixel_x();
-  const int y = pixel_y();
-  if (!inside(destination, x, y)) {
-    return;
-  }
+  KORVANTA_PER_PIXEL(destination);
   const bool same_size = source.width == destination.width && source.height == destination.height;
   const float4 v = same_size ? read(source, x, y)
                              : sample(source, centre(x, destination.width), centre(y, destination.height));

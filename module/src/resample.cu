@@ -52,44 +52,28 @@ __device__ __forceinline__ float4 cubic(const Texture2D& source, const Texture2D
 
 // Length of the overlap of [lo, hi) with texel i.
 __device__ __forceinline__ float overlap(float lo, float hi, int i) {
-  return fmaxf(0.0f, fminf(hi, static_cast<float>(i + 1)) - fmaxf(lo, static_cast<float>(i)));
+  return max(0.0f, min(hi, static_cast<float>(i + 1)) - max(lo, static_cast<float>(i)));
 }
 
 }  // namespace
 
 KORVANTA_KERNEL(kernel_bilinear, Texture2D source, Texture2D destination) {
-  const int x = pixel_x();
-  const int y = pixel_y();
-  if (!inside(destination, x, y)) {
-    return;
-  }
+  KORVANTA_PER_PIXEL(destination);
   write(destination, x, y, sample(source, centre(x, destination.width), centre(y, destination.height)));
 }
 
 KORVANTA_KERNEL(kernel_bicubic, Texture2D source, Texture2D destination) {
-  const int x = pixel_x();
-  const int y = pixel_y();
-  if (!inside(destination, x, y)) {
-    return;
-  }
+  KORVANTA_PER_PIXEL(destination);
   write(destination, x, y, cubic<catmull_rom>(source, destination, x, y));
 }
 
 KORVANTA_KERNEL(kernel_smooth_bicubic, Texture2D source, Texture2D destination) {
-  const int x = pixel_x();
-  const int y = pixel_y();
-  if (!inside(destination, x, y)) {
-    return;
-  }
+  KORVANTA_PER_PIXEL(destination);
   write(destination, x, y, cubic<b_spline>(source, destination, x, y));
 }
 
 KORVANTA_KERNEL(kernel_box_average, Texture2D source, Texture2D destination) {
-  const int x = pixel_x();
-  const int y = pixel_y();
-  if (!inside(destination, x, y)) {
-    return;
-  }
+  KORVANTA_PER_PIXEL(destination);
   // The destination pixel's footprint in source texels; every texel counts by its covered area.
   const float sx = static_cast<float>(source.width) / static_cast<float>(destination.width);
   const float sy = static_cast<float>(source.height) / static_cast<float>(destination.height);

@@ -4,6 +4,7 @@
 
 #include <korvanta/gpu/memory_holder.h>
 #include <korvanta/gpu/texture_holder.h>
+#include <korvanta/module/kernel_names.h>
 
 namespace korvanta::processor {
 
@@ -30,7 +31,7 @@ std::shared_ptr<MemoryHolder> float_image_view(const void* command_queue, const 
 Rgba2Texture::Rgba2Texture(const void* command_queue, const float* buffer, std::size_t width, std::size_t height,
                            bool device_buffer, bool conversion, bool wait_until_completed,
                            const std::string& library_path)
-    : Function(command_queue, "kernel_buffer_to_texture", wait_until_completed, library_path),
+    : Function(command_queue, module::names::buffer_to_texture, wait_until_completed, library_path),
       conversion_(conversion) {
   set(buffer, width, height, device_buffer);
 }
@@ -69,7 +70,7 @@ void Rgba2Texture::set(const float* buffer, std::size_t width, std::size_t heigh
 RgbaFromTexture::RgbaFromTexture(const void* command_queue, float* buffer,
                                  const std::shared_ptr<TextureHolder>& texture, bool device_buffer, bool conversion,
                                  bool wait_until_completed, const std::string& library_path)
-    : Function(command_queue, "kernel_texture_to_buffer", wait_until_completed, library_path),
+    : Function(command_queue, module::names::texture_to_buffer, wait_until_completed, library_path),
       device_buffer_(device_buffer),
       conversion_(conversion) {
   if (!buffer || !texture) return;

@@ -5,7 +5,7 @@
 #include <gmock/gmock.h>
 
 #include <korvanta/gpu/command.h>
-#include <korvanta/gpu/cuda_api.h>
+#include <korvanta/cuda_host/cuda_api.h>
 #include <korvanta/gpu/device_cache.h>
 
 #include "fixture.h"

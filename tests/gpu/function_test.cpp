@@ -6,7 +6,7 @@
 #include <gmock/gmock.h>
 
 #include <korvanta/gpu/command.h>
-#include <korvanta/gpu/cuda_api.h>
+#include <korvanta/cuda_host/cuda_api.h>
 #include <korvanta/gpu/texture_holder.h>
 
 #include "encoder.h"
@@ -124,11 +124,13 @@ TEST(Function, ThreadsResolveAndLaunchOnTheirOwnQueues) {
     workers.emplace_back([&] {
       const void* queue = cache.get_command_queue(0);
       for (int i = 0; i < each; ++i) {
-        const Function function(queue, i % 2 ? "kernel_item_a" : "kernel_destination_only", false, recording_module);
+        const bool two_textures = i % 2 != 0;
+        const Function function(queue, two_textures ? "kernel_item_a" : "kernel_destination_only", false,
+                                recording_module);
         const auto texture = function.make_texture(8, 8, 1);
         function.execute([&](CommandEncoder& encoder) {
           encoder.set(texture, 0);
-          encoder.set(texture, 1);
+          if (two_textures) encoder.set(texture, 1);
           return CommandEncoder::Size::From(texture);
         });
       }
@@ -161,24 +163,33 @@ TEST(Function, FailuresInsideALaunchPopTheContext) {
   CUcontext context = nullptr;
   EXPECT_EQ(cuCtxPopCurrent(&context), CUDA_ERROR_INVALID_CONTEXT) << "the context stack is empty again";
 
-  // The kernel declares three parameters; two are given.
-  const std::string error = error_of([&] {
-    function.execute([](CommandEncoder& encoder) {
-      encoder.set(1.0f, 0);
-      encoder.set(2.0f, 1);
-      return extent(1, 1);
+  // The kernel declares three 4-byte parameters: too few, too many, one unset or one of another
+  // size are refused before the launch.
+  const std::function<void(CommandEncoder&)> wrong_arguments[] = {
+      [](CommandEncoder& e) { e.set(1.0f, 0), e.set(2.0f, 1); },
+      [](CommandEncoder& e) { e.set(1.0f, 0), e.set(2.0f, 1), e.set(3.0f, 2), e.set(4.0f, 3); },
+      [](CommandEncoder& e) { e.set(1.0f, 0), e.set(3.0f, 2); },
+      [](CommandEncoder& e) { e.set(1.0f, 0), e.set(math::float2{1.0f, 2.0f}, 1), e.set(3.0f, 2); },
+      [](CommandEncoder& e) { e.set(1.0f, 0), e.set(std::uint16_t{2}, 1), e.set(3.0f, 2); },
+  };
+  test::take_launches();
+  for (const auto& encode : wrong_arguments) {
+    const std::string error = error_of([&] {
+      function.execute([&](CommandEncoder& encoder) {
+        encode(encoder);
+        return extent(1, 1);
+      });
     });
-  });
-  EXPECT_THAT(error, HasSubstr("), kernel: kernel_scalars; : cuLaunchKernel( kernel_, compute_size.grid.width, "
-                               "compute_size.grid.height, compute_size.grid.depth, compute_size.block.width, "
-                               "compute_size.block.height, compute_size.block.depth, 0, "
-                               "command_->get_cu_command_queue(), encoder->args_.data(), nullptr)"));
-  EXPECT_EQ(cuCtxPopCurrent(&context), CUDA_ERROR_INVALID_CONTEXT);
+    EXPECT_THAT(error, HasSubstr("1(cudaErrorInvalidValue), kernel: kernel_scalars; : "
+                                 "encoder->check_arguments(*param_sizes_)"));
+    EXPECT_EQ(cuCtxPopCurrent(&context), CUDA_ERROR_INVALID_CONTEXT);
+  }
+  EXPECT_TRUE(test::take_launches().empty());
 }
 
 TEST(CommandEncoder, ArgumentsAreOwnedCopiesByIndex) {
   const void* queue = test::make_queue();
-  const Function function(queue, "kernel_scalars", false, recording_module);
+  const Function function(queue, "kernel_encoded", false, recording_module);
   test::take_launches();
   function.execute([](CommandEncoder& base) {
     auto& encoder = dynamic_cast<cuda::CommandEncoder&>(base);

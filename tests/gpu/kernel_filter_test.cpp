@@ -77,7 +77,7 @@ TEST_F(KernelTest, BindsTheSourceFirstAndCoversTheDestination) {
 
 TEST_F(KernelTest, SetupBlockArgumentsFollowTheTextures) {
   const Texture t = texture(4, 4);
-  auto k = std::make_shared<Kernel>(queue, "kernel_scalars", nullptr, t, false, recording_module);
+  auto k = std::make_shared<Kernel>(queue, "kernel_texture_scalars", nullptr, t, false, recording_module);
   k->setup_block = [](CommandEncoder& encoder) {
     encoder.set(2.5f, 1);
     encoder.set(std::int32_t{3}, 2);

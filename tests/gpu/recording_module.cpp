@@ -1,6 +1,6 @@
 // A kernel module for tests: every kernel records its launch shape and the bytes of its parameters
-// instead of computing. A texture parameter is recorded as its texture object (bytes 8 to 16 of the
-// record).
+// instead of computing. A texture parameter (a 2-D record) is recorded as its texture object
+// (bytes 8 to 16 of the record).
 
 #include <cstring>
 #include <mutex>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <korvanta/cuda_host/module_abi.h>
+#include <korvanta/gpu/kernels/cuda/texture_record.h>
 
 #include "recording_module.h"
 
@@ -15,7 +16,7 @@ namespace abi = korvanta::cuda_host::abi;
 
 namespace {
 
-constexpr std::size_t texture_bytes = 16;  // table pointer, texture object
+constexpr std::size_t texture_bytes = sizeof(korvanta::cuda::device::Texture2DRecord);
 
 std::mutex log_mutex;
 std::vector<RecordedLaunch> launches;
@@ -25,8 +26,8 @@ struct Recorder {
   static constexpr std::size_t sizes[] = {Sizes...};
   static constexpr std::size_t alignments[] = {(Sizes >= 8 ? 8 : Sizes)...};
 
-  static void run(const abi::LaunchShape& shape, void* const* params, unsigned long long first,
-                  unsigned long long, int*) {
+  static void run(const abi::LaunchShape& shape, void* const* params, const unsigned long long*,
+                  unsigned long long first, unsigned long long, int*) {
     if (first != 0) return;  // one record per launch
     RecordedLaunch launch;
     launch.name = Name;
@@ -57,6 +58,8 @@ constexpr char item_b[] = "kernel_item_b";
 constexpr char item_c[] = "kernel_item_c";
 constexpr char destination_only[] = "kernel_destination_only";
 constexpr char scalars[] = "kernel_scalars";
+constexpr char texture_scalars[] = "kernel_texture_scalars";
+constexpr char encoded[] = "kernel_encoded";
 constexpr char split[] = "image_to_one_channel";
 constexpr char merge[] = "one_channel_to_image";
 constexpr char horizontal[] = "kernel_convolve_horizontal";
@@ -71,6 +74,8 @@ const abi::KernelEntry kernels[] = {
     Recorder<item_c, texture_bytes, texture_bytes>::entry(),
     Recorder<destination_only, texture_bytes>::entry(),
     Recorder<scalars, 4, 4, 4>::entry(),
+    Recorder<texture_scalars, texture_bytes, 4, 4>::entry(),
+    Recorder<encoded, 4, 8, 4, 4, 64, 4, 2>::entry(),
     Recorder<split, texture_bytes, 8, 4, 4, 4, 4, 4, 4, 4, 4>::entry(),
     Recorder<merge, texture_bytes, texture_bytes, 8, 4, 4, 4, 4, 4, 4, 4, 4>::entry(),
     Recorder<horizontal, 8, 8, 4, 4, 8, 4, 4, 4>::entry(),

@@ -5,7 +5,7 @@
 
 #include <korvanta/cuda_host/half.h>
 #include <korvanta/gpu/command.h>
-#include <korvanta/gpu/cuda_api.h>
+#include <korvanta/cuda_host/cuda_api.h>
 #include <korvanta/gpu/memory_holder.h>
 #include <korvanta/gpu/texture_holder.h>
 

@@ -43,12 +43,12 @@ class Texture {
 
   int width() const { return static_cast<int>(record_.width); }
   int height() const { return static_cast<int>(record_.height); }
-  cuda::device::Texture2D* record() { return &record_; }
+  cuda::device::Texture2DRecord* record() { return &record_; }
 
  private:
   Format format_;
   cudaArray_t array_ = nullptr;
-  cuda::device::Texture2D record_{};
+  cuda::device::Texture2DRecord record_{};
 };
 
 class ModuleTest : public ::testing::Test {

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include <korvanta/module/kernel_names.h>
+
 #include "fixture.h"
 
 namespace korvanta::module::testing {
@@ -64,7 +66,7 @@ std::vector<float4> bilinear(const std::vector<float4>& src, int sw, int sh, int
 }
 
 TEST_F(ModuleTest, KernelsTakeTheArgumentsTheLayerEncodes) {
-  const size_t texture = sizeof(cuda::device::Texture2D);
+  const size_t texture = sizeof(cuda::device::Texture2DRecord);
   const struct {
     const char* name;
     std::vector<size_t> sizes;
@@ -104,6 +106,13 @@ TEST_F(ModuleTest, KernelsTakeTheArgumentsTheLayerEncodes) {
   }
 }
 
+TEST_F(ModuleTest, TheModuleDefinesEveryKernelOfTheNameTable) {
+  for (const std::string_view name : names::all) {
+    CUfunction f = nullptr;
+    EXPECT_EQ(cuModuleGetFunction(&f, module_, std::string(name).c_str()), CUDA_SUCCESS) << name;
+  }
+}
+
 TEST_F(ModuleTest, PassCopiesAndConvertsEveryFormat) {
   const Format formats[] = {Format::Float, Format::Half, Format::Unorm16, Format::Unorm8};
   const auto pixels = test_image(19, 11);
@@ -126,7 +135,7 @@ TEST_F(ModuleTest, PassBetweenSizesSamplesBilinearlyAtPixelCentres) {
     Texture src(sw, sh, f), dst(dw, dh, Format::Float);
     src.upload(pixels);
     ASSERT_EQ(launch("kernel_korvanta_pass", {src.record(), dst.record()}, dw, dh), CUDA_SUCCESS);
-    expect_near(dst.download(), bilinear(pixels, sw, sh, dw, dh, f == Format::Float), 1e-5f);
+    expect_near(dst.download(), bilinear(stored(pixels, f), sw, sh, dw, dh, true), 1e-5f);
   }
 }
 
@@ -139,9 +148,10 @@ TEST_F(ModuleTest, BilinearResampleDoesNotDependOnThePrecision) {
   full.upload(pixels);
   ASSERT_EQ(launch("kernel_bilinear", {half.record(), from_half.record()}, dw, dh), CUDA_SUCCESS);
   ASSERT_EQ(launch("kernel_bilinear", {full.record(), from_full.record()}, dw, dh), CUDA_SUCCESS);
-  // Only the texture unit's 8-bit weights separate the two.
-  expect_near(from_half.download(), from_full.download(), 1.0f / 256);
-  expect_near(from_half.download(), bilinear(pixels, sw, sh, dw, dh, false), 1e-5f);
+  // Both follow the texture unit's rule (8-bit weights); only the half floats' precision separates
+  // them.
+  expect_near(from_full.download(), bilinear(pixels, sw, sh, dw, dh, true), 1e-5f);
+  expect_near(from_half.download(), from_full.download(), 1.0f / 1024);
 }
 
 TEST_F(ModuleTest, CubicResamplersKeepConstantsAndRamps) {

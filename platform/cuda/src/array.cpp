@@ -73,7 +73,7 @@ cudaError_t make_array(cudaArray_t* array, const cudaChannelFormatDesc* desc, si
   }
   const int device = current_device();
   State& s = state();
-  std::lock_guard lock(s.mutex);
+  std::unique_lock lock(s.mutex);
   if (static_cast<size_t>(device) >= s.config.devices.size()) {
     return cudaErrorInvalidDevice;
   }
@@ -93,7 +93,9 @@ cudaError_t make_array(cudaArray_t* array, const cudaChannelFormatDesc* desc, si
   if (!reserve_memory(s, device, bytes)) {
     return cudaErrorMemoryAllocation;
   }
+  lock.unlock();
   const AlignedBlock block = allocate_zeroed(bytes);
+  lock.lock();
   if (block.raw == nullptr) {
     release_memory(s, device, bytes);
     return cudaErrorMemoryAllocation;
@@ -146,13 +148,11 @@ cudaError_t copy_2d(kvch_array* a, size_t w_offset, size_t h_offset, void* linea
     }
   }
   auto* rows = static_cast<unsigned char*>(linear);
-  for (size_t y = 0; y < height; ++y) {
-    unsigned char* texels = a->data + (h_offset + y) * a->row_pitch + w_offset;
-    if (into_array) {
-      std::memcpy(texels, rows + y * pitch, width);
-    } else {
-      std::memcpy(rows + y * pitch, texels, width);
-    }
+  unsigned char* texels = a->data + h_offset * a->row_pitch + w_offset;
+  if (into_array) {
+    copy_rows(texels, a->row_pitch, rows, pitch, width, height);
+  } else {
+    copy_rows(rows, pitch, texels, a->row_pitch, width, height);
   }
   return cudaSuccess;
 }
@@ -203,12 +203,14 @@ cudaError_t cudaFreeArray(cudaArray_t array) {
     return cudaSuccess;
   }
   State& s = state();
-  std::lock_guard lock(s.mutex);
-  if (s.arrays.erase(array) == 0) {
-    return cudaErrorInvalidResourceHandle;
+  {
+    std::lock_guard lock(s.mutex);
+    if (s.arrays.erase(array) == 0) {
+      return cudaErrorInvalidResourceHandle;
+    }
+    release_memory(s, array->device, array->bytes);
   }
-  release_memory(s, array->device, array->bytes);
-  std::free(array->raw);
+  free_block(AlignedBlock{array->raw, array->data}, array->bytes);
   delete array;
   return cudaSuccess;
 }
@@ -269,14 +271,12 @@ cudaError_t cudaMemcpy3DAsync(const cudaMemcpy3DParms* p, cudaStream_t stream) {
   const size_t row = e.width * a->element_size;
   auto* base = static_cast<unsigned char*>(linear.ptr);
   for (size_t z = 0; z < e.depth; ++z) {
-    for (size_t y = 0; y < e.height; ++y) {
-      unsigned char* texels = a->data + z * a->slice_pitch + y * a->row_pitch;
-      unsigned char* line = base + (z * linear.ysize + y) * linear.pitch;
-      if (to_array) {
-        std::memcpy(texels, line, row);
-      } else {
-        std::memcpy(line, texels, row);
-      }
+    unsigned char* texels = a->data + z * a->slice_pitch;
+    unsigned char* lines = base + z * linear.ysize * linear.pitch;
+    if (to_array) {
+      copy_rows(texels, a->row_pitch, lines, linear.pitch, row, e.height);
+    } else {
+      copy_rows(lines, linear.pitch, texels, a->row_pitch, row, e.height);
     }
   }
   return cudaSuccess;

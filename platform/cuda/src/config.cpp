@@ -76,10 +76,12 @@ Config current_config() {
   return s.config;
 }
 
+unsigned workers_of(const Config& config) { return config.workers == 0 ? hardware_threads() : config.workers; }
+
 unsigned worker_count() {
   State& s = state();
   std::lock_guard lock(s.mutex);
-  return s.config.workers == 0 ? hardware_threads() : s.config.workers;
+  return workers_of(s.config);
 }
 
 bool reserve_memory(State& s, int device, size_t bytes) {
@@ -106,20 +108,6 @@ void release_memory(State& s, int device, size_t bytes) {
     size_t& used = s.device_used[device];
     used -= std::min(used, bytes);
   }
-}
-
-AlignedBlock allocate_zeroed(size_t bytes) {
-  constexpr size_t alignment = 256;
-  if (bytes > SIZE_MAX - alignment) {
-    return {nullptr, nullptr};
-  }
-  void* raw = std::calloc(1, bytes + alignment);
-  if (raw == nullptr) {
-    return {nullptr, nullptr};
-  }
-  const auto address = reinterpret_cast<std::uintptr_t>(raw);
-  const auto aligned = (address + alignment - 1) & ~(std::uintptr_t{alignment} - 1);
-  return {raw, reinterpret_cast<unsigned char*>(aligned)};
 }
 
 }  // namespace korvanta::cuda_host

@@ -103,14 +103,35 @@ inline bool device_target(cudaMemcpyKind kind) {
 /// Whether a stream handle is usable: null (the default stream) or a live stream.
 bool valid_stream(const State& s, cudaStream_t stream);
 
-/// Zero-filled host memory aligned to 256 bytes, as CUDA aligns device memory.
+/// Zero-filled host memory aligned to 256 bytes, as CUDA aligns device memory. Called without the
+/// state mutex: a reused large block is cleared on the worker pool.
 struct AlignedBlock {
   void* raw;
   unsigned char* data;
 };
 AlignedBlock allocate_zeroed(size_t bytes);
+/// Returns a block of allocate_zeroed(bytes); large blocks are kept for reuse.
+void free_block(const AlignedBlock& block, size_t bytes);
 
-/// Worker count in effect for launches.
+/// Worker count in effect for launches and copies.
 unsigned worker_count();
+/// The same, of a configuration; called with the state mutex held.
+unsigned workers_of(const Config& config);
+
+/// Work on items [first, end) of a parallel task; a fault stores its CUresult in *fault.
+using Task = void (*)(void* context, unsigned long long first, unsigned long long end, int* fault);
+
+/// Runs `task` over items [0, items) in chunks of `chunk` items on up to `workers` threads of the
+/// worker pool (the calling thread among them) and returns when all have run: CUDA_SUCCESS, or the
+/// fault of a chunk, after which no further chunk starts.
+int run_parallel(Task task, void* context, unsigned long long items, unsigned long long chunk, unsigned workers);
+
+/// Copies `rows` rows of `width` bytes between pitched ranges on the worker pool; rows of a large
+/// copy are cut into pieces, so that one long row is shared too.
+void copy_rows(unsigned char* dst, size_t dst_pitch, const unsigned char* src, size_t src_pitch, size_t width,
+               size_t rows);
+
+/// Fills `bytes` bytes with zeros on the worker pool.
+void zero_fill(unsigned char* data, size_t bytes);
 
 }  // namespace korvanta::cuda_host

@@ -2,9 +2,12 @@
 // multiprocessors. The calling thread works on its own launch too and returns when every block has
 // run, so a launch is complete when cuLaunchKernel returns.
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <numeric>
+#include <random>
 #include <thread>
 
 #include "host.h"
@@ -13,11 +16,10 @@ namespace korvanta::cuda_host {
 namespace {
 
 struct Job {
-  abi::RunBlocks run;
-  const abi::LaunchShape* shape;
-  void* const* params;
-  unsigned long long blocks;
-  unsigned long long chunk;  // blocks per chunk
+  Task task;
+  void* context;
+  unsigned long long items;
+  unsigned long long chunk;  // items per chunk
   unsigned long long chunks;
   unsigned max_workers;
   std::atomic<unsigned long long> next{0};
@@ -28,7 +30,8 @@ struct Job {
   unsigned active = 0;
 };
 
-// Runs chunks of a job until none is left to hand out.
+// Runs chunks of a job until none is left to hand out; a fault stops the hand-out, as a trap ends
+// a GPU's launch.
 void work(Job& job) {
   for (;;) {
     const unsigned long long c = job.next.fetch_add(1, std::memory_order_relaxed);
@@ -36,11 +39,12 @@ void work(Job& job) {
       return;
     }
     const unsigned long long first = c * job.chunk;
-    const unsigned long long end = std::min(job.blocks, first + job.chunk);
+    const unsigned long long end = std::min(job.items, first + job.chunk);
     int fault = CUDA_SUCCESS;
-    job.run(*job.shape, job.params, first, end, &fault);
+    job.task(job.context, first, end, &fault);
     if (fault != CUDA_SUCCESS) {
       job.fault.store(fault, std::memory_order_relaxed);
+      job.next.store(job.chunks, std::memory_order_relaxed);
     }
   }
 }
@@ -106,7 +110,49 @@ Pool& pool() {
 
 bool exceeds(unsigned value, int limit) { return limit > 0 && value > static_cast<unsigned>(limit); }
 
+struct Launch {
+  abi::RunBlocks run;
+  abi::LaunchShape shape;
+  void* const* params;
+  const unsigned long long* order;
+};
+
+void run_blocks(void* context, unsigned long long first, unsigned long long end, int* fault) {
+  const auto& launch = *static_cast<const Launch*>(context);
+  launch.run(launch.shape, launch.params, launch.order, first, end, fault);
+}
+
+// The next block order of the shuffled mode: a fresh permutation for every launch.
+std::vector<unsigned long long> shuffled_order(unsigned long long blocks, unsigned long long seed) {
+  static std::atomic<unsigned long long> launches{0};
+  std::mt19937_64 random(seed + launches.fetch_add(1));
+  std::vector<unsigned long long> order(blocks);
+  std::iota(order.begin(), order.end(), 0ull);
+  std::shuffle(order.begin(), order.end(), random);
+  return order;
+}
+
 }  // namespace
+
+int run_parallel(Task task, void* context, unsigned long long items, unsigned long long chunk, unsigned workers) {
+  if (items == 0) {
+    return CUDA_SUCCESS;
+  }
+  Job job;
+  job.task = task;
+  job.context = context;
+  job.items = items;
+  job.chunk = std::max(1ull, chunk);
+  job.chunks = (items + job.chunk - 1) / job.chunk;
+  job.max_workers = std::max(1u, std::min<unsigned>(workers, static_cast<unsigned>(std::min(job.chunks, 4096ull))));
+  if (job.max_workers == 1 || job.chunks == 1) {
+    work(job);
+  } else {
+    pool().run(job);
+  }
+  return job.fault.load();
+}
+
 }  // namespace korvanta::cuda_host
 
 using namespace korvanta::cuda_host;
@@ -116,10 +162,15 @@ extern "C" {
 CUresult cuLaunchKernel(CUfunction f, unsigned int gridDimX, unsigned int gridDimY, unsigned int gridDimZ,
                         unsigned int blockDimX, unsigned int blockDimY, unsigned int blockDimZ,
                         unsigned int sharedMemBytes, CUstream hStream, void** kernelParams, void** extra) {
-  const unsigned workers = worker_count();
+  unsigned workers = 1;
+  bool shuffle = false;
+  unsigned long long seed = 0;
   {
     State& s = state();
     std::lock_guard lock(s.mutex);
+    workers = workers_of(s.config);
+    shuffle = s.config.shuffle_blocks;
+    seed = s.config.shuffle_seed;
     if (!s.functions.contains(f) || !valid_stream(s, hStream)) {
       return CUDA_ERROR_INVALID_HANDLE;
     }
@@ -160,30 +211,25 @@ CUresult cuLaunchKernel(CUfunction f, unsigned int gridDimX, unsigned int gridDi
     }
   }
 
-  const abi::LaunchShape shape{{gridDimX, gridDimY, gridDimZ}, {blockDimX, blockDimY, blockDimZ}};
   const unsigned long long blocks = 1ull * gridDimX * gridDimY * gridDimZ;
-  Job job;
-  job.run = entry.run;
-  job.shape = &shape;
-  job.params = kernelParams;
-  job.blocks = blocks;
-  job.max_workers = std::max(1u, workers);
+  Launch launch{entry.run, {{gridDimX, gridDimY, gridDimZ}, {blockDimX, blockDimY, blockDimZ}}, kernelParams, nullptr};
+  const unsigned max_workers = std::max(1u, workers);
   // A few chunks per worker balance uneven blocks without much hand-out traffic. Chunks are whole
   // block rows where there are enough of them, so that each worker streams through full rows.
-  const unsigned long long wanted = 4ull * job.max_workers;
+  const unsigned long long wanted = 4ull * max_workers;
   const unsigned long long rows = blocks / gridDimX;
-  if (rows >= wanted) {
-    job.chunk = (rows + wanted - 1) / wanted * gridDimX;
+  unsigned long long chunk = 0;
+  std::vector<unsigned long long> order;
+  if (shuffle) {
+    order = shuffled_order(blocks, seed);
+    launch.order = order.data();
+    chunk = (blocks + wanted - 1) / wanted;
+  } else if (rows >= wanted) {
+    chunk = (rows + wanted - 1) / wanted * gridDimX;
   } else {
-    job.chunk = (blocks + std::min(blocks, wanted) - 1) / std::min(blocks, wanted);
+    chunk = (blocks + std::min(blocks, wanted) - 1) / std::min(blocks, wanted);
   }
-  job.chunks = (blocks + job.chunk - 1) / job.chunk;
-  if (job.max_workers == 1 || job.chunks == 1) {
-    work(job);
-  } else {
-    pool().run(job);
-  }
-  return static_cast<CUresult>(job.fault.load());
+  return static_cast<CUresult>(run_parallel(&run_blocks, &launch, blocks, chunk, max_workers));
 }
 
 }  // extern "C"

@@ -43,11 +43,14 @@ cudaError_t cudaMalloc(void** devPtr, size_t size) {
   }
   const int device = current_device();
   State& s = state();
-  std::lock_guard lock(s.mutex);
-  if (!reserve_memory(s, device, size)) {
-    return cudaErrorMemoryAllocation;
+  {
+    std::lock_guard lock(s.mutex);
+    if (!reserve_memory(s, device, size)) {
+      return cudaErrorMemoryAllocation;
+    }
   }
   const AlignedBlock block = allocate_zeroed(size);
+  std::lock_guard lock(s.mutex);
   if (block.raw == nullptr) {
     release_memory(s, device, size);
     return cudaErrorMemoryAllocation;
@@ -62,14 +65,20 @@ cudaError_t cudaFree(void* devPtr) {
     return cudaSuccess;
   }
   State& s = state();
-  std::lock_guard lock(s.mutex);
-  const auto i = s.allocations.find(reinterpret_cast<std::uintptr_t>(devPtr));
-  if (i == s.allocations.end()) {
-    return cudaErrorInvalidValue;
+  AlignedBlock block{};
+  size_t size = 0;
+  {
+    std::lock_guard lock(s.mutex);
+    const auto i = s.allocations.find(reinterpret_cast<std::uintptr_t>(devPtr));
+    if (i == s.allocations.end()) {
+      return cudaErrorInvalidValue;
+    }
+    release_memory(s, i->second.device, i->second.size);
+    block = {i->second.raw, static_cast<unsigned char*>(devPtr)};
+    size = i->second.size;
+    s.allocations.erase(i);
   }
-  release_memory(s, i->second.device, i->second.size);
-  std::free(i->second.raw);
-  s.allocations.erase(i);
+  free_block(block, size);
   return cudaSuccess;
 }
 
@@ -99,7 +108,14 @@ cudaError_t cudaMemcpyAsync(void* dst, const void* src, size_t count, enum cudaM
     }
   }
   // The copy itself runs unlocked so that queues on other threads are not serialised behind it.
-  std::memmove(dst, src, count);
+  // Overlapping ranges are moved by one thread, whose memmove keeps them right.
+  const auto d = reinterpret_cast<std::uintptr_t>(dst);
+  const auto o = reinterpret_cast<std::uintptr_t>(src);
+  if (d < o + count && o < d + count) {
+    std::memmove(dst, src, count);
+  } else {
+    copy_rows(static_cast<unsigned char*>(dst), count, static_cast<const unsigned char*>(src), count, count, 1);
+  }
   return cudaSuccess;
 }
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "host_internal.h"
-#include "korvanta/gpu/cuda_api.h"
+#include "korvanta/cuda_host/cuda_api.h"
 
 namespace korvanta::ofxhost {
 

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <limits>
 #include <thread>
 #include <string>
 #include <vector>
@@ -174,8 +175,10 @@ TEST_F(LaunchTest, OutOfRangeSurfaceWriteFailsTheLaunch) {
   cudaSurfaceObject_t surface = surface_object(a);
   CUfunction f = function("write_texel");
   float4 value = make_float4(1, 2, 3, 4);
-  for (const auto& [x, y, expected] : {std::tuple{16, 1, CUDA_SUCCESS}, {32, 0, CUDA_ERROR_ILLEGAL_ADDRESS},
-                                      {-16, 0, CUDA_ERROR_ILLEGAL_ADDRESS}, {0, 2, CUDA_ERROR_ILLEGAL_ADDRESS}}) {
+  // Trap mode, the default of surface writes: the launch fails as a GPU's trap fails it.
+  for (const auto& [x, y, expected] : {std::tuple{16, 1, CUDA_SUCCESS}, {32, 0, CUDA_ERROR_LAUNCH_FAILED},
+                                      {-16, 0, CUDA_ERROR_LAUNCH_FAILED}, {0, 2, CUDA_ERROR_LAUNCH_FAILED},
+                                      {20, 0, CUDA_ERROR_LAUNCH_FAILED}}) {
     int bx = x, by = y;
     void* params[] = {&surface, &bx, &by, &value};
     EXPECT_EQ(cuLaunchKernel(f, 1, 1, 1, 1, 1, 1, 0, nullptr, params, nullptr), expected) << x << "," << y;
@@ -185,6 +188,127 @@ TEST_F(LaunchTest, OutOfRangeSurfaceWriteFailsTheLaunch) {
   EXPECT_EQ(host[3].w, 4.0f);
   EXPECT_EQ(cuSurfObjectDestroy(surface), CUDA_SUCCESS);
   EXPECT_EQ(cudaFreeArray(a), cudaSuccess);
+}
+
+TEST_F(LaunchTest, ATrapEndsTheThreadInsteadOfCarryingOn) {
+  const cudaChannelFormatDesc desc = cudaCreateChannelDesc<float4>();
+  cudaArray_t a = nullptr;
+  ASSERT_EQ(cudaMallocArray(&a, &desc, 2, 2, cudaArraySurfaceLoadStore), cudaSuccess);
+  cudaSurfaceObject_t surface = surface_object(a);
+  void* mark = nullptr;
+  ASSERT_EQ(cudaMalloc(&mark, sizeof(unsigned)), cudaSuccess);
+  for (const auto& [x, expected, carried_on] : {std::tuple{0, CUDA_SUCCESS, 1u}, {64, CUDA_ERROR_LAUNCH_FAILED, 0u}}) {
+    unsigned zero = 0;
+    ASSERT_EQ(cudaMemcpyAsync(mark, &zero, sizeof zero, cudaMemcpyHostToDevice, nullptr), cudaSuccess);
+    int bx = x, by = 0;
+    void* params[] = {&surface, &bx, &by, &mark};
+    EXPECT_EQ(cuLaunchKernel(function("write_then_mark"), 1, 1, 1, 1, 1, 1, 0, nullptr, params, nullptr), expected);
+    unsigned host = 2;
+    ASSERT_EQ(cudaMemcpyAsync(&host, mark, sizeof host, cudaMemcpyDeviceToHost, nullptr), cudaSuccess);
+    EXPECT_EQ(host, carried_on) << x;
+  }
+  EXPECT_EQ(cudaFree(mark), cudaSuccess);
+  EXPECT_EQ(cuSurfObjectDestroy(surface), cudaSuccess);
+  EXPECT_EQ(cudaFreeArray(a), cudaSuccess);
+}
+
+TEST_F(LaunchTest, FloatToIntegerConversionsSaturateAsTheHardwareDoes) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const int imax = std::numeric_limits<int>::max(), imin = std::numeric_limits<int>::min();
+  const unsigned umax = std::numeric_limits<unsigned>::max();
+  const struct {
+    float in;
+    int4 rounded;     // rn, rd, ru, rz
+    uint4 unsigned_;  // rn, rd, ru, rz
+  } cases[] = {
+      {2.5f, {2, 2, 3, 2}, {2, 2, 3, 2}},
+      {-2.5f, {-2, -3, -2, -2}, {0, 0, 0, 0}},
+      {3.5f, {4, 3, 4, 3}, {4, 3, 4, 3}},
+      {-0.4f, {0, -1, 0, 0}, {0, 0, 0, 0}},
+      {nan, {0, 0, 0, 0}, {0, 0, 0, 0}},
+      {inf, {imax, imax, imax, imax}, {umax, umax, umax, umax}},
+      {-inf, {imin, imin, imin, imin}, {0, 0, 0, 0}},
+      {3.0e9f, {imax, imax, imax, imax}, {3000000000u, 3000000000u, 3000000000u, 3000000000u}},
+      {5.0e9f, {imax, imax, imax, imax}, {umax, umax, umax, umax}},
+      {-3.0e9f, {imin, imin, imin, imin}, {0, 0, 0, 0}},
+      {16777216.0f, {16777216, 16777216, 16777216, 16777216}, {16777216, 16777216, 16777216, 16777216}},
+  };
+  const unsigned count = std::size(cases);
+  std::vector<float> inputs;
+  for (const auto& c : cases) inputs.push_back(c.in);
+  void *in = nullptr, *signed_out = nullptr, *unsigned_out = nullptr;
+  ASSERT_EQ(cudaMalloc(&in, count * sizeof(float)), cudaSuccess);
+  ASSERT_EQ(cudaMalloc(&signed_out, count * sizeof(int4)), cudaSuccess);
+  ASSERT_EQ(cudaMalloc(&unsigned_out, count * sizeof(uint4)), cudaSuccess);
+  ASSERT_EQ(cudaMemcpyAsync(in, inputs.data(), count * sizeof(float), cudaMemcpyHostToDevice, nullptr), cudaSuccess);
+  unsigned n = count;
+  void* params[] = {&in, &signed_out, &unsigned_out, &n};
+  ASSERT_EQ(cuLaunchKernel(function("convert_to_integers"), 1, 1, 1, 32, 1, 1, 0, nullptr, params, nullptr),
+            CUDA_SUCCESS);
+  std::vector<int4> s(count);
+  std::vector<uint4> u(count);
+  ASSERT_EQ(cudaMemcpyAsync(s.data(), signed_out, count * sizeof(int4), cudaMemcpyDeviceToHost, nullptr), cudaSuccess);
+  ASSERT_EQ(cudaMemcpyAsync(u.data(), unsigned_out, count * sizeof(uint4), cudaMemcpyDeviceToHost, nullptr),
+            cudaSuccess);
+  for (unsigned i = 0; i < count; ++i) {
+    const auto& c = cases[i];
+    EXPECT_EQ(s[i].x, c.rounded.x) << c.in;
+    EXPECT_EQ(s[i].y, c.rounded.y) << c.in;
+    EXPECT_EQ(s[i].z, c.rounded.z) << c.in;
+    EXPECT_EQ(s[i].w, c.rounded.w) << c.in;
+    EXPECT_EQ(u[i].x, c.unsigned_.x) << c.in;
+    EXPECT_EQ(u[i].y, c.unsigned_.y) << c.in;
+    EXPECT_EQ(u[i].z, c.unsigned_.z) << c.in;
+    EXPECT_EQ(u[i].w, c.unsigned_.w) << c.in;
+  }
+  for (void* p : {in, signed_out, unsigned_out}) EXPECT_EQ(cudaFree(p), cudaSuccess);
+}
+
+TEST_F(LaunchTest, ShuffledBlockOrderRunsEveryThreadOnce) {
+  Config config = current_config();
+  config.shuffle_blocks = true;
+  for (const unsigned workers : {1u, 4u}) {
+    config.workers = workers;
+    configure(config);
+    const auto host = indices(37, 21, 3, 4);
+    for (size_t i = 0; i < host.runs.size(); ++i) {
+      ASSERT_EQ(host.runs[i], 1u) << i;
+      ASSERT_EQ(host.indices[i].x, i % 37);
+    }
+  }
+}
+
+TEST_F(LaunchTest, ShuffledBlockOrderCatchesAKernelReadingWhatANeighbourWrote) {
+  constexpr unsigned count = 4096;
+  std::vector<float> row(count);
+  for (unsigned i = 0; i < count; ++i) row[i] = static_cast<float>(i);
+  void* device_row = nullptr;
+  ASSERT_EQ(cudaMalloc(&device_row, count * sizeof(float)), cudaSuccess);
+  // True when the launch gave the shifted row, as an order without races would.
+  auto shifted = [&] {
+    EXPECT_EQ(cudaMemcpyAsync(device_row, row.data(), count * sizeof(float), cudaMemcpyHostToDevice, nullptr),
+              cudaSuccess);
+    unsigned n = count;
+    void* params[] = {&device_row, &n};
+    EXPECT_EQ(cuLaunchKernel(function("shift_left_in_place"), count / 64, 1, 1, 64, 1, 1, 0, nullptr, params, nullptr),
+              CUDA_SUCCESS);
+    std::vector<float> out(count);
+    EXPECT_EQ(cudaMemcpyAsync(out.data(), device_row, count * sizeof(float), cudaMemcpyDeviceToHost, nullptr),
+              cudaSuccess);
+    for (unsigned i = 0; i + 1 < count; ++i) {
+      if (out[i] != row[i + 1]) return false;
+    }
+    return true;
+  };
+  Config config = current_config();
+  config.workers = 1;
+  configure(config);
+  EXPECT_TRUE(shifted()) << "launch order hides the race";
+  config.shuffle_blocks = true;
+  configure(config);
+  EXPECT_FALSE(shifted()) << "the shuffled order shows it";
+  EXPECT_EQ(cudaFree(device_row), cudaSuccess);
 }
 
 TEST_F(LaunchTest, SamplesThroughATextureInAKernel) {

@@ -38,3 +38,30 @@ KORVANTA_CUDA_HOST_KERNEL(mixed_parameters, char tag, Pair pair, float* out) {
     out[1] = static_cast<float>(pair.a + pair.b);
   }
 }
+
+// Writes a texel through a surface, then marks that it carried on: a trap must end the thread first.
+KORVANTA_CUDA_HOST_KERNEL(write_then_mark, cudaSurfaceObject_t surface, int x_bytes, int y, unsigned* mark) {
+  surf2Dwrite(make_float4(1, 2, 3, 4), surface, x_bytes, y);
+  *mark = 1;
+}
+
+// The float-to-integer intrinsics of every rounding, one input per thread.
+KORVANTA_CUDA_HOST_KERNEL(convert_to_integers, const float* in, int4* signed_out, uint4* unsigned_out,
+                          unsigned count) {
+  const unsigned i = blockIdx.x * blockDim.x + threadIdx.x;
+  if (i < count) {
+    const float v = in[i];
+    signed_out[i] = make_int4(__float2int_rn(v), __float2int_rd(v), __float2int_ru(v), __float2int_rz(v));
+    unsigned_out[i] = make_uint4(__float2uint_rn(v), __float2uint_rd(v), __float2uint_ru(v), __float2uint_rz(v));
+  }
+}
+
+// A racy in-place kernel on purpose: each element takes its right neighbour, which another thread
+// of the same launch writes. Only an order in which every thread reads before its neighbour writes
+// gives the shifted row.
+KORVANTA_CUDA_HOST_KERNEL(shift_left_in_place, float* row, unsigned count) {
+  const unsigned i = blockIdx.x * blockDim.x + threadIdx.x;
+  if (i + 1 < count) {
+    row[i] = row[i + 1];
+  }
+}

@@ -15,6 +15,9 @@
 
 namespace korvanta::math {
 
+/// Whole blocks of `block` items needed to cover `items` items; `block` is at least 1.
+constexpr std::size_t ceil_div(std::size_t items, std::size_t block) { return (items + block - 1) / block; }
+
 /// A named accessor of one component of its owning vector: set a value, get a value, or get a
 /// reference into the owner's storage. It stays bound to the object that built it; copying a
 /// vector binds the copy's accessors to the copy.

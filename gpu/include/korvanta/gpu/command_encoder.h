@@ -47,6 +47,13 @@ class CommandEncoder {
   /// rounded up to whole blocks.
   virtual ComputeSize get_compute_size(std::size_t width, std::size_t height, std::size_t depth) const;
 
+  /// The device-neutral rule for a device of `threads` threads per block: up to 256 threads a block
+  /// 16 wide, up to 1024 a block 16 high, beyond that 32 high; the grid counted in threads.
+  static ComputeSize threads_rule(std::size_t threads, std::size_t width, std::size_t height, std::size_t depth);
+  /// The CUDA rule: square blocks of `edge` (the device's resident blocks per multiprocessor, at
+  /// least 1), the grid counted in blocks; depth is neither divided nor rounded.
+  static ComputeSize resident_blocks_rule(std::size_t edge, std::size_t width, std::size_t height, std::size_t depth);
+
   /// The stream-space record of the stream transform kernels, 236 bytes; the host addresses of the
   /// tables are not part of it.
   virtual void set(const StreamSpace& value, int index);

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include <korvanta/gpu/cuda_api.h>
+#include <korvanta/cuda_host/cuda_api.h>
 
 namespace korvanta::cuda {
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstddef>
 
-#include <korvanta/gpu/cuda_api.h>
+#include <korvanta/cuda_host/cuda_api.h>
 #include <korvanta/gpu/texture_desc.h>
 
 namespace korvanta::cuda {

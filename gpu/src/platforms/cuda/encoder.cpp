@@ -8,12 +8,11 @@
 #include <korvanta/gpu/texture_holder.h>
 
 #include "function.h"
+#include "texture_record.h"
 
 namespace korvanta::cuda {
 
 namespace {
-
-std::size_t ceil_div(std::size_t a, std::size_t b) { return (a + b - 1) / b; }
 
 template <class Out, class In, std::size_t N>
 Out truth_values(const In& value) {
@@ -49,22 +48,30 @@ CommandEncoder::ComputeSize CommandEncoder::get_compute_size(std::size_t width, 
   // A device that reports no resident blocks (or a failed query) still launches one thread per block.
   const std::size_t edge =
       properties.maxBlocksPerMultiProcessor > 0 ? static_cast<std::size_t>(properties.maxBlocksPerMultiProcessor) : 1;
-  ComputeSize size;
-  size.block = {edge, edge, 1};
-  size.grid = {ceil_div(width, edge), ceil_div(height, edge), depth};
-  size.blocks_count = size.grid.width * size.grid.height;
-  return size;
+  return resident_blocks_rule(edge, width, height, depth);
 }
 
-void CommandEncoder::make_room(int index) {
+void CommandEncoder::make_room(int index, std::size_t size) {
   if (index < 0) throw std::invalid_argument("kernel argument index below 0: " + std::to_string(index));
   const auto wanted = static_cast<std::size_t>(index) + 1;
-  if (wanted > args_.size()) args_.resize(wanted, nullptr);
+  if (wanted > args_.size()) {
+    args_.resize(wanted, nullptr);
+    sizes_.resize(wanted, 0);
+  }
+  sizes_[static_cast<std::size_t>(index)] = size;
+}
+
+CUresult CommandEncoder::check_arguments(const std::vector<std::size_t>& declared) const {
+  if (args_.size() != declared.size()) return CUDA_ERROR_INVALID_VALUE;
+  for (std::size_t i = 0; i < declared.size(); ++i) {
+    if (args_[i] == nullptr || sizes_[i] != declared[i]) return CUDA_ERROR_INVALID_VALUE;
+  }
+  return CUDA_SUCCESS;
 }
 
 template <class T>
 void CommandEncoder::store(const T& value, int index) {
-  make_room(index);
+  make_room(index, sizeof(T));
   auto copy = std::make_shared<T>(value);
   args_[static_cast<std::size_t>(index)] = copy.get();
   copies_.push_back(std::move(copy));
@@ -102,7 +109,7 @@ void CommandEncoder::set(std::int32_t value, int index) { store(value, index); }
 void CommandEncoder::set(bool value, int index) { store(value, index); }
 
 void CommandEncoder::set(const void* bytes, std::size_t count, int index) {
-  make_room(index);
+  make_room(index, count);
   std::shared_ptr<std::uint8_t[]> block(new std::uint8_t[count > 0 ? count : 1]);
   if (count > 0) std::memcpy(block.get(), bytes, count);
   args_[static_cast<std::size_t>(index)] = block.get();
@@ -110,12 +117,27 @@ void CommandEncoder::set(const void* bytes, std::size_t count, int index) {
 }
 
 void CommandEncoder::set(const std::shared_ptr<MemoryHolder>& buffer, int index) {
-  make_room(index);
+  make_room(index, sizeof(CUdeviceptr));
   if (buffer) args_[static_cast<std::size_t>(index)] = const_cast<void*>(buffer->get_pointer());
 }
 
 void CommandEncoder::set(const std::shared_ptr<TextureHolder>& texture, int index) {
-  make_room(index);
+  // The kernel receives the record's leading bytes, whose length depends on its dimensionality.
+  std::size_t size = 0;
+  if (texture) {
+    switch (texture->get_type()) {
+      case TextureDesc::type_1d:
+        size = sizeof(device::Texture1DRecord);
+        break;
+      case TextureDesc::type_3d:
+        size = sizeof(device::Texture3DRecord);
+        break;
+      default:  // every other type makes a 2-D record
+        size = sizeof(device::Texture2DRecord);
+        break;
+    }
+  }
+  make_room(index, size);
   // An empty texture leaves a null parameter, which the launch refuses.
   args_[static_cast<std::size_t>(index)] = texture ? texture->get_memory() : nullptr;
 }

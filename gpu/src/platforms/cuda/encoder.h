@@ -6,7 +6,7 @@
 #include <vector>
 
 #include <korvanta/gpu/command_encoder.h>
-#include <korvanta/gpu/cuda_api.h>
+#include <korvanta/cuda_host/cuda_api.h>
 
 namespace korvanta::cuda {
 
@@ -47,11 +47,18 @@ class CommandEncoder : public korvanta::CommandEncoder {
 
   /// Parameter i points at the bytes of kernel argument i.
   std::vector<void*> args_;
+  /// The byte count of argument i as encoded (0 where none was set).
+  std::vector<std::size_t> sizes_;
+
+  /// Whether the arguments match the kernel's declared parameters (`declared` sizes, from
+  /// cuFuncGetParamInfo): one per parameter, each set and of the parameter's size.
+  /// CUDA_ERROR_INVALID_VALUE otherwise, as the driver would refuse a launch it cannot check.
+  CUresult check_arguments(const std::vector<std::size_t>& declared) const;
 
  private:
   template <class T>
   void store(const T& value, int index);
-  void make_room(int index);
+  void make_room(int index, std::size_t size);
 
   CUfunction& kernel_;
   const Function& function_;

@@ -16,11 +16,29 @@ namespace korvanta::cuda {
 
 namespace {
 
+// A resolved kernel and the sizes of its parameters as the module declares them.
+struct Kernel {
+  CUfunction function;
+  std::vector<std::size_t> param_sizes;
+};
+
+// The declared parameter sizes, by index until the driver reports no further parameter.
+std::vector<std::size_t> param_sizes(CUfunction kernel, const std::string& kernel_name) {
+  std::vector<std::size_t> sizes;
+  for (std::size_t i = 0;; ++i) {
+    std::size_t offset = 0, size = 0;
+    const CUresult result = cuFuncGetParamInfo(kernel, i, &offset, &size);
+    if (result == CUDA_ERROR_INVALID_VALUE) return sizes;
+    KORVANTA_CUDA_CHECK_KERNEL(kernel_name, result);
+    sizes.push_back(size);
+  }
+}
+
 // Modules are loaded once per queue and path, kernels resolved once per queue and name; neither is
 // ever released.
 struct Caches {
   std::mutex mutex;
-  std::unordered_map<CUstream, std::unordered_map<std::string, CUfunction>> kernels;
+  std::unordered_map<CUstream, std::unordered_map<std::string, Kernel>> kernels;
   std::unordered_map<CUstream, std::unordered_map<std::uint64_t, CUmodule>> modules;
 };
 
@@ -51,7 +69,8 @@ Function::Function(CommandRecord* command, const std::string& kernel_name, const
     const CUstream queue = command_->get_cu_command_queue();
     auto& kernels = cache.kernels[queue];
     if (auto found = kernels.find(kernel_name_); found != kernels.end()) {
-      kernel_ = found->second;
+      kernel_ = found->second.function;
+      param_sizes_ = &found->second.param_sizes;
     } else {
       const std::string p_path = library_path_.empty() ? get_gpu_lib_path() : library_path_;
       auto& modules = cache.modules[queue];
@@ -72,7 +91,8 @@ Function::Function(CommandRecord* command, const std::string& kernel_name, const
       } catch (const std::runtime_error& e) {
         throw std::runtime_error(std::string(e.what()) + " kernel: " + kernel_name_);
       }
-      kernels.emplace(kernel_name_, kernel_);
+      auto sizes = param_sizes(kernel_, kernel_name_);
+      param_sizes_ = &kernels.emplace(kernel_name_, Kernel{kernel_, std::move(sizes)}).first->second.param_sizes;
     }
   } catch (...) {
     pop_quietly();
@@ -86,9 +106,9 @@ void Function::execute(const korvanta::Function::Block& block) {
   auto encoder = std::make_shared<CommandEncoder>(kernel_, *this);
   const CommandEncoder::Size size = block(*encoder);
   const CommandEncoder::ComputeSize compute_size = encoder->get_compute_size(size);
-  // A null after the last argument lets a launcher that checks the declared parameters stop there
-  // instead of reading past the array when the block set fewer of them.
-  encoder->args_.push_back(nullptr);
+  // Every argument against the kernel's declared parameter: a GPU would read a wrong-sized value
+  // as whatever bytes lie there.
+  KORVANTA_CUDA_CHECK_KERNEL(kernel_name_, encoder->check_arguments(*param_sizes_));
   LaunchEvents events;
   cudaEvent_t& start = events.start;
   cudaEvent_t& stop = events.stop;

@@ -3,9 +3,10 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include <korvanta/gpu/command.h>
-#include <korvanta/gpu/cuda_api.h>
+#include <korvanta/cuda_host/cuda_api.h>
 
 #include "context.h"
 
@@ -36,6 +37,8 @@ class Function {
   std::string kernel_name_;
   std::string library_path_;
   CUfunction kernel_ = nullptr;
+  // The kernel's declared parameter sizes, kept by the kernel cache.
+  const std::vector<std::size_t>* param_sizes_ = nullptr;
   std::size_t block_max_ = 8;
 };
 

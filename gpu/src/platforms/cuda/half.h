@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include <korvanta/gpu/cuda_api.h>
+#include <korvanta/cuda_host/cuda_api.h>
 
 #if KORVANTA_CUDA_TOOLKIT
 #include <cuda_fp16.h>

@@ -14,6 +14,8 @@
 #include "half.h"
 #include "texture_record.h"
 
+#include <korvanta/module/kernel_names.h>
+
 namespace korvanta::nvcc {
 
 texture::~texture() = default;
@@ -329,7 +331,7 @@ std::shared_ptr<TextureHolder> TextureHolder::Crop(const std::shared_ptr<Texture
                                                   static_cast<int>(height)));
   d.width = static_cast<std::size_t>(width - (l + r));
   d.height = static_cast<std::size_t>(height - (t + b));
-  return run_copy_kernel(source, d, "kernel_crop", [&](CommandEncoder& encoder) {
+  return run_copy_kernel(source, d, module::names::crop, [&](CommandEncoder& encoder) {
     encoder.set(l, 2);
     encoder.set(t, 3);
   });
@@ -344,7 +346,7 @@ std::shared_ptr<TextureHolder> TextureHolder::Flip(const std::shared_ptr<Texture
                                                    TextureDesc::PixelFormat format) {
   TextureDesc d = source->get_desc();
   d.pixel_format = format;
-  return run_copy_kernel(source, d, "kernel_flip", [&](CommandEncoder& encoder) {
+  return run_copy_kernel(source, d, module::names::flip, [&](CommandEncoder& encoder) {
     encoder.set((mode & 1) != 0, 2);
     encoder.set((mode & 2) != 0, 3);
   });
@@ -359,7 +361,7 @@ std::shared_ptr<TextureHolder> TextureHolder::Rotate90(const std::shared_ptr<Tex
   TextureDesc d = source->get_desc();
   d.pixel_format = format;
   if (mode != rotate_none) std::swap(d.width, d.height);
-  return run_copy_kernel(source, d, "kernel_rotate90",
+  return run_copy_kernel(source, d, module::names::rotate90,
                          [&](CommandEncoder& encoder) { encoder.set(static_cast<std::int32_t>(mode), 2); });
 }
 

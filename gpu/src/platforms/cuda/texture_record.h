@@ -8,7 +8,7 @@
 #include <string>
 #include <type_traits>
 
-#include <korvanta/gpu/cuda_api.h>
+#include <korvanta/cuda_host/cuda_api.h>
 #include <korvanta/gpu/kernels/cuda/texture_record.h>
 #include <korvanta/gpu/texture_desc.h>
 
@@ -53,15 +53,15 @@ static_assert(offsetof(layout3d, normalized) == 40 && offsetof(layout3d, half) =
 
 // The kernels' view of the records: the same fields, after the table pointer.
 namespace device = cuda::device;
-static_assert(offsetof(device::Texture1D, width) == 8 + offsetof(layout1d, width) &&
-              offsetof(device::Texture1D, normalized) == 8 + offsetof(layout1d, normalized));
-static_assert(offsetof(device::Texture2D, texture) == 8 + offsetof(layout2d, texture_normalized_) &&
-              offsetof(device::Texture2D, height) == 8 + offsetof(layout2d, height) &&
-              offsetof(device::Texture2D, half) == 8 + offsetof(layout2d, half) &&
-              offsetof(device::Texture2D, element_size) == 8 + offsetof(layout2d, element_size));
-static_assert(offsetof(device::Texture3D, depth) == 8 + offsetof(layout3d, depth) &&
-              offsetof(device::Texture3D, half) == 8 + offsetof(layout3d, half) &&
-              offsetof(device::Texture3D, element_size) == 8 + offsetof(layout3d, element_size));
+static_assert(offsetof(device::Texture1DRecord, width) == 8 + offsetof(layout1d, width) &&
+              offsetof(device::Texture1DRecord, normalized) == 8 + offsetof(layout1d, normalized));
+static_assert(offsetof(device::Texture2DRecord, texture) == 8 + offsetof(layout2d, texture_normalized_) &&
+              offsetof(device::Texture2DRecord, height) == 8 + offsetof(layout2d, height) &&
+              offsetof(device::Texture2DRecord, half) == 8 + offsetof(layout2d, half) &&
+              offsetof(device::Texture2DRecord, element_size) == 8 + offsetof(layout2d, element_size));
+static_assert(offsetof(device::Texture3DRecord, depth) == 8 + offsetof(layout3d, depth) &&
+              offsetof(device::Texture3DRecord, half) == 8 + offsetof(layout3d, half) &&
+              offsetof(device::Texture3DRecord, element_size) == 8 + offsetof(layout3d, element_size));
 
 /// A texture record; the table pointer of this class is the record's first 8 bytes.
 class texture {

@@ -1,11 +1,22 @@
 #pragma once
 // What every kernel source of the module includes. KORVANTA_KERNEL(name, params...) followed by a
 // body defines one kernel: with nvcc an extern "C" __global__ function of that name, with the CPU
-// stand-in a function entered in the module's kernel table under that name.
+// stand-in a function entered in the module's kernel table under that name. The name must be one
+// of the module's table (kernel_names.h), through which host classes name it.
 //
-// Kernels run one thread per pixel over the launch's grid and return for threads outside the
-// destination; they use no shared memory and no __syncthreads, and read only their own pixel of a
-// texture that the same launch writes.
+// Kernels run one thread per pixel over the launch's grid, which covers the texture they write.
+// KORVANTA_PER_PIXEL(texture) opens such a kernel's body: it declares the thread's pixel x and y
+// and ends threads outside the texture. Kernels use no shared memory and no __syncthreads, and
+// read only their own pixel of a texture that the same launch writes (tests of a kernel that
+// writes a texture it reads run it under the stand-in's shuffled block order, configure.h).
+//
+//   KORVANTA_KERNEL(kernel_crop, Texture2D source, Texture2D destination, int left, int top) {
+//     KORVANTA_PER_PIXEL(destination);
+//     write(destination, x, y, texel(source, x + left, y + top));
+//   }
+//
+// The device-side helpers (read, write, texel, sample, lerp, ...) are those of
+// korvanta/gpu/kernels/cuda/texture.h.
 
 #include <korvanta/gpu/kernels/cuda/texture.h>
 
@@ -15,31 +26,21 @@
 #define KORVANTA_KERNEL(name, ...) KORVANTA_CUDA_HOST_KERNEL(name, __VA_ARGS__)
 #endif
 
+/// Declares the running thread's pixel `x`, `y` and returns for threads outside the 2-D texture.
+#define KORVANTA_PER_PIXEL(texture)                              \
+  const int x = ::korvanta::cuda::device::pixel_x();             \
+  const int y = ::korvanta::cuda::device::pixel_y();             \
+  if (!::korvanta::cuda::device::inside((texture), x, y)) return
+
+/// The same for a 3-D texture: `x`, `y` and the slice `z`.
+#define KORVANTA_PER_VOXEL(texture)                              \
+  const int x = ::korvanta::cuda::device::pixel_x();             \
+  const int y = ::korvanta::cuda::device::pixel_y();             \
+  const int z = ::korvanta::cuda::device::pixel_z();             \
+  if (!::korvanta::cuda::device::inside((texture), x, y, z)) return
+
 namespace korvanta::module {
 
 using namespace korvanta::cuda::device;
-
-/// The pixel of the running thread: x and y across the grid's blocks, one block row of z per slice.
-__device__ __forceinline__ int pixel_x() { return static_cast<int>(blockIdx.x * blockDim.x + threadIdx.x); }
-__device__ __forceinline__ int pixel_y() { return static_cast<int>(blockIdx.y * blockDim.y + threadIdx.y); }
-__device__ __forceinline__ int pixel_z() { return static_cast<int>(blockIdx.z * blockDim.z + threadIdx.z); }
-
-__device__ __forceinline__ bool inside(const Texture2D& t, int x, int y) {
-  return x < static_cast<int>(t.width) && y < static_cast<int>(t.height);
-}
-
-/// Normalized coordinate of the centre of pixel i of n.
-__device__ __forceinline__ float centre(int i, unsigned long long n) {
-  return (static_cast<float>(i) + 0.5f) / static_cast<float>(n);
-}
-
-/// The texel of `t` that lands on destination pixel (x, y): the pixel itself when both have one
-/// size (so a launch may write `t` in place), else a bilinear sample at the pixel's centre.
-__device__ __forceinline__ float4 fetch(const Texture2D& t, const Texture2D& destination, int x, int y) {
-  if (t.width == destination.width && t.height == destination.height) {
-    return read(t, x, y);
-  }
-  return sample(t, centre(x, destination.width), centre(y, destination.height));
-}
 
 }  // namespace korvanta::module

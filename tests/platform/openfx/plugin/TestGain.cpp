@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "korvanta/gpu/cuda_api.h"
+#include "korvanta/cuda_host/cuda_api.h"
 #include "ofxsImageEffect.h"
 #include "ofxsInteract.h"
 #include "ofxsProcessing.h"

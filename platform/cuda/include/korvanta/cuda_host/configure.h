@@ -1,6 +1,14 @@
 #pragma once
-// Test configuration of the CUDA stand-in: the devices it reports, the size of its worker pool and
-// injected faults. Configuration applies to the whole process from the next call on; contexts,
+// Test configuration of the CUDA stand-in: the devices it reports, the size of its worker pool,
+// injected faults and the shuffled block order. Tests of a kernel that writes a texture it also
+// reads turn the shuffled order on, as a GPU gives blocks and threads no order:
+//
+//   korvanta::cuda_host::Config config = korvanta::cuda_host::current_config();
+//   config.shuffle_blocks = true;
+//   cuda_host_configure(config);
+//
+// and a kernel that reads a neighbour written in the same launch then gives a result that differs
+// from its reference. Configuration applies to the whole process from the next call on; contexts,
 // streams and memory made earlier stay valid, and the allocation countdown restarts.
 
 #include <cstddef>
@@ -20,6 +28,11 @@ struct Config {
   long fail_allocation_after = -1;
   /// When set, every stream query (cuStreamGetCtx) fails with CUDA_ERROR_INVALID_HANDLE.
   bool fail_stream_query = false;
+  /// When set, launches run their blocks in a random order, one block at a time and every other
+  /// block's threads in reverse, instead of in launch order. The order differs from one launch to
+  /// the next; `shuffle_seed` makes the sequence of orders repeatable.
+  bool shuffle_blocks = false;
+  unsigned long long shuffle_seed = 0x6b76636873687566ull;
 };
 
 /// The default device: compute capability 8.6, one multiprocessor per hardware thread, 1024 threads

@@ -10,6 +10,7 @@
 #include <math.h>
 
 #include <algorithm>
+#include <limits>
 #include <cstring>
 #include <tuple>
 #include <type_traits>
@@ -20,6 +21,7 @@
 #include <korvanta/cuda_host/half.h>
 #include <korvanta/cuda_host/module_abi.h>
 #include <korvanta/cuda_host/objects.h>
+#include <korvanta/cuda_host/texel.h>
 
 #define __global__
 #define __device__
@@ -45,42 +47,73 @@ enum cudaSurfaceBoundaryMode {
 
 namespace korvanta::cuda_host::device {
 
-// Where a device fault of the running launch is reported; null outside launches.
-inline KORVANTA_CUDA_HOST_TLS int* fault;
+/// Thrown by a device fault (an out-of-range surface access in trap mode): it ends the running
+/// thread's kernel at once, and the launch fails with the error a trap gives on the hardware.
+struct Trap {};
 
-inline void report_fault() {
-  if (fault != nullptr) {
-    *fault = CUDA_ERROR_ILLEGAL_ADDRESS;
+[[noreturn]] [[gnu::cold]] [[gnu::noinline]] inline void trap() { throw Trap{}; }
+
+// ---- Half-float texels, four at a time ----
+//
+// With F16C (checked once, when the module loads) one instruction each way; otherwise the branchless
+// conversions of half.h on four lanes at once. Both round to nearest even. The instructions are
+// written as assembly so that the module itself keeps to the baseline instruction set.
+
+using u32x4 = unsigned int __attribute__((vector_size(16)));
+using i32x4 = int __attribute__((vector_size(16)));
+using f32x4 = float __attribute__((vector_size(16)));
+using u16x8 = unsigned short __attribute__((vector_size(16)));
+
+inline const bool has_f16c = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx") && __builtin_cpu_supports("f16c");
+}();
+
+__forceinline__ u32x4 select(i32x4 mask, u32x4 a, u32x4 b) {
+  return (a & reinterpret_cast<u32x4>(mask)) | (b & ~reinterpret_cast<u32x4>(mask));
+}
+
+__forceinline__ float4 half4_to_float4(ushort4 h) {
+  if (has_f16c) {
+    u16x8 in = {h.x, h.y, h.z, h.w, 0, 0, 0, 0};
+    f32x4 out;
+    __asm__("vcvtph2ps %1, %0" : "=x"(out) : "x"(in));
+    return make_float4(out[0], out[1], out[2], out[3]);
   }
+  const u32x4 v = {h.x, h.y, h.z, h.w};
+  const u32x4 sign = (v & 0x8000u) << 16;
+  const u32x4 bits = (v & 0x7fffu) << 13;
+  const u32x4 exponent = bits & 0x0f800000u;
+  const u32x4 rebiased = bits + ((127u - 15u) << 23);
+  const u32x4 special = rebiased + ((128u - 16u) << 23);
+  const f32x4 scaled = reinterpret_cast<f32x4>(rebiased + (1u << 23)) - reinterpret_cast<f32x4>(u32x4{} + (113u << 23));
+  const u32x4 subnormal = reinterpret_cast<u32x4>(scaled);
+  const u32x4 magnitude =
+      select(exponent == 0x0f800000u, special, select(exponent == 0u, subnormal, rebiased));
+  const f32x4 out = reinterpret_cast<f32x4>(sign | magnitude);
+  return make_float4(out[0], out[1], out[2], out[3]);
+}
+
+__forceinline__ ushort4 float4_to_half4(float4 f) {
+  const f32x4 in = {f.x, f.y, f.z, f.w};
+  if (has_f16c) {
+    u16x8 out;
+    __asm__("vcvtps2ph $0, %1, %0" : "=x"(out) : "x"(in));
+    return make_ushort4(out[0], out[1], out[2], out[3]);
+  }
+  const u32x4 x = reinterpret_cast<u32x4>(in);
+  const u32x4 sign = (x >> 16) & 0x8000u;
+  const u32x4 a = x & 0x7fffffffu;
+  const u32x4 huge = select(a > 0x7f800000u, u32x4{} + 0x7e00u, u32x4{} + 0x7c00u);
+  const u32x4 tiny = reinterpret_cast<u32x4>(reinterpret_cast<f32x4>(a) + 0.5f) - 0x3f000000u;
+  const u32x4 normal = (a + 0xc8000fffu + ((a >> 13) & 1u)) >> 13;
+  const u32x4 h = sign | select(a >= 0x47800000u, huge, select(a < 0x38800000u, tiny, normal));
+  return make_ushort4(static_cast<unsigned short>(h[0]), static_cast<unsigned short>(h[1]),
+                      static_cast<unsigned short>(h[2]), static_cast<unsigned short>(h[3]));
 }
 
 template <class T>
 inline constexpr bool float_texel = std::is_same_v<T, float> || std::is_same_v<T, float2> || std::is_same_v<T, float4>;
-
-// Texel index for one dimension under an address mode; -1 selects the border colour.
-__forceinline__ int address(int i, int n, unsigned char mode) {
-  if (static_cast<unsigned>(i) < static_cast<unsigned>(n)) {
-    return i;
-  }
-  switch (mode) {
-    case cudaAddressModeWrap: {
-      const int m = i % n;
-      return m < 0 ? m + n : m;
-    }
-    case cudaAddressModeMirror: {
-      const int period = 2 * n;
-      int m = i % period;
-      if (m < 0) {
-        m += period;
-      }
-      return m < n ? m : period - 1 - m;
-    }
-    case cudaAddressModeBorder:
-      return -1;
-    default:
-      return i < 0 ? 0 : n - 1;
-  }
-}
 
 template <class T>
 __forceinline__ T border_value(const TextureObject& t) {
@@ -97,42 +130,24 @@ __forceinline__ T border_value(const TextureObject& t) {
 
 template <class T>
 __forceinline__ T texel(const TextureObject& t, int x, int y, int z) {
-  const int ix = address(x, t.extent[0], t.address[0]);
-  const int iy = address(y, t.extent[1], t.address[1]);
-  const int iz = address(z, t.extent[2], t.address[2]);
+  const int ix = texel::address(x, t.extent[0], t.address[0]);
+  const int iy = texel::address(y, t.extent[1], t.address[1]);
+  const int iz = texel::address(z, t.extent[2], t.address[2]);
   if ((ix | iy | iz) < 0) {
     return border_value<T>(t);
   }
-  T value;
-  std::memcpy(&value, t.data + iz * t.slice_pitch + iy * t.row_pitch + static_cast<size_t>(ix) * sizeof(T),
-              sizeof(T));
-  return value;
+  return *reinterpret_cast<const T*>(t.data + iz * t.slice_pitch + iy * t.row_pitch + static_cast<size_t>(ix) * sizeof(T));
 }
 
-template <class T>
-__forceinline__ T mix(const T& a, const T& b, float w) {
-  const float v = 1.0f - w;
-  if constexpr (std::is_same_v<T, float4>) {
-    return make_float4(v * a.x + w * b.x, v * a.y + w * b.y, v * a.z + w * b.z, v * a.w + w * b.w);
-  } else if constexpr (std::is_same_v<T, float2>) {
-    return make_float2(v * a.x + w * b.x, v * a.y + w * b.y);
-  } else {
-    return v * a + w * b;
-  }
-}
-
-// Splits a coordinate into a texel index and the fraction towards the next texel. Coordinates are
-// bounded first so that NaN and huge values cannot overflow the index.
+// Texel index of coordinate c in dimension d, and the fraction towards the next texel.
 __forceinline__ int split(const TextureObject& t, int d, float c, float& fraction) {
-  float v = t.normalized ? c * t.fextent[d] : c;
+  const float v = t.normalized ? c * t.fextent[d] : c;
   if (t.linear) {
-    v -= 0.5f;
+    return texel::filter_split(v - 0.5f, fraction);
   }
-  v = fminf(fmaxf(v, -1.0e9f), 1.0e9f);
-  const float f = floorf(v);
-  // The filtering weight has 8 fractional bits, as on the texture hardware.
-  fraction = rintf((v - f) * 256.0f) * (1.0f / 256.0f);
-  return static_cast<int>(f);
+  const int i = texel::split(v, fraction);
+  fraction = 0.0f;
+  return i;
 }
 
 template <class T, int D>
@@ -147,25 +162,26 @@ __forceinline__ T fetch(cudaTextureObject_t object, float x, float y, float z) {
   const int k = D > 2 ? split(t, 2, z, c) : 0;
   if constexpr (float_texel<T>) {
     if (t.linear) {
+      using texel::lerp;
       if constexpr (D == 1) {
-        return mix(texel<T>(t, i, 0, 0), texel<T>(t, i + 1, 0, 0), a);
+        return lerp(texel<T>(t, i, 0, 0), texel<T>(t, i + 1, 0, 0), a);
       } else if constexpr (D == 2) {
-        const T top = mix(texel<T>(t, i, j, 0), texel<T>(t, i + 1, j, 0), a);
-        const T bottom = mix(texel<T>(t, i, j + 1, 0), texel<T>(t, i + 1, j + 1, 0), a);
-        return mix(top, bottom, b);
+        const T top = lerp(texel<T>(t, i, j, 0), texel<T>(t, i + 1, j, 0), a);
+        const T bottom = lerp(texel<T>(t, i, j + 1, 0), texel<T>(t, i + 1, j + 1, 0), a);
+        return lerp(top, bottom, b);
       } else {
-        const T front = mix(mix(texel<T>(t, i, j, k), texel<T>(t, i + 1, j, k), a),
-                            mix(texel<T>(t, i, j + 1, k), texel<T>(t, i + 1, j + 1, k), a), b);
-        const T back = mix(mix(texel<T>(t, i, j, k + 1), texel<T>(t, i + 1, j, k + 1), a),
-                           mix(texel<T>(t, i, j + 1, k + 1), texel<T>(t, i + 1, j + 1, k + 1), a), b);
-        return mix(front, back, c);
+        const T front = lerp(lerp(texel<T>(t, i, j, k), texel<T>(t, i + 1, j, k), a),
+                             lerp(texel<T>(t, i, j + 1, k), texel<T>(t, i + 1, j + 1, k), a), b);
+        const T back = lerp(lerp(texel<T>(t, i, j, k + 1), texel<T>(t, i + 1, j, k + 1), a),
+                            lerp(texel<T>(t, i, j + 1, k + 1), texel<T>(t, i + 1, j + 1, k + 1), a), b);
+        return lerp(front, back, c);
       }
     }
   }
   return texel<T>(t, i, j, k);
 }
 
-// Byte address of a surface access, or null when it falls outside (reported under trap mode).
+// Byte address of a surface access, or null when it falls outside. Trap mode ends the thread.
 template <class T>
 __forceinline__ unsigned char* surface_address(cudaSurfaceObject_t object, int x, int y, int z,
                                                cudaSurfaceBoundaryMode mode) {
@@ -174,8 +190,7 @@ __forceinline__ unsigned char* surface_address(cudaSurfaceObject_t object, int x
                       static_cast<unsigned>(s.extent[1]) && static_cast<unsigned>(z) < static_cast<unsigned>(s.extent[2]);
   if (!inside) {
     if (mode == cudaBoundaryModeTrap) {
-      report_fault();
-      return nullptr;
+      trap();
     }
     if (mode == cudaBoundaryModeZero || s.row_bytes < sizeof(T)) {
       return nullptr;
@@ -279,8 +294,9 @@ __forceinline__ long long min(long long a, long long b) { return a < b ? a : b; 
 __forceinline__ long long max(long long a, long long b) { return a > b ? a : b; }
 __forceinline__ unsigned long long min(unsigned long long a, unsigned long long b) { return a < b ? a : b; }
 __forceinline__ unsigned long long max(unsigned long long a, unsigned long long b) { return a > b ? a : b; }
-__forceinline__ float min(float a, float b) { return fminf(a, b); }
-__forceinline__ float max(float a, float b) { return fmaxf(a, b); }
+// fminf and fmaxf without the library call: a NaN operand gives the other operand.
+__forceinline__ float min(float a, float b) { return (a < b || b != b) ? a : b; }
+__forceinline__ float max(float a, float b) { return (a > b || b != b) ? a : b; }
 __forceinline__ float __saturatef(float x) { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; }
 __forceinline__ float rsqrtf(float x) { return 1.0f / sqrtf(x); }
 __forceinline__ float __fdividef(float a, float b) { return a / b; }
@@ -289,10 +305,54 @@ __forceinline__ float __logf(float x) { return logf(x); }
 __forceinline__ float __powf(float x, float y) { return powf(x, y); }
 __forceinline__ float __sinf(float x) { return sinf(x); }
 __forceinline__ float __cosf(float x) { return cosf(x); }
-__forceinline__ int __float2int_rn(float x) { return static_cast<int>(rintf(x)); }
-__forceinline__ int __float2int_rd(float x) { return static_cast<int>(floorf(x)); }
-__forceinline__ int __float2int_rz(float x) { return static_cast<int>(x); }
-__forceinline__ unsigned int __float2uint_rn(float x) { return static_cast<unsigned int>(rintf(x)); }
+// Float-to-integer conversions saturate as the hardware's do: NaN gives 0, values beyond the
+// type's range its nearest limit.
+namespace korvanta::cuda_host::device {
+template <class I>
+__forceinline__ I saturate_to(float rounded) {
+  constexpr float low = static_cast<float>(std::numeric_limits<I>::min());
+  constexpr float high = static_cast<float>(std::numeric_limits<I>::max());  // rounds up to 2^31 or 2^32
+  if (!(rounded > low)) {
+    return rounded == rounded ? std::numeric_limits<I>::min() : I{0};
+  }
+  return rounded >= high ? std::numeric_limits<I>::max() : static_cast<I>(rounded);
+}
+// Rounding without a library call: floats of 2^23 and above are whole already.
+__forceinline__ float round_even(float x) {
+  const float big = 8388608.0f;
+  if (!(x < big && x > -big)) {
+    return x;
+  }
+  const float r = x >= 0.0f ? (x + big) - big : (x - big) + big;
+  return r;
+}
+__forceinline__ float round_down(float x) {
+  const float r = round_even(x);
+  return r > x ? r - 1.0f : r;
+}
+__forceinline__ float round_up(float x) {
+  const float r = round_even(x);
+  return r < x ? r + 1.0f : r;
+}
+__forceinline__ float round_zero(float x) { return x >= 0.0f ? round_down(x) : round_up(x); }
+}  // namespace korvanta::cuda_host::device
+
+__forceinline__ int __float2int_rn(float x) { return korvanta::cuda_host::device::saturate_to<int>(korvanta::cuda_host::device::round_even(x)); }
+__forceinline__ int __float2int_rd(float x) { return korvanta::cuda_host::device::saturate_to<int>(korvanta::cuda_host::device::round_down(x)); }
+__forceinline__ int __float2int_ru(float x) { return korvanta::cuda_host::device::saturate_to<int>(korvanta::cuda_host::device::round_up(x)); }
+__forceinline__ int __float2int_rz(float x) { return korvanta::cuda_host::device::saturate_to<int>(korvanta::cuda_host::device::round_zero(x)); }
+__forceinline__ unsigned int __float2uint_rn(float x) {
+  return korvanta::cuda_host::device::saturate_to<unsigned int>(korvanta::cuda_host::device::round_even(x));
+}
+__forceinline__ unsigned int __float2uint_rd(float x) {
+  return korvanta::cuda_host::device::saturate_to<unsigned int>(korvanta::cuda_host::device::round_down(x));
+}
+__forceinline__ unsigned int __float2uint_ru(float x) {
+  return korvanta::cuda_host::device::saturate_to<unsigned int>(korvanta::cuda_host::device::round_up(x));
+}
+__forceinline__ unsigned int __float2uint_rz(float x) {
+  return korvanta::cuda_host::device::saturate_to<unsigned int>(korvanta::cuda_host::device::round_zero(x));
+}
 
 // ---- Kernel definition and the module's kernel table ----
 
@@ -301,41 +361,72 @@ namespace korvanta::cuda_host::device {
 /// The kernels of the module being built, in definition order (korvanta_cuda_module_entry).
 std::vector<abi::KernelEntry>& registry();
 
+/// A parameter type may stand on the device for a record of another size: it declares
+/// `record_size` (the bytes the launch passes) and `from_record` (builds the kernel's value from
+/// those bytes once per range of blocks, e.g. a texture view with its storage resolved).
+template <class T>
+constexpr size_t record_size() {
+  if constexpr (requires { T::record_size; }) {
+    return T::record_size;
+  } else {
+    return sizeof(T);
+  }
+}
+
+template <class T>
+__forceinline__ void unpack_one(T& value, const void* param) {
+  if constexpr (requires { T::from_record(param); }) {
+    value = T::from_record(param);
+  } else {
+    std::memcpy(&value, param, sizeof(T));
+  }
+}
+
 template <auto F>
 struct Trampoline;
 
 template <class... A, void (*F)(A...)>
 struct Trampoline<F> {
   static_assert((std::is_trivially_copyable_v<A> && ...), "kernel parameters are copied bytewise");
-  static constexpr size_t sizes[] = {sizeof(A)..., 0};
+  static constexpr size_t sizes[] = {record_size<A>()..., 0};
   static constexpr size_t alignments[] = {alignof(A)..., 1};
 
   template <size_t... I>
   static void unpack(std::tuple<A...>& args, void* const* params, std::index_sequence<I...>) {
-    (std::memcpy(&std::get<I>(args), params[I], sizeof(A)), ...);
+    (unpack_one(std::get<I>(args), params[I]), ...);
   }
 
-  // Unpacks the parameters once, then runs every thread of blocks [first, end). Blocks that share
-  // a block row run together one thread row at a time, so that a kernel reading and writing its
-  // own pixel walks memory row by row, as the hardware prefetchers expect; CUDA gives threads no
-  // order, and the kernels of the stand-in do not synchronise.
-  static void run(const abi::LaunchShape& shape, void* const* params, unsigned long long first,
-                  unsigned long long end, int* fault_slot) {
-    std::tuple<A...> args{};
-    unpack(args, params, std::index_sequence_for<A...>{});
-    gridDim = dim3(shape.grid[0], shape.grid[1], shape.grid[2]);
-    blockDim = dim3(shape.block[0], shape.block[1], shape.block[2]);
-    fault = fault_slot;
+  // Every thread of one block, x fastest, or in reverse order.
+  static void run_block(std::tuple<A...>& args, const abi::LaunchShape& shape, unsigned long long block,
+                        bool reverse) {
+    const unsigned long long gx = shape.grid[0];
+    const unsigned long long gxy = gx * shape.grid[1];
+    blockIdx.x = static_cast<unsigned>(block % gx);
+    blockIdx.y = static_cast<unsigned>(block % gxy / gx);
+    blockIdx.z = static_cast<unsigned>(block / gxy);
+    const unsigned long long threads = 1ull * shape.block[0] * shape.block[1] * shape.block[2];
+    for (unsigned long long n = 0; n < threads; ++n) {
+      const unsigned long long t = reverse ? threads - 1 - n : n;
+      threadIdx.x = static_cast<unsigned>(t % shape.block[0]);
+      threadIdx.y = static_cast<unsigned>(t / shape.block[0] % shape.block[1]);
+      threadIdx.z = static_cast<unsigned>(t / (1ull * shape.block[0] * shape.block[1]));
+      std::apply(F, args);
+    }
+  }
+
+  // Blocks [first, end) in launch order. Blocks that share a block row run together one thread
+  // row at a time, so that a kernel reading and writing its own pixel walks memory row by row, as
+  // the hardware prefetchers expect; CUDA gives threads no order, and kernels do not synchronise.
+  static void run_in_order(std::tuple<A...>& args, const abi::LaunchShape& shape, unsigned long long first,
+                           unsigned long long end) {
     const unsigned long long gx = shape.grid[0];
     const unsigned long long gxy = gx * shape.grid[1];
     for (unsigned long long b = first; b < end;) {
       // The run of blocks [b, last) within one block row.
       const unsigned long long row = b / gx;
       const unsigned long long last = std::min(end, (row + 1) * gx);
-      const unsigned by = static_cast<unsigned>(b % gxy / gx);
-      const unsigned bz = static_cast<unsigned>(b / gxy);
-      blockIdx.y = by;
-      blockIdx.z = bz;
+      blockIdx.y = static_cast<unsigned>(b % gxy / gx);
+      blockIdx.z = static_cast<unsigned>(b / gxy);
       for (unsigned z = 0; z < shape.block[2]; ++z) {
         threadIdx.z = z;
         for (unsigned y = 0; y < shape.block[1]; ++y) {
@@ -351,7 +442,27 @@ struct Trampoline<F> {
       }
       b = last;
     }
-    fault = nullptr;
+  }
+
+  // Unpacks the parameters once, then runs blocks [first, end): in launch order, or, with an
+  // order, blocks order[first..end) with every other block's threads reversed.
+  static void run(const abi::LaunchShape& shape, void* const* params, const unsigned long long* order,
+                  unsigned long long first, unsigned long long end, int* fault) {
+    std::tuple<A...> args{};
+    unpack(args, params, std::index_sequence_for<A...>{});
+    gridDim = dim3(shape.grid[0], shape.grid[1], shape.grid[2]);
+    blockDim = dim3(shape.block[0], shape.block[1], shape.block[2]);
+    try {
+      if (order == nullptr) {
+        run_in_order(args, shape, first, end);
+      } else {
+        for (unsigned long long k = first; k < end; ++k) {
+          run_block(args, shape, order[k], (k & 1) != 0);
+        }
+      }
+    } catch (const Trap&) {
+      *fault = CUDA_ERROR_LAUNCH_FAILED;
+    }
   }
 
   static abi::KernelEntry entry(const char* name) {

@@ -8,18 +8,18 @@
 namespace korvanta::cuda_host::abi {
 
 inline constexpr unsigned module_magic = 0x4b56434du;  // "KVCM"
-inline constexpr unsigned module_version = 1;
+inline constexpr unsigned module_version = 2;
 
 struct LaunchShape {
   unsigned grid[3];
   unsigned block[3];
 };
 
-/// Runs blocks [first, end) of a launch, numbered x fastest, then y, then z. `params` holds one
-/// pointer per declared parameter. A device fault (an out-of-range surface access) stores its
-/// CUresult in *fault.
-using RunBlocks = void (*)(const LaunchShape& shape, void* const* params, unsigned long long first,
-                           unsigned long long end, int* fault);
+/// Runs blocks [first, end) of a launch, numbered x fastest, then y, then z; with an `order`, the
+/// blocks order[first] to order[end - 1] instead, in that order. `params` holds one pointer per
+/// declared parameter. A device fault (a trap) ends the range and stores its CUresult in *fault.
+using RunBlocks = void (*)(const LaunchShape& shape, void* const* params, const unsigned long long* order,
+                           unsigned long long first, unsigned long long end, int* fault);
 
 struct KernelEntry {
   const char* name;

@@ -1,12 +1,18 @@
 #pragma once
-// Device-side access to the texture records of the kernel interface: exact texel reads and writes
-// of any pixel format, and bilinear sampling at normalized coordinates that gives the same result
-// for float and half-float textures (half-float textures are point-filtered, so they are
-// interpolated here). Compiles with nvcc and with the CPU stand-in.
+// The device-side helpers of the kernel interface, in one place: the running thread's pixel,
+// exact texel reads and writes of any pixel format, and bilinear sampling at normalized
+// coordinates that follows one rule for every format (half-float textures are point-filtered by
+// the GPU layer, so they are interpolated here, with the hardware's 8-bit weights). Compiles with
+// nvcc and with the CPU stand-in.
 //
 // Texel values reach kernels as float4: half floats converted, 8-bit and 16-bit unsigned texels
 // scaled to [0, 1]. Written values are converted back; unsigned formats clamp to [0, 1] and round.
-// 16-byte texels are taken as float RGBA. 1-D records hold float RGBA.
+// 16-byte texels are taken as float RGBA. 1-D records hold float RGBA. Reads and writes outside the
+// texture trap, as a surface access in trap mode does; texel() and sample() mirror at the edges.
+//
+// Kernel parameters name the textures Texture1D, Texture2D and Texture3D. With nvcc they are the
+// records themselves. On the stand-in they are views: the launch resolves each record's storage
+// and pixel format once per range of blocks, so a fetch is a few loads and arithmetic, inline.
 
 #if defined(__CUDACC__)
 #include <cuda_fp16.h>
@@ -15,12 +21,35 @@
 #include <korvanta/cuda_host/device.h>
 #endif
 
+#include <korvanta/cuda_host/texel.h>
 #include <korvanta/gpu/kernels/cuda/texture_record.h>
 
 namespace korvanta::cuda::device {
 
+// ---- the running thread ----
+
+/// The pixel of the running thread: x and y across the grid's blocks, one block row of z per slice.
+__device__ __forceinline__ int pixel_x() { return static_cast<int>(blockIdx.x * blockDim.x + threadIdx.x); }
+__device__ __forceinline__ int pixel_y() { return static_cast<int>(blockIdx.y * blockDim.y + threadIdx.y); }
+__device__ __forceinline__ int pixel_z() { return static_cast<int>(blockIdx.z * blockDim.z + threadIdx.z); }
+
+/// Normalized coordinate of the centre of pixel i of n.
+__device__ __forceinline__ float centre(int i, unsigned long long n) {
+  return (static_cast<float>(i) + 0.5f) / static_cast<float>(n);
+}
+
 // ---- texel conversions ----
 
+using texel::lerp;
+using texel::mirror_index;
+
+/// Deprecated spelling of lerp() for float4, kept for kernels written against it.
+__device__ __forceinline__ float4 lerp4(float4 a, float4 b, float w) { return lerp(a, b, w); }
+
+/// Deprecated spelling of mirror_index().
+__device__ __forceinline__ int mirror(int i, int n) { return mirror_index(i, n); }
+
+#if defined(__CUDACC__)
 __device__ __forceinline__ float4 from_half(ushort4 h) {
   return make_float4(__half2float(__ushort_as_half(h.x)), __half2float(__ushort_as_half(h.y)),
                      __half2float(__ushort_as_half(h.z)), __half2float(__ushort_as_half(h.w)));
@@ -30,6 +59,10 @@ __device__ __forceinline__ ushort4 to_half(float4 v) {
   return make_ushort4(__half_as_ushort(__float2half_rn(v.x)), __half_as_ushort(__float2half_rn(v.y)),
                       __half_as_ushort(__float2half_rn(v.z)), __half_as_ushort(__float2half_rn(v.w)));
 }
+#else
+__device__ __forceinline__ float4 from_half(ushort4 h) { return ::korvanta::cuda_host::device::half4_to_float4(h); }
+__device__ __forceinline__ ushort4 to_half(float4 v) { return ::korvanta::cuda_host::device::float4_to_half4(v); }
+#endif
 
 __device__ __forceinline__ float4 from_unorm16(ushort4 v) {
   const float s = 1.0f / 65535.0f;
@@ -55,53 +88,158 @@ __device__ __forceinline__ unsigned char unorm8(float v) {
 
 __device__ __forceinline__ uchar4 to_unorm8(float4 v) { return make_uchar4(unorm8(v.x), unorm8(v.y), unorm8(v.z), unorm8(v.w)); }
 
-__device__ __forceinline__ float4 lerp4(float4 a, float4 b, float w) {
-  const float v = 1.0f - w;
-  return make_float4(v * a.x + w * b.x, v * a.y + w * b.y, v * a.z + w * b.z, v * a.w + w * b.w);
-}
-
-// Texel index under mirror addressing (the edge texel repeats: -1 -> 0, n -> n - 1).
-__device__ __forceinline__ int mirror(int i, int n) {
-  if (static_cast<unsigned>(i) < static_cast<unsigned>(n)) {
-    return i;
-  }
-  if (n <= 0) {
-    return 0;
-  }
-  const int period = 2 * n;
-  int m = i % period;
-  if (m < 0) {
-    m += period;
-  }
-  return m < n ? m : period - 1 - m;
-}
-
-// Texel position and fraction of a normalized coordinate, bounded so that NaN or huge values
-// cannot overflow the index.
+/// Texel position and exact fraction of a normalized coordinate on n texels, for kernels that
+/// filter explicitly (sample() uses the hardware's 8-bit weights instead).
 __device__ __forceinline__ int texel_position(float u, unsigned long long n, float& fraction) {
-  float x = u * static_cast<float>(n) - 0.5f;
-  x = fminf(fmaxf(x, -1.0e9f), 1.0e9f);
-  const float f = floorf(x);
-  fraction = x - f;
-  return static_cast<int>(f);
+  return texel::split(u * static_cast<float>(n) - 0.5f, fraction);
+}
+
+// ---- texture types of kernel parameters ----
+
+#if defined(__CUDACC__)
+
+using Texture1D = Texture1DRecord;
+using Texture2D = Texture2DRecord;
+using Texture3D = Texture3DRecord;
+
+#else
+
+/// How a view's texels are stored, from the array's element size and the record's half flag.
+enum class Storage : unsigned char { float4_texels, half4_texels, unorm16_texels, unorm8_texels, none };
+
+/// A record with its storage resolved: the array's texels, its row and slice pitch, its extent
+/// (the bounds of reads and writes) and how texels are stored.
+template <class Record>
+struct View : Record {
+  static constexpr size_t record_size = sizeof(Record);
+  unsigned char* data;
+  size_t row_pitch;
+  size_t slice_pitch;
+  unsigned extent[3];
+  float fextent[3];  // the record's width, height and depth as floats, for coordinate scaling
+  Storage storage;
+
+  static View from_record(const void* bytes) {
+    View v{};
+    std::memcpy(static_cast<Record*>(&v), bytes, sizeof(Record));
+    const auto* s = reinterpret_cast<const cuda_host::SurfaceObject*>(v.surface);
+    v.storage = Storage::none;
+    if (s == nullptr) {
+      return v;  // nothing to read or write: every access traps
+    }
+    v.data = s->data;
+    v.row_pitch = s->row_pitch;
+    v.slice_pitch = s->slice_pitch;
+    for (int i = 0; i < 3; ++i) {
+      v.extent[i] = static_cast<unsigned>(s->extent[i]);
+    }
+    v.fextent[0] = static_cast<float>(v.width);
+    if constexpr (requires { v.height; }) {
+      v.fextent[1] = static_cast<float>(v.height);
+    }
+    if constexpr (requires { v.depth; }) {
+      v.fextent[2] = static_cast<float>(v.depth);
+    }
+    bool half = false;
+    if constexpr (requires { v.half; }) {
+      half = v.half;
+    }
+    switch (s->element_size) {
+      case 16:
+        v.storage = Storage::float4_texels;
+        break;
+      case 8:
+        v.storage = half ? Storage::half4_texels : Storage::unorm16_texels;
+        break;
+      case 4:
+        v.storage = Storage::unorm8_texels;
+        break;
+      default:
+        break;
+    }
+    return v;
+  }
+};
+
+using Texture1D = View<Texture1DRecord>;
+using Texture2D = View<Texture2DRecord>;
+using Texture3D = View<Texture3DRecord>;
+
+template <class V>
+__forceinline__ unsigned char* texel_address(const V& t, int x, int y, int z) {
+  if (static_cast<unsigned>(x) >= t.extent[0] || static_cast<unsigned>(y) >= t.extent[1] ||
+      static_cast<unsigned>(z) >= t.extent[2] || t.storage == Storage::none) {
+    cuda_host::device::trap();
+  }
+  return t.data + static_cast<size_t>(z) * t.slice_pitch + static_cast<size_t>(y) * t.row_pitch;
+}
+
+template <class V>
+__forceinline__ float4 load(const V& t, int x, int y, int z) {
+  const unsigned char* row = texel_address(t, x, y, z);
+  switch (t.storage) {
+    case Storage::float4_texels:
+      return reinterpret_cast<const float4*>(row)[x];
+    case Storage::half4_texels:
+      return from_half(reinterpret_cast<const ushort4*>(row)[x]);
+    case Storage::unorm16_texels:
+      return from_unorm16(reinterpret_cast<const ushort4*>(row)[x]);
+    default:
+      return from_unorm8(reinterpret_cast<const uchar4*>(row)[x]);
+  }
+}
+
+template <class V>
+__forceinline__ void store(const V& t, int x, int y, int z, float4 v) {
+  unsigned char* row = texel_address(t, x, y, z);
+  switch (t.storage) {
+    case Storage::float4_texels:
+      reinterpret_cast<float4*>(row)[x] = v;
+      break;
+    case Storage::half4_texels:
+      reinterpret_cast<ushort4*>(row)[x] = to_half(v);
+      break;
+    case Storage::unorm16_texels:
+      reinterpret_cast<ushort4*>(row)[x] = to_unorm16(v);
+      break;
+    default:
+      reinterpret_cast<uchar4*>(row)[x] = to_unorm8(v);
+      break;
+  }
+}
+
+#endif
+
+/// Whether (x, y) is a pixel of the texture.
+__device__ __forceinline__ bool inside(const Texture2D& t, int x, int y) {
+  return x >= 0 && y >= 0 && x < static_cast<int>(t.width) && y < static_cast<int>(t.height);
+}
+__device__ __forceinline__ bool inside(const Texture3D& t, int x, int y, int z) {
+  return x >= 0 && y >= 0 && z >= 0 && x < static_cast<int>(t.width) && y < static_cast<int>(t.height) &&
+         z < static_cast<int>(t.depth);
 }
 
 // ---- 1-D ----
 
+#if defined(__CUDACC__)
 __device__ __forceinline__ float4 read(const Texture1D& t, int x) { return surf1Dread<float4>(t.surface, x * 16); }
-
 __device__ __forceinline__ void write(const Texture1D& t, int x, float4 v) { surf1Dwrite(v, t.surface, x * 16); }
+#else
+__forceinline__ float4 read(const Texture1D& t, int x) { return load(t, x, 0, 0); }
+__forceinline__ void write(const Texture1D& t, int x, float4 v) { store(t, x, 0, 0, v); }
+#endif
 
-__device__ __forceinline__ float4 texel(const Texture1D& t, int x) { return read(t, mirror(x, static_cast<int>(t.width))); }
+__device__ __forceinline__ float4 texel(const Texture1D& t, int x) { return read(t, mirror_index(x, static_cast<int>(t.width))); }
 
 __device__ __forceinline__ float4 sample(const Texture1D& t, float u) {
   float a;
-  const int i = texel_position(u, t.width, a);
-  return lerp4(texel(t, i), texel(t, i + 1), a);
+  const int i = texel::position(u, static_cast<float>(t.width), a);
+  return lerp(texel(t, i), texel(t, i + 1), a);
 }
 
 // ---- 2-D ----
 
+#if defined(__CUDACC__)
 __device__ __forceinline__ float4 read(const Texture2D& t, int x, int y) {
   if (t.element_size == 16) {
     return surf2Dread<float4>(t.surface, x * 16, y);
@@ -122,25 +260,55 @@ __device__ __forceinline__ void write(const Texture2D& t, int x, int y, float4 v
     surf2Dwrite(to_unorm8(v), t.surface, x * 4, y);
   }
 }
+#else
+__forceinline__ float4 read(const Texture2D& t, int x, int y) { return load(t, x, y, 0); }
+__forceinline__ void write(const Texture2D& t, int x, int y, float4 v) { store(t, x, y, 0, v); }
+#endif
 
 /// The texel at (x, y) with mirror addressing outside the texture.
 __device__ __forceinline__ float4 texel(const Texture2D& t, int x, int y) {
-  return read(t, mirror(x, static_cast<int>(t.width)), mirror(y, static_cast<int>(t.height)));
+  return read(t, mirror_index(x, static_cast<int>(t.width)), mirror_index(y, static_cast<int>(t.height)));
 }
 
 /// Bilinear sample at normalized coordinates, mirror addressing.
 __device__ __forceinline__ float4 sample(const Texture2D& t, float u, float v) {
+#if defined(__CUDACC__)
   if (t.element_size == 16) {
     return tex2D<float4>(t.texture, u, v);
   }
+  const float width = static_cast<float>(t.width);
+  const float height = static_cast<float>(t.height);
+#else
+  const float width = t.fextent[0];
+  const float height = t.fextent[1];
+#endif
   float a, b;
-  const int i = texel_position(u, t.width, a);
-  const int j = texel_position(v, t.height, b);
-  return lerp4(lerp4(texel(t, i, j), texel(t, i + 1, j), a), lerp4(texel(t, i, j + 1), texel(t, i + 1, j + 1), a), b);
+  const int i = texel::position(u, width, a);
+  const int j = texel::position(v, height, b);
+  const int w = static_cast<int>(t.width);
+  const int h = static_cast<int>(t.height);
+  // Inside, the four texels need no addressing; at the edges they mirror.
+  const bool interior = static_cast<unsigned>(i) < static_cast<unsigned>(w - 1) &&
+                        static_cast<unsigned>(j) < static_cast<unsigned>(h - 1);
+  const int i0 = interior ? i : mirror_index(i, w);
+  const int i1 = interior ? i + 1 : mirror_index(i + 1, w);
+  const int j0 = interior ? j : mirror_index(j, h);
+  const int j1 = interior ? j + 1 : mirror_index(j + 1, h);
+  return lerp(lerp(read(t, i0, j0), read(t, i1, j0), a), lerp(read(t, i0, j1), read(t, i1, j1), a), b);
+}
+
+/// The texel of `t` that lands on destination pixel (x, y): the pixel itself when both have one
+/// size (so a launch may write `t` in place), else a bilinear sample at the pixel's centre.
+__device__ __forceinline__ float4 fetch(const Texture2D& t, const Texture2D& destination, int x, int y) {
+  if (t.width == destination.width && t.height == destination.height) {
+    return read(t, x, y);
+  }
+  return sample(t, centre(x, destination.width), centre(y, destination.height));
 }
 
 // ---- 3-D ----
 
+#if defined(__CUDACC__)
 __device__ __forceinline__ float4 read(const Texture3D& t, int x, int y, int z) {
   if (t.element_size == 16) {
     return surf3Dread<float4>(t.surface, x * 16, y, z);
@@ -161,26 +329,32 @@ __device__ __forceinline__ void write(const Texture3D& t, int x, int y, int z, f
     surf3Dwrite(to_unorm8(v), t.surface, x * 4, y, z);
   }
 }
+#else
+__forceinline__ float4 read(const Texture3D& t, int x, int y, int z) { return load(t, x, y, z); }
+__forceinline__ void write(const Texture3D& t, int x, int y, int z, float4 v) { store(t, x, y, z, v); }
+#endif
 
 __device__ __forceinline__ float4 texel(const Texture3D& t, int x, int y, int z) {
-  return read(t, mirror(x, static_cast<int>(t.width)), mirror(y, static_cast<int>(t.height)),
-              mirror(z, static_cast<int>(t.depth)));
+  return read(t, mirror_index(x, static_cast<int>(t.width)), mirror_index(y, static_cast<int>(t.height)),
+              mirror_index(z, static_cast<int>(t.depth)));
 }
 
 /// Trilinear sample at normalized coordinates, mirror addressing.
 __device__ __forceinline__ float4 sample(const Texture3D& t, float u, float v, float w) {
+#if defined(__CUDACC__)
   if (t.element_size == 16) {
     return tex3D<float4>(t.texture, u, v, w);
   }
+#endif
   float a, b, c;
-  const int i = texel_position(u, t.width, a);
-  const int j = texel_position(v, t.height, b);
-  const int k = texel_position(w, t.depth, c);
-  const float4 front = lerp4(lerp4(texel(t, i, j, k), texel(t, i + 1, j, k), a),
-                             lerp4(texel(t, i, j + 1, k), texel(t, i + 1, j + 1, k), a), b);
-  const float4 back = lerp4(lerp4(texel(t, i, j, k + 1), texel(t, i + 1, j, k + 1), a),
-                            lerp4(texel(t, i, j + 1, k + 1), texel(t, i + 1, j + 1, k + 1), a), b);
-  return lerp4(front, back, c);
+  const int i = texel::position(u, static_cast<float>(t.width), a);
+  const int j = texel::position(v, static_cast<float>(t.height), b);
+  const int k = texel::position(w, static_cast<float>(t.depth), c);
+  const float4 front = lerp(lerp(texel(t, i, j, k), texel(t, i + 1, j, k), a),
+                            lerp(texel(t, i, j + 1, k), texel(t, i + 1, j + 1, k), a), b);
+  const float4 back = lerp(lerp(texel(t, i, j, k + 1), texel(t, i + 1, j, k + 1), a),
+                           lerp(texel(t, i, j + 1, k + 1), texel(t, i + 1, j + 1, k + 1), a), b);
+  return lerp(front, back, c);
 }
 
 }  // namespace korvanta::cuda::device

@@ -1,0 +1,35 @@
+#pragma once
+// The kernels of the module, the one table through which host classes name them: a kernel class
+// passes `module::names::crop`, never the string itself. The module's tests check that the built
+// module defines every kernel of this table.
+
+#include <array>
+#include <string_view>
+
+// X(constant, kernel): the constant's name in module::names, and the kernel's name in the module.
+#define KORVANTA_MODULE_KERNELS(X)                          \
+  X(pass, kernel_korvanta_pass)                             \
+  X(bilinear, kernel_bilinear)                              \
+  X(bicubic, kernel_bicubic)                                \
+  X(smooth_bicubic, kernel_smooth_bicubic)                  \
+  X(box_average, kernel_box_average)                        \
+  X(crop, kernel_crop)                                      \
+  X(flip, kernel_flip)                                      \
+  X(rotate90, kernel_rotate90)                              \
+  X(buffer_to_texture, kernel_buffer_to_texture)            \
+  X(texture_to_buffer, kernel_texture_to_buffer)
+
+namespace korvanta::module::names {
+
+#define KORVANTA_MODULE_KERNEL_NAME(constant, kernel) inline constexpr char constant[] = #kernel;
+KORVANTA_MODULE_KERNELS(KORVANTA_MODULE_KERNEL_NAME)
+#undef KORVANTA_MODULE_KERNEL_NAME
+
+/// Every kernel of the table, in table order.
+inline constexpr std::array all{
+#define KORVANTA_MODULE_KERNEL_ENTRY(constant, kernel) std::string_view{#kernel},
+    KORVANTA_MODULE_KERNELS(KORVANTA_MODULE_KERNEL_ENTRY)
+#undef KORVANTA_MODULE_KERNEL_ENTRY
+};
+
+}  // namespace korvanta::module::names

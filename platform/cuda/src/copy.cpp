@@ -1,0 +1,81 @@
+// Copies and fills of device memory on the worker pool: a frame moves at the machine's memory
+// speed rather than one thread's.
+
+#include <cstring>
+
+#include "host.h"
+
+namespace korvanta::cuda_host {
+namespace {
+
+// Below this many bytes a copy runs on the calling thread: handing it out costs more than it saves.
+constexpr size_t parallel_threshold = size_t{1} << 20;
+// Contiguous pieces per worker; a few balance a worker that starts late.
+constexpr unsigned long long pieces_per_worker = 2;
+
+struct Rows {
+  unsigned char* dst;
+  size_t dst_pitch;
+  const unsigned char* src;  // null: fill with zeros
+  size_t src_pitch;
+  size_t width;
+  size_t piece;   // bytes of a row per item
+  size_t pieces;  // items per row
+};
+
+void copy_items(void* context, unsigned long long first, unsigned long long end, int* /*fault*/) {
+  const auto& r = *static_cast<const Rows*>(context);
+  for (unsigned long long item = first; item < end; ++item) {
+    const size_t row = item / r.pieces;
+    const size_t offset = item % r.pieces * r.piece;
+    const size_t bytes = std::min(r.piece, r.width - offset);
+    unsigned char* to = r.dst + row * r.dst_pitch + offset;
+    if (r.src != nullptr) {
+      std::memcpy(to, r.src + row * r.src_pitch + offset, bytes);
+    } else {
+      std::memset(to, 0, bytes);
+    }
+  }
+}
+
+void run_rows(Rows r, size_t rows) {
+  if (r.width == 0 || rows == 0) {
+    return;
+  }
+  // Rows that follow one another without a gap are one long row.
+  if (r.dst_pitch == r.width && (r.src == nullptr || r.src_pitch == r.width)) {
+    r.width *= rows;
+    rows = 1;
+  }
+  const size_t total = r.width * rows;
+  const unsigned workers = total < parallel_threshold ? 1 : worker_count();
+  if (workers == 1) {
+    r.piece = r.width;
+    r.pieces = 1;
+    copy_items(&r, 0, rows, nullptr);
+    return;
+  }
+  const unsigned long long wanted = pieces_per_worker * workers;
+  if (rows >= wanted) {
+    r.piece = r.width;
+    r.pieces = 1;
+    run_parallel(&copy_items, &r, rows, (rows + wanted - 1) / wanted, workers);
+    return;
+  }
+  // Few long rows: each is cut into pieces, 64-byte aligned so no two workers share a cache line.
+  const size_t per_row = (wanted + rows - 1) / rows;
+  r.piece = ((r.width + per_row - 1) / per_row + 63) / 64 * 64;
+  r.pieces = (r.width + r.piece - 1) / r.piece;
+  run_parallel(&copy_items, &r, rows * r.pieces, 1, workers);
+}
+
+}  // namespace
+
+void copy_rows(unsigned char* dst, size_t dst_pitch, const unsigned char* src, size_t src_pitch, size_t width,
+               size_t rows) {
+  run_rows(Rows{dst, dst_pitch, src, src_pitch, width, 0, 0}, rows);
+}
+
+void zero_fill(unsigned char* data, size_t bytes) { run_rows(Rows{data, bytes, nullptr, 0, bytes, 0, 0}, 1); }
+
+}  // namespace korvanta::cuda_host
