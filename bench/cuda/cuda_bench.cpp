@@ -7,20 +7,17 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <vector>
 
+#include <korvanta/bench/threads.h>
 #include <korvanta/cuda_host/configure.h>
-#include <korvanta_bench/baseline.h>
 #include <korvanta/gpu/kernels/cuda/texture_record.h>
 
 namespace {
 
-using korvanta::bench::memcpy_on_threads;
 using korvanta::cuda::device::Texture2DRecord;
 namespace host = korvanta::cuda_host;
 
@@ -105,6 +102,8 @@ class Device {
   CUcontext context_ = nullptr;
   CUmodule module_ = nullptr;
 };
+
+using korvanta::bench::memcpy_on_threads;
 
 void BM_Memcpy_Frame(benchmark::State& state) { memcpy_on_threads(state, frame_bytes); }
 

@@ -15,7 +15,7 @@
 #include <korvanta/gpu/texture_holder.h>
 #include <korvanta/kernels/stream_transform.h>
 #include <korvanta/processor/stream_input.h>
-#include <korvanta_bench/baseline.h>
+#include <korvanta/bench/threads.h>
 
 namespace {
 

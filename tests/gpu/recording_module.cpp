@@ -64,6 +64,9 @@ constexpr char split[] = "image_to_one_channel";
 constexpr char merge[] = "one_channel_to_image";
 constexpr char horizontal[] = "kernel_convolve_horizontal";
 constexpr char vertical[] = "kernel_convolve_vertical";
+constexpr char dilate[] = "kernel_dilate";
+constexpr char erode[] = "kernel_erode";
+constexpr char saturation_average[] = "kernel_saturation_average";
 
 const abi::KernelEntry kernels[] = {
     Recorder<pass, texture_bytes, texture_bytes>::entry(),
@@ -80,6 +83,9 @@ const abi::KernelEntry kernels[] = {
     Recorder<merge, texture_bytes, texture_bytes, 8, 4, 4, 4, 4, 4, 4, 4, 4>::entry(),
     Recorder<horizontal, 8, 8, 4, 4, 8, 4, 4, 4>::entry(),
     Recorder<vertical, 8, 8, 4, 4, 8, 4, 4, 4>::entry(),
+    Recorder<dilate, texture_bytes, texture_bytes, 4, 8>::entry(),
+    Recorder<erode, texture_bytes, texture_bytes, 4, 8>::entry(),
+    Recorder<saturation_average, texture_bytes, texture_bytes, 4, 8>::entry(),
 };
 
 const abi::ModuleTable table{abi::module_magic, abi::module_version, sizeof kernels / sizeof kernels[0], kernels};

@@ -1,6 +1,6 @@
 #pragma once
-// The baseline every speed figure stands beside: a memcpy of the same bytes on the same number of
-// threads, on persistent threads so that thread start-up is not measured.
+// The memcpy baseline of the benchmarks: a copy of the same bytes split over persistent threads,
+// so that thread start-up is not measured.
 
 #include <benchmark/benchmark.h>
 
@@ -14,7 +14,6 @@
 
 namespace korvanta::bench {
 
-// Persistent threads that run one task on every thread index.
 class Threads {
  public:
   explicit Threads(unsigned count) {
@@ -34,7 +33,7 @@ class Threads {
   }
   unsigned count() const { return static_cast<unsigned>(threads_.size()) + 1; }
 
-  // Runs task(i) for every thread index i and waits for all.
+  /// Runs task(i) for every thread index i and waits for all.
   void run(const std::function<void(unsigned)>& task) {
     {
       std::lock_guard lock(mutex_);
@@ -77,14 +76,14 @@ class Threads {
   bool stop_ = false;
 };
 
-/// Copies `bytes` split over `state.range(0)` threads per iteration.
-inline void memcpy_on_threads(benchmark::State& state, size_t bytes) {
+/// Copies `bytes` split over state.range(0) threads per iteration.
+inline void memcpy_on_threads(benchmark::State& state, std::size_t bytes) {
   Threads threads(static_cast<unsigned>(state.range(0)));
   std::vector<unsigned char> from(bytes, 1), to(bytes, 0);
-  const size_t slice = (bytes + threads.count() - 1) / threads.count();
+  const std::size_t slice = (bytes + threads.count() - 1) / threads.count();
   const std::function<void(unsigned)> copy = [&](unsigned i) {
-    const size_t begin = std::min(bytes, i * slice);
-    const size_t end = std::min(bytes, begin + slice);
+    const std::size_t begin = std::min(bytes, i * slice);
+    const std::size_t end = std::min(bytes, begin + slice);
     std::memcpy(to.data() + begin, from.data() + begin, end - begin);
   };
   for (auto _ : state) {
