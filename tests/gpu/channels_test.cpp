@@ -27,14 +27,7 @@ std::uint64_t address(const std::shared_ptr<MemoryHolder>& m) {
   return reinterpret_cast<std::uint64_t>(m->get_memory());
 }
 
-class Channels : public testing::Test {
- protected:
-  void SetUp() override {
-    queue = test::make_queue();
-    test::take_launches();
-  }
-  const void* queue = nullptr;
-};
+using Channels = test::QueueTest;
 
 TEST_F(Channels, HolderSizesFollowTheScales) {
   const struct {
@@ -158,9 +151,8 @@ TEST_F(Channels, SplitKeepsItsHolderWhileTheSourceKeepsItsSize) {
 }
 
 // The built module: what a split followed by the merge does to each channel.
-class ChannelKernels : public testing::Test {
+class ChannelKernels : public test::QueueTest {
  protected:
-  void SetUp() override { queue = test::make_queue(); }
 
   // Splits `in` with the transform and merges it back with the inverted one into `out`.
   Image round_trip(const Image& in, Image out, const ChannelsTransform& t, const std::array<float2, 4>& scale,
@@ -173,7 +165,6 @@ class ChannelKernels : public testing::Test {
     return test::read(destination);
   }
 
-  const void* queue = nullptr;
 };
 
 Image ramp(std::size_t w, std::size_t h) {

@@ -17,11 +17,9 @@
 #include <korvanta/gpu/device_cache.h>
 #include <korvanta/gpu/texture_holder.h>
 
-#include "recording_module.h"
+#include "recording.h"
 
 namespace korvanta::test {
-
-inline const std::string recording_module = KORVANTA_RECORDING_MODULE;
 
 /// A device of the stand-in with `blocks` resident blocks per multiprocessor.
 inline cudaDeviceProp device(int major = 8, int multiprocessors = 4, int blocks = 16) {
@@ -66,6 +64,12 @@ struct BytesEncoder : CommandEncoder {
   using CommandEncoder::set;
 };
 
+/// The index of texel i of n under mirror addressing, the edge texel repeated.
+inline int mirror(int i, int n) {
+  while (i < 0 || i >= n) i = i < 0 ? -1 - i : 2 * n - 1 - i;
+  return i;
+}
+
 /// An RGBA float image in host memory.
 struct Image {
   std::size_t width, height;
@@ -93,40 +97,15 @@ inline std::shared_ptr<TextureHolder> upload(const void* queue, const Image& ima
   return TextureHolder::Make(queue, desc_of(image.width, image.height, format), image.values.data());
 }
 
-/// The texture object of a texture, as the recording module records a texture parameter.
-inline std::uint64_t texture_object(const std::shared_ptr<TextureHolder>& t) {
-  std::uint64_t object;
-  std::memcpy(&object, static_cast<const char*>(t->get_memory()) + 8, sizeof object);
-  return object;
-}
 
-/// The first eight bytes of a recorded parameter: a texture object or a device address.
-inline std::uint64_t recorded_object(const std::vector<unsigned char>& param) {
-  std::uint64_t object;
-  std::memcpy(&object, param.data(), sizeof object);
-  return object;
-}
-
-/// A recorded 4-byte parameter.
-template <class T>
-T recorded(const std::vector<unsigned char>& param) {
-  static_assert(sizeof(T) == 4);
-  EXPECT_EQ(param.size(), 4u);
-  T value{};
-  std::memcpy(&value, param.data(), std::min(param.size(), sizeof value));
-  return value;
-}
-
-/// The launches the recording module has seen, cleared by `take`.
-inline std::vector<RecordedLaunch> take_launches() {
-  void* handle = dlopen(recording_module.c_str(), RTLD_NOW | RTLD_NOLOAD);
-  if (!handle) return {};
-  using Log = std::vector<RecordedLaunch>* (*)();
-  auto log = reinterpret_cast<Log>(dlsym(handle, "recorded_launches"));
-  std::vector<RecordedLaunch> launches = std::move(*log());
-  log()->clear();
-  dlclose(handle);
-  return launches;
-}
+/// A test on a fresh queue over one stand-in device, with the launch record emptied.
+class QueueTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    queue = make_queue();
+    take_launches();
+  }
+  const void* queue = nullptr;
+};
 
 }  // namespace korvanta::test

@@ -15,6 +15,7 @@ namespace korvanta {
 namespace {
 
 using test::Image;
+using test::mirror;
 using test::recorded;
 using test::recorded_object;
 using test::recording_module;
@@ -103,12 +104,8 @@ TEST(GaussianWeights, OtherUserDataIsRefused) {
   EXPECT_TRUE(w.empty());
 }
 
-class GaussianBlurLaunches : public testing::Test {
+class GaussianBlurLaunches : public test::QueueTest {
  protected:
-  void SetUp() override {
-    queue = test::make_queue();
-    test::take_launches();
-  }
 
   // Launch names with the textures and buffers they bind: S, D for the two textures, a letter per
   // buffer in order of appearance.
@@ -137,7 +134,6 @@ class GaussianBlurLaunches : public testing::Test {
 
   Texture texture(std::size_t w, std::size_t h) { return TextureHolder::Make(queue, test::desc_of(w, h)); }
 
-  const void* queue = nullptr;
 };
 
 TEST_F(GaussianBlurLaunches, OneRunSplitsConvolvesCopiesAndMerges) {
@@ -207,10 +203,6 @@ TEST_F(GaussianBlurLaunches, RadiusAndTransformChanges) {
 
 // ---- the built module against a CPU reference ----
 
-int mirror(int i, int n) {
-  while (i < 0 || i >= n) i = i < 0 ? -1 - i : 2 * n - 1 - i;
-  return i;
-}
 
 using Plane = std::vector<double>;
 
@@ -270,11 +262,7 @@ Image noise(std::size_t w, std::size_t h) {
   return image;
 }
 
-class GaussianBlurModule : public testing::Test {
- protected:
-  void SetUp() override { queue = test::make_queue(); }
-  const void* queue = nullptr;
-};
+using GaussianBlurModule = test::QueueTest;
 
 TEST_F(GaussianBlurModule, MatchesTheReferenceAndCopiesUntouchedChannels) {
   const Image in = noise(40, 24);

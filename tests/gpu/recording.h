@@ -1,0 +1,60 @@
+#pragma once
+// What tests read of the recording module: its path, the launches it has seen, and the objects and
+// values of their parameters.
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <korvanta/gpu/texture_holder.h>
+
+#include "recording_module.h"
+
+namespace korvanta::test {
+
+inline const std::string recording_module = KORVANTA_RECORDING_MODULE;
+
+/// The texture object of a texture, as the recording module records a texture parameter.
+inline std::uint64_t texture_object(const std::shared_ptr<TextureHolder>& t) {
+  std::uint64_t object;
+  std::memcpy(&object, static_cast<const char*>(t->get_memory()) + 8, sizeof object);
+  return object;
+}
+
+/// The first eight bytes of a recorded parameter: a texture object or a device address.
+inline std::uint64_t recorded_object(const std::vector<unsigned char>& param) {
+  std::uint64_t object;
+  std::memcpy(&object, param.data(), sizeof object);
+  return object;
+}
+
+/// A recorded 4-byte parameter.
+template <class T>
+T recorded(const std::vector<unsigned char>& param) {
+  static_assert(sizeof(T) == 4);
+  EXPECT_EQ(param.size(), 4u);
+  T value{};
+  std::memcpy(&value, param.data(), std::min(param.size(), sizeof value));
+  return value;
+}
+
+/// The launches the recording module has seen, cleared by `take`.
+inline std::vector<RecordedLaunch> take_launches() {
+  void* handle = dlopen(recording_module.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (!handle) return {};
+  using Log = std::vector<RecordedLaunch>* (*)();
+  auto log = reinterpret_cast<Log>(dlsym(handle, "recorded_launches"));
+  std::vector<RecordedLaunch> launches = std::move(*log());
+  log()->clear();
+  dlclose(handle);
+  return launches;
+}
+
+}  // namespace korvanta::test
