@@ -17,7 +17,14 @@
   X(flip, kernel_flip)                                      \
   X(rotate90, kernel_rotate90)                              \
   X(buffer_to_texture, kernel_buffer_to_texture)            \
-  X(texture_to_buffer, kernel_texture_to_buffer)
+  X(texture_to_buffer, kernel_texture_to_buffer)           \
+  X(image_to_one_channel, image_to_one_channel)             \
+  X(one_channel_to_image, one_channel_to_image)             \
+  X(convolve_horizontal, kernel_convolve_horizontal)        \
+  X(convolve_vertical, kernel_convolve_vertical)            \
+  X(dilate, kernel_dilate)                                  \
+  X(erode, kernel_erode)                                    \
+  X(saturation_average, kernel_saturation_average)
 
 namespace korvanta::module::names {
 
