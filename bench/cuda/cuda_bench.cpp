@@ -7,13 +7,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <vector>
 
+#include <korvanta/bench/threads.h>
 #include <korvanta/cuda_host/configure.h>
 #include <korvanta/gpu/kernels/cuda/texture_record.h>
 
@@ -104,84 +103,7 @@ class Device {
   CUmodule module_ = nullptr;
 };
 
-// Persistent threads for the memcpy baseline, so thread start-up is not measured.
-class Threads {
- public:
-  explicit Threads(unsigned count) {
-    for (unsigned i = 1; i < count; ++i) {
-      threads_.emplace_back([this, i] { serve(i); });
-    }
-  }
-  ~Threads() {
-    {
-      std::lock_guard lock(mutex_);
-      stop_ = true;
-    }
-    wake_.notify_all();
-    for (auto& t : threads_) {
-      t.join();
-    }
-  }
-  unsigned count() const { return static_cast<unsigned>(threads_.size()) + 1; }
-
-  // Runs task(i) for every thread index i and waits for all.
-  void run(const std::function<void(unsigned)>& task) {
-    {
-      std::lock_guard lock(mutex_);
-      task_ = &task;
-      pending_ = count() - 1;
-      ++round_;
-    }
-    wake_.notify_all();
-    task(0);
-    std::unique_lock lock(mutex_);
-    done_.wait(lock, [&] { return pending_ == 0; });
-  }
-
- private:
-  void serve(unsigned index) {
-    unsigned long seen = 0;
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      wake_.wait(lock, [&] { return stop_ || round_ != seen; });
-      if (stop_) {
-        return;
-      }
-      seen = round_;
-      const auto* task = task_;
-      lock.unlock();
-      (*task)(index);
-      lock.lock();
-      if (--pending_ == 0) {
-        done_.notify_all();
-      }
-    }
-  }
-
-  std::vector<std::thread> threads_;
-  std::mutex mutex_;
-  std::condition_variable wake_, done_;
-  const std::function<void(unsigned)>* task_ = nullptr;
-  unsigned pending_ = 0;
-  unsigned long round_ = 0;
-  bool stop_ = false;
-};
-
-void memcpy_on_threads(benchmark::State& state, size_t bytes) {
-  Threads threads(static_cast<unsigned>(state.range(0)));
-  std::vector<unsigned char> from(bytes, 1), to(bytes, 0);
-  const size_t slice = (bytes + threads.count() - 1) / threads.count();
-  const std::function<void(unsigned)> copy = [&](unsigned i) {
-    const size_t begin = std::min(bytes, i * slice);
-    const size_t end = std::min(bytes, begin + slice);
-    std::memcpy(to.data() + begin, from.data() + begin, end - begin);
-  };
-  for (auto _ : state) {
-    threads.run(copy);
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
-}
+using korvanta::bench::memcpy_on_threads;
 
 void BM_Memcpy_Frame(benchmark::State& state) { memcpy_on_threads(state, frame_bytes); }
 

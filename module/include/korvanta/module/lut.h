@@ -28,7 +28,21 @@ __device__ __forceinline__ float3 lut_point(int i, int j, int k, int n, float2 r
   return make_float3(i * s + range.y, j * s + range.y, k * s + range.y);
 }
 
-/// The table's value at a colour, trilinear between its points.
+__device__ __forceinline__ float3 lerp3(float3 a, float3 b, float w) {
+  return make_float3(a.x + w * (b.x - a.x), a.y + w * (b.y - a.y), a.z + w * (b.z - a.z));
+}
+
+/// Trilinear colour between the eight points around (i, j, k) with fractions (a, b, d); `at` reads
+/// one point's colour.
+template <class Read>
+__device__ __forceinline__ float3 trilinear(const Read& at, int i, int j, int k, int i1, int j1, int k1, float a, float b,
+                                            float d) {
+  const float3 front = lerp3(lerp3(at(i, j, k), at(i1, j, k), a), lerp3(at(i, j1, k), at(i1, j1, k), a), b);
+  const float3 back = lerp3(lerp3(at(i, j, k1), at(i1, j, k1), a), lerp3(at(i, j1, k1), at(i1, j1, k1), a), b);
+  return lerp3(front, back, d);
+}
+
+/// The table's colour at a colour, trilinear between its points; alpha is 1.
 __device__ __forceinline__ float4 lookup3d(const Texture3D& lut, float3 c) {
   const int n = static_cast<int>(lut.width);
   float a, b, d;
@@ -36,11 +50,22 @@ __device__ __forceinline__ float4 lookup3d(const Texture3D& lut, float3 c) {
   const int j = lut_position(c.y, n, b);
   const int k = lut_position(c.z, n, d);
   const int i1 = min(i + 1, n - 1), j1 = min(j + 1, n - 1), k1 = min(k + 1, n - 1);
-  const float4 front = lerp4(lerp4(read(lut, i, j, k), read(lut, i1, j, k), a),
-                             lerp4(read(lut, i, j1, k), read(lut, i1, j1, k), a), b);
-  const float4 back = lerp4(lerp4(read(lut, i, j, k1), read(lut, i1, j, k1), a),
-                            lerp4(read(lut, i, j1, k1), read(lut, i1, j1, k1), a), b);
-  return lerp4(front, back, d);
+  float3 v;
+  // Float tables, the common case, skip the format dispatch of every read.
+  if (lut.element_size == 16) {
+    const auto at = [&](int x, int y, int z) {
+      const float4 p = surf3Dread<float4>(lut.surface, x * 16, y, z);
+      return make_float3(p.x, p.y, p.z);
+    };
+    v = trilinear(at, i, j, k, i1, j1, k1, a, b, d);
+  } else {
+    const auto at = [&](int x, int y, int z) {
+      const float4 p = read(lut, x, y, z);
+      return make_float3(p.x, p.y, p.z);
+    };
+    v = trilinear(at, i, j, k, i1, j1, k1, a, b, d);
+  }
+  return make_float4(v.x, v.y, v.z, 1.0f);
 }
 
 /// Points per axis of a 2-D table: its side is t^3 with n = t^2.

@@ -23,8 +23,13 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <string>
 
 namespace korvanta {
+
+namespace platform {
+class User;
+}
 
 /// Most tools' structures begin with two flags: `available`, set from the product's tool mask,
 /// decides whether the tool's kernel is built at all; `enabled`, the user's switch, whether the
@@ -57,6 +62,30 @@ struct State {
     /// document could not be written" when `stream` is not good after the write and flush.
     Error write_json(std::ostream& stream) const;
 
+    /// The document of a copy whose film, print and camera profiles are resolved for `user`
+    /// first, so that it carries the storage folders, local paths and existence flags the LUT
+    /// exporter needs. A failing resolution is not reported; the document is written anyway.
+    Error write_json(std::ostream& stream, const platform::User& user) const;
+
+    /// Resolves the film, print and camera profiles by their ids. Each is resolved even when
+    /// an earlier one fails; the result is the first failure. With a `stream_list` (an input
+    /// stream list with `index_of_id` and `get`), a non-camera input space is taken afresh
+    /// from the list.
+    Error resolve_profiles(const platform::User& user);
+    template <class StreamList>
+    Error resolve_profiles(const platform::User& user, const StreamList* stream_list);
+
+    /// Sets the film profile id and the user's folders, then the record's local path and
+    /// whether its LUT file can be read; the storage's error when it has no such profile.
+    Error set_film_profile(std::string id, const platform::User& user);
+    /// Chooses the print media from the print-LUT catalogue and copies its switches.
+    Error set_print_profile(std::string id, const platform::User& user);
+    /// Sets the camera profile id; with the camera input space, also the user's folders and the
+    /// record from the camera storage (switching the camera on and film compression off).
+    Error set_camera_profile(std::string id, const platform::User& user);
+    template <class StreamList>
+    Error set_camera_profile(std::string id, const platform::User& user, const StreamList* stream_list);
+
     /// Key order of the document; the members added in later versions come last. Blur and
     /// colour checker are never written.
     template <class Archive>
@@ -74,6 +103,29 @@ struct State {
         if (version >= 7) archive(cereal::make_nvp("overscan", overscan));
     }
 };
+
+template <class StreamList>
+Error State::set_camera_profile(std::string id, const platform::User& user, const StreamList* stream_list) {
+    if (input.space.type == StreamSpace::camera_type || stream_list == nullptr) return set_camera_profile(std::move(id), user);
+    input.camera.profile.id = std::move(id);
+    // An id the list does not hold gives -1, for which the list hands out its default space.
+    input.space = stream_list->get(static_cast<std::size_t>(stream_list->index_of_id(input.space.id)));
+    return Error(ErrorCode::ok, {});
+}
+
+template <class StreamList>
+Error State::resolve_profiles(const platform::User& user, const StreamList* stream_list) {
+    try {
+        Error first = set_film_profile(film.profile.id, user);
+        Error print = set_print_profile(print_options.print_media.profile.id, user);
+        if (!first) first = std::move(print);
+        Error camera = set_camera_profile(input.camera.profile.id, user, stream_list);
+        if (!first) first = std::move(camera);
+        return first;
+    } catch (const std::exception& exception) {
+        return Error(ErrorCode::runtime_failure, exception.what());
+    }
+}
 
 }  // namespace korvanta
 
