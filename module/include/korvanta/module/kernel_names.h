@@ -17,7 +17,19 @@
   X(flip, kernel_flip)                                      \
   X(rotate90, kernel_rotate90)                              \
   X(buffer_to_texture, kernel_buffer_to_texture)            \
-  X(texture_to_buffer, kernel_texture_to_buffer)           \
+  X(texture_to_buffer, kernel_texture_to_buffer)            \
+  X(make_1d_lut, kernel_make1DLut)                          \
+  X(make_2d_lut, kernel_make2DLut)                          \
+  X(make_3d_lut, kernel_make3DLut)                          \
+  X(resample_3d_lut, kernel_resample3DLut_to_3DLut)         \
+  X(resample_2d_lut, kernel_resample2DLut_to_2DLut)         \
+  X(convert_1d_lut_to_2d, kernel_convert1DLut_to_2DLut)     \
+  X(convert_1d_lut_to_3d, kernel_convert1DLut_to_3DLut)     \
+  X(convert_2d_lut_to_1d, kernel_convert2DLut_to_1DLut)     \
+  X(convert_2d_lut_to_3d, kernel_convert2DLut_to_3DLut)     \
+  X(convert_3d_lut_to_1d, kernel_convert3DLut_to_1DLut)     \
+  X(convert_3d_lut_to_2d, kernel_convert3DLut_to_2DLut)     \
+  X(color_checker, kernel_color_checker)                    \
   X(image_to_one_channel, image_to_one_channel)             \
   X(one_channel_to_image, one_channel_to_image)             \
   X(convolve_horizontal, kernel_convolve_horizontal)        \
