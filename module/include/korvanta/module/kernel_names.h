@@ -18,6 +18,8 @@
   X(rotate90, kernel_rotate90)                              \
   X(buffer_to_texture, kernel_buffer_to_texture)            \
   X(texture_to_buffer, kernel_texture_to_buffer)            \
+  X(rows_to_texture, kernel_rows_to_texture)                \
+  X(texture_to_rows, kernel_texture_to_rows)                \
   X(make_1d_lut, kernel_make1DLut)                          \
   X(make_2d_lut, kernel_make2DLut)                          \
   X(make_3d_lut, kernel_make3DLut)                          \
