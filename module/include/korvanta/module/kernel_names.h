@@ -29,7 +29,9 @@
   X(convert_2d_lut_to_3d, kernel_convert2DLut_to_3DLut)     \
   X(convert_3d_lut_to_1d, kernel_convert3DLut_to_1DLut)     \
   X(convert_3d_lut_to_2d, kernel_convert3DLut_to_2DLut)     \
-  X(color_checker, kernel_color_checker)
+  X(color_checker, kernel_color_checker)                    \
+  X(stream_transform, kernel_stream_transform_ext)          \
+  X(film_compression, kernel_korvanta_film_compression)
 
 namespace korvanta::module::names {
 
