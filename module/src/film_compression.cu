@@ -8,7 +8,7 @@
 // `color_density` mixes from the first (0) to the second (1). `impact` mixes the result with the
 // source; at impact 0 the source passes unchanged. Alpha passes through.
 
-#include <korvanta/module/colour.h>
+#include <korvanta/module/light.h>
 
 using namespace korvanta::module;
 
@@ -37,9 +37,9 @@ KORVANTA_KERNEL(kernel_korvanta_film_compression, Texture2D source, Texture2D de
     write(destination, x, y, in);
     return;
   }
-  const float white = working_decode(white_point);
-  const float knee = working_decode(white_point * (1.0f - __saturatef(range)));
-  const float4 l = working_decode(in);
+  const float white = decode(white_point);
+  const float knee = decode(white_point * (1.0f - __saturatef(range)));
+  const float4 l = decode(in);
   const float4 channels = make_float4(shoulder(l.x, knee, white), shoulder(l.y, knee, white), shoulder(l.z, knee, white), l.w);
   const float peak = fmaxf(l.x, fmaxf(l.y, l.z));
   const float scale = peak > knee ? shoulder(peak, knee, white) / peak : 1.0f;
@@ -47,7 +47,7 @@ KORVANTA_KERNEL(kernel_korvanta_film_compression, Texture2D source, Texture2D de
   const float d = __saturatef(color_density);
   const float k = fminf(impact, 1.0f);
   float4 out = lerp4(channels, kept, d);
-  out = working_encode(lerp4(l, out, k));
+  out = encode(lerp4(l, out, k));
   out.w = in.w;
   write(destination, x, y, out);
 }
