@@ -169,6 +169,16 @@ TEST_F(Layouts, TheRegionOfDefinitionBoundsTheRenderAndTilesGetTheirRegionOfInte
     EXPECT_EQ(logged(*instance, "source bounds"), (std::vector<std::string>{"2 1 6 5"}));
 }
 
+TEST_F(Layouts, ATemporalPlugInIsAskedForTheFramesItNeedsAndGetsNoOther) {
+    auto instance = make();
+    HostImage source(8, 6, kByte), output(8, 6, kByte);
+    RenderRequest r = request(source, output);
+    r.time = 3;
+    instance->render(r);
+    EXPECT_EQ(logged(*instance, "frames needed"), (std::vector<std::string>{"3"}));
+    EXPECT_EQ(logged(*instance, "next frame"), (std::vector<std::string>{"kOfxStatFailed"}));
+}
+
 TEST_F(Layouts, AnIdentityCopiesItsClipAndSkipsTheRender) {
     auto instance = make();
     instance->user_edit("invert", 0);

@@ -18,6 +18,8 @@
   X(rotate90, kernel_rotate90)                              \
   X(buffer_to_texture, kernel_buffer_to_texture)            \
   X(texture_to_buffer, kernel_texture_to_buffer)            \
+  X(rows_to_texture, kernel_rows_to_texture)                \
+  X(texture_to_rows, kernel_texture_to_rows)                \
   X(make_1d_lut, kernel_make1DLut)                          \
   X(make_2d_lut, kernel_make2DLut)                          \
   X(make_3d_lut, kernel_make3DLut)                          \
@@ -30,6 +32,13 @@
   X(convert_3d_lut_to_1d, kernel_convert3DLut_to_1DLut)     \
   X(convert_3d_lut_to_2d, kernel_convert3DLut_to_2DLut)     \
   X(color_checker, kernel_color_checker)                    \
+  X(image_to_one_channel, image_to_one_channel)             \
+  X(one_channel_to_image, one_channel_to_image)             \
+  X(convolve_horizontal, kernel_convolve_horizontal)        \
+  X(convolve_vertical, kernel_convolve_vertical)            \
+  X(dilate, kernel_dilate)                                  \
+  X(erode, kernel_erode)                                    \
+  X(saturation_average, kernel_saturation_average)          \
   X(stream_transform, kernel_stream_transform_ext)          \
   X(film_compression, kernel_korvanta_film_compression)
 
