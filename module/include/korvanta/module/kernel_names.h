@@ -31,7 +31,16 @@
   X(convert_2d_lut_to_3d, kernel_convert2DLut_to_3DLut)     \
   X(convert_3d_lut_to_1d, kernel_convert3DLut_to_1DLut)     \
   X(convert_3d_lut_to_2d, kernel_convert3DLut_to_2DLut)     \
-  X(color_checker, kernel_color_checker)
+  X(color_checker, kernel_color_checker)                    \
+  X(image_to_one_channel, image_to_one_channel)             \
+  X(one_channel_to_image, one_channel_to_image)             \
+  X(convolve_horizontal, kernel_convolve_horizontal)        \
+  X(convolve_vertical, kernel_convolve_vertical)            \
+  X(dilate, kernel_dilate)                                  \
+  X(erode, kernel_erode)                                    \
+  X(saturation_average, kernel_saturation_average)          \
+  X(stream_transform, kernel_stream_transform_ext)          \
+  X(film_compression, kernel_korvanta_film_compression)
 
 namespace korvanta::module::names {
 
