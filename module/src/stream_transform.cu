@@ -44,6 +44,8 @@ static_assert(sizeof(ParamsA) == 28 && sizeof(ParamsB) == 44 && sizeof(Matrix4) 
 
 constexpr unsigned char power_function = 1;
 
+__device__ __forceinline__ float signed_pow(float v, float p) { return v < 0.0f ? -powf(-v, p) : powf(v, p); }
+
 __device__ __forceinline__ bool skipped(const Matrix4& a) {
   bool identity = true, zero = true;
   for (int i = 0; i < 16; ++i) {
@@ -97,11 +99,7 @@ KORVANTA_KERNEL(kernel_stream_transform_ext, Texture2D source, Texture2D destina
                 ParamsB params_b, Matrix4 matrix_a, Matrix4 matrix_b, int direction, bool apply_lut,
                 bool apply_function, float impact) {
   (void)params_b;
-  const int x = pixel_x();
-  const int y = pixel_y();
-  if (!inside(destination, x, y)) {
-    return;
-  }
+  KORVANTA_PER_PIXEL(destination);
   const bool same_size = source.width == destination.width && source.height == destination.height;
   const float4 in = same_size ? read(source, x, y) : sample(source, centre(x, destination.width), centre(y, destination.height));
   const bool table = apply_lut && lut.width > 1;
