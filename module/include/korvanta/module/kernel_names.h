@@ -17,7 +17,10 @@
   X(flip, kernel_flip)                                      \
   X(rotate90, kernel_rotate90)                              \
   X(buffer_to_texture, kernel_buffer_to_texture)            \
-  X(texture_to_buffer, kernel_texture_to_buffer)
+  X(texture_to_buffer, kernel_texture_to_buffer)           \
+  X(source_boost, kernel_korvanta_source_boost)             \
+  X(white_balance, kernel_white_balance)                    \
+  X(camera_profile, kernel_korvanta_camera_profile)
 
 namespace korvanta::module::names {
 
