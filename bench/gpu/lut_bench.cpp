@@ -1,6 +1,7 @@
 // A 65-point 3-D LUT applied to a 3840 x 2160 float frame with trilinear interpolation, through the
 // GPU layer and the module's cube lookup, beside a memcpy of the frame's bytes on the same number of
-// workers. Goal: within 4x the memcpy.
+// workers. Goal: within 4x the memcpy. The stream transform, which applies a stream's table on the
+// way into the working space, is measured beside it.
 //
 // Run: build/default/bench/gpu/korvanta_gpu_bench.ofx.bundle/Contents/Linux-x86-64/korvanta_gpu_bench
 
@@ -15,6 +16,7 @@
 #include <korvanta/gpu/clut.h>
 #include <korvanta/gpu/device_cache.h>
 #include <korvanta/gpu/texture_holder.h>
+#include <korvanta/kernels/stream_transform.h>
 
 namespace {
 
@@ -36,9 +38,8 @@ const void* queue_with_workers(unsigned workers) {
 
 void BM_Memcpy_Frame(benchmark::State& state) { korvanta::bench::memcpy_on_threads(state, frame_bytes); }
 
-void BM_Lut3D65_Frame(benchmark::State& state) {
-  const void* queue = queue_with_workers(static_cast<unsigned>(state.range(0)));
-  // A smooth table that is no identity.
+// A smooth table that is no identity, red fastest.
+std::vector<float> table_points() {
   std::vector<float> points;
   for (std::size_t k = 0; k < lut_size; ++k)
     for (std::size_t j = 0; j < lut_size; ++j)
@@ -46,12 +47,15 @@ void BM_Lut3D65_Frame(benchmark::State& state) {
         const float r = i / 64.0f, g = j / 64.0f, b = k / 64.0f;
         points.insert(points.end(), {std::sqrt(r), g * g, 0.5f * (b + r), 1.0f});
       }
-  korvanta::CLutCubeInput lut(queue);
-  if (lut.load_from_data(points, lut_size)) {
-    state.SkipWithError("the table could not be loaded");
-    return;
-  }
-  // Colours vary smoothly across the frame, as in footage: red across, green down, blue in waves.
+  return points;
+}
+
+// Colours vary smoothly across the frame, as in footage: red across, green down, blue in waves.
+std::shared_ptr<TextureHolder> frame(const void* queue, bool filled) {
+  korvanta::TextureDesc desc;
+  desc.width = frame_width;
+  desc.height = frame_height;
+  if (!filled) return TextureHolder::Make(queue, desc);
   std::vector<float> pixels;
   pixels.reserve(frame_width * frame_height * 4);
   for (std::size_t y = 0; y < frame_height; ++y)
@@ -59,11 +63,18 @@ void BM_Lut3D65_Frame(benchmark::State& state) {
       const float u = x / float(frame_width - 1), v = y / float(frame_height - 1);
       pixels.insert(pixels.end(), {u, v, 0.5f + 0.5f * std::sin(12.0f * u + 7.0f * v), 1.0f});
     }
-  korvanta::TextureDesc desc;
-  desc.width = frame_width;
-  desc.height = frame_height;
-  const auto source = TextureHolder::Make(queue, desc, pixels.data());
-  const auto destination = TextureHolder::Make(queue, desc);
+  return TextureHolder::Make(queue, desc, pixels.data());
+}
+
+void BM_Lut3D65_Frame(benchmark::State& state) {
+  const void* queue = queue_with_workers(static_cast<unsigned>(state.range(0)));
+  korvanta::CLutCubeInput lut(queue);
+  if (lut.load_from_data(table_points(), lut_size)) {
+    state.SkipWithError("the table could not be loaded");
+    return;
+  }
+  const auto source = frame(queue, true);
+  const auto destination = frame(queue, false);
   // The cube-to-square conversion looks each texel of its argument 0 up in the cube of argument 2.
   const korvanta::Function apply(queue, "kernel_convert3DLut_to_2DLut");
   const auto run = [&] {
@@ -79,12 +90,28 @@ void BM_Lut3D65_Frame(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * frame_bytes));
 }
 
+void BM_StreamTransform65_Frame(benchmark::State& state) {
+  const void* queue = queue_with_workers(static_cast<unsigned>(state.range(0)));
+  static const std::vector<float> points = table_points();
+  korvanta::StreamSpace space;
+  space.id = "bench_space";
+  space.transform_lut.is_identity = false;
+  space.transform_lut.forward = korvanta::CompiledLut{true, static_cast<std::int32_t>(lut_size), 4, points.data()};
+  const auto source = frame(queue, true);
+  const auto destination = frame(queue, false);
+  korvanta::StreamTransform transform(queue, source, destination, space, 1, 1.0f);
+  transform.process();
+  for (auto _ : state) transform.process();
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * frame_bytes));
+}
+
 void workers(benchmark::internal::Benchmark* b) {
   b->Arg(1)->Arg(8)->ArgName("workers")->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 BENCHMARK(BM_Memcpy_Frame)->Apply(workers);
 BENCHMARK(BM_Lut3D65_Frame)->Apply(workers);
+BENCHMARK(BM_StreamTransform65_Frame)->Apply(workers);
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 
 #include <korvanta/common/math.h>
 #include <korvanta/gpu/texture_holder.h>
+#include <korvanta/module/kernel_names.h>
 
 namespace korvanta {
 
@@ -133,7 +134,7 @@ CLut::Type CLutHaldTo3DTransform::get_lut_type() const { return type_3d; }
 
 CLut1DIdentity::CLut1DIdentity(const void* command_queue, std::size_t lut_size, bool wait_until_completed,
                                const std::string& library_path)
-    : Function(command_queue, "kernel_make1DLut", wait_until_completed, library_path), lut_size_(lut_size) {
+    : Function(command_queue, module::names::make_1d_lut, wait_until_completed, library_path), lut_size_(lut_size) {
   // Always a cube: by its extent alone a one-point table would become a 1-D texture.
   texture_ = TextureHolder::Make(get_command_queue(), lut_desc(lut_size, lut_size, lut_size, TextureDesc::rgba_float,
                                                                TextureDesc::type_3d));
@@ -158,7 +159,7 @@ std::size_t CLut2DIdentity::tiles_for(std::size_t lut_size) {
 
 CLut2DIdentity::CLut2DIdentity(const void* command_queue, Options options, bool wait_until_completed,
                                const std::string& library_path)
-    : Function(command_queue, "kernel_make2DLut", wait_until_completed, library_path) {
+    : Function(command_queue, module::names::make_2d_lut, wait_until_completed, library_path) {
   const std::size_t t = tiles_for(options.lut_size);
   lut_size_ = t * t;
   const std::size_t side = t * t * t;
@@ -183,7 +184,7 @@ CLut::Type CLut2DIdentity::get_lut_type() const { return type_2d; }
 
 CLut3DIdentity::CLut3DIdentity(const void* command_queue, Options options, bool wait_until_completed,
                                const std::string& library_path)
-    : Function(command_queue, "kernel_make3DLut", wait_until_completed, library_path), lut_size_(options.lut_size) {
+    : Function(command_queue, module::names::make_3d_lut, wait_until_completed, library_path), lut_size_(options.lut_size) {
   const std::size_t n = lut_size_;
   texture_ = TextureHolder::Make(get_command_queue(), lut_desc(n, n, n, options.pixel_format, TextureDesc::type_3d));
   execute([this](CommandEncoder& encoder) {

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include <korvanta/gpu/texture_holder.h>
+#include <korvanta/module/kernel_names.h>
 
 namespace korvanta {
 
@@ -12,10 +13,10 @@ namespace {
 // The conversion kernel by source type (rows 0 to 3) and target type (columns 0 to 2); a target
 // type outside 0 to 2 takes the source's own kind, a Hald source none.
 constexpr std::array<std::array<const char*, 3>, 4> conversion_kernels{{
-    {"kernel_resample3DLut_to_3DLut", "kernel_convert1DLut_to_2DLut", "kernel_convert1DLut_to_3DLut"},
-    {"kernel_convert2DLut_to_1DLut", "kernel_resample2DLut_to_2DLut", "kernel_convert2DLut_to_3DLut"},
-    {"kernel_convert3DLut_to_1DLut", "kernel_convert3DLut_to_2DLut", "kernel_resample3DLut_to_3DLut"},
-    {"kernel_convert3DLut_to_1DLut", "kernel_convert3DLut_to_2DLut", "kernel_resample3DLut_to_3DLut"},
+    {module::names::resample_3d_lut, module::names::convert_1d_lut_to_2d, module::names::convert_1d_lut_to_3d},
+    {module::names::convert_2d_lut_to_1d, module::names::resample_2d_lut, module::names::convert_2d_lut_to_3d},
+    {module::names::convert_3d_lut_to_1d, module::names::convert_3d_lut_to_2d, module::names::resample_3d_lut},
+    {module::names::convert_3d_lut_to_1d, module::names::convert_3d_lut_to_2d, module::names::resample_3d_lut},
 }};
 
 // The target column of a source and target type, -1 for no target.

@@ -37,11 +37,7 @@ using color_checker::working_from_lab;
 
 KORVANTA_KERNEL(kernel_color_checker, Texture2D /*source*/, Texture2D destination, const float* chart, int rows,
                 int cols) {
-  const int x = pixel_x();
-  const int y = pixel_y();
-  if (!inside(destination, x, y)) {
-    return;
-  }
+  KORVANTA_PER_PIXEL(destination);
   float4 colour = working_from_lab(20.0f, 0.0f, 0.0f);
   if (rows > 0 && cols > 0) {
     const float width = static_cast<float>(destination.width);

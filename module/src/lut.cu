@@ -17,10 +17,6 @@ using namespace korvanta::module;
 // Named, since the toolkit build compiles every kernel source as one translation unit.
 namespace lut_kernels {
 
-__device__ __forceinline__ bool inside3d(const Texture3D& t, int x, int y, int z) {
-  return x < static_cast<int>(t.width) && y < static_cast<int>(t.height) && z < static_cast<int>(t.depth);
-}
-
 __device__ __forceinline__ float3 rgb(float4 v) { return make_float3(v.x, v.y, v.z); }
 
 __device__ __forceinline__ float4 opaque(float4 v) { return make_float4(v.x, v.y, v.z, 1.0f); }
@@ -32,26 +28,20 @@ using namespace lut_kernels;
 // ---- identities ----
 
 KORVANTA_KERNEL(kernel_make1DLut, Texture3D lut, float2 range) {
-  const int x = pixel_x(), y = pixel_y(), z = pixel_z();
-  if (!inside3d(lut, x, y, z)) {
-    return;
-  }
+  KORVANTA_PER_VOXEL(lut);
   const float3 c = lut_point(x, y, z, static_cast<int>(lut.width), range);
   write(lut, x, y, z, make_float4(c.x, c.y, c.z, 1.0f));
 }
 
 KORVANTA_KERNEL(kernel_make3DLut, Texture3D lut, float2 range) {
-  const int x = pixel_x(), y = pixel_y(), z = pixel_z();
-  if (!inside3d(lut, x, y, z)) {
-    return;
-  }
+  KORVANTA_PER_VOXEL(lut);
   const float3 c = lut_point(x, y, z, static_cast<int>(lut.width), range);
   write(lut, x, y, z, make_float4(c.x, c.y, c.z, 1.0f));
 }
 
 KORVANTA_KERNEL(kernel_make2DLut, Texture2D lut, float2 range, int tiles) {
-  const int x = pixel_x(), y = pixel_y();
-  if (!inside(lut, x, y) || tiles <= 0) {
+  KORVANTA_PER_PIXEL(lut);
+  if (tiles <= 0) {
     return;
   }
   const int n = tiles * tiles;
@@ -63,69 +53,45 @@ KORVANTA_KERNEL(kernel_make2DLut, Texture2D lut, float2 range, int tiles) {
 // ---- conversions into 3-D targets ----
 
 KORVANTA_KERNEL(kernel_resample3DLut_to_3DLut, Texture3D identity, Texture3D target, Texture3D source) {
-  const int x = pixel_x(), y = pixel_y(), z = pixel_z();
-  if (!inside3d(target, x, y, z)) {
-    return;
-  }
+  KORVANTA_PER_VOXEL(target);
   write(target, x, y, z, opaque(lookup3d(source, rgb(read(identity, x, y, z)))));
 }
 
 KORVANTA_KERNEL(kernel_convert1DLut_to_3DLut, Texture3D identity, Texture3D target, Texture3D source) {
-  const int x = pixel_x(), y = pixel_y(), z = pixel_z();
-  if (!inside3d(target, x, y, z)) {
-    return;
-  }
+  KORVANTA_PER_VOXEL(target);
   write(target, x, y, z, lookup1d(source, rgb(read(identity, x, y, z))));
 }
 
 KORVANTA_KERNEL(kernel_convert2DLut_to_3DLut, Texture3D identity, Texture3D target, Texture2D source) {
-  const int x = pixel_x(), y = pixel_y(), z = pixel_z();
-  if (!inside3d(target, x, y, z)) {
-    return;
-  }
+  KORVANTA_PER_VOXEL(target);
   write(target, x, y, z, opaque(lookup2d(source, rgb(read(identity, x, y, z)))));
 }
 
 // ---- conversions into 2-D targets ----
 
 KORVANTA_KERNEL(kernel_resample2DLut_to_2DLut, Texture2D identity, Texture2D target, Texture2D source) {
-  const int x = pixel_x(), y = pixel_y();
-  if (!inside(target, x, y)) {
-    return;
-  }
+  KORVANTA_PER_PIXEL(target);
   write(target, x, y, opaque(lookup2d(source, rgb(read(identity, x, y)))));
 }
 
 KORVANTA_KERNEL(kernel_convert1DLut_to_2DLut, Texture2D identity, Texture2D target, Texture3D source) {
-  const int x = pixel_x(), y = pixel_y();
-  if (!inside(target, x, y)) {
-    return;
-  }
+  KORVANTA_PER_PIXEL(target);
   write(target, x, y, lookup1d(source, rgb(read(identity, x, y))));
 }
 
 KORVANTA_KERNEL(kernel_convert3DLut_to_2DLut, Texture2D identity, Texture2D target, Texture3D source) {
-  const int x = pixel_x(), y = pixel_y();
-  if (!inside(target, x, y)) {
-    return;
-  }
+  KORVANTA_PER_PIXEL(target);
   write(target, x, y, opaque(lookup3d(source, rgb(read(identity, x, y)))));
 }
 
 // ---- conversions into 1-D targets (curves held in a cube) ----
 
 KORVANTA_KERNEL(kernel_convert2DLut_to_1DLut, Texture3D identity, Texture3D target, Texture2D source) {
-  const int x = pixel_x(), y = pixel_y(), z = pixel_z();
-  if (!inside3d(target, x, y, z)) {
-    return;
-  }
+  KORVANTA_PER_VOXEL(target);
   write(target, x, y, z, lookup_diagonal(Lookup2D{source}, rgb(read(identity, x, y, z))));
 }
 
 KORVANTA_KERNEL(kernel_convert3DLut_to_1DLut, Texture3D identity, Texture3D target, Texture3D source) {
-  const int x = pixel_x(), y = pixel_y(), z = pixel_z();
-  if (!inside3d(target, x, y, z)) {
-    return;
-  }
+  KORVANTA_PER_VOXEL(target);
   write(target, x, y, z, lookup_diagonal(Lookup3D{source}, rgb(read(identity, x, y, z))));
 }

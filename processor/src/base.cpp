@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include <korvanta/kernels/halation_kernel.h>
 #include <korvanta/kernels/overscan_mask.h>
 #include <korvanta/states/state.h>
 
@@ -28,10 +29,25 @@ struct ChainRow {
   std::shared_ptr<Kernel> (*make)(const Context&);
 };
 
+template <class K>
+std::shared_ptr<Kernel> make(const Context& c) {
+  return std::make_shared<K>(c.command_queue, c.state, nullptr, nullptr, c.wait_until_completed, c.library_path);
+}
+
+template <class K>
+void refresh(Kernel& kernel, const State& state) {
+  static_cast<K&>(kernel).set_state(state);
+}
+
+bool always(const State&) { return true; }
+
 // The kernels whose item the stage places, in chain order; a tool's row joins when its kernel
 // class exists.
 const std::vector<ChainRow>& chain_rows() {
-  static const std::vector<ChainRow> rows = {};
+  static const std::vector<ChainRow> rows = {
+      {Base::halation, [](const State& s) { return s.halation_options.available && !s.bloom_options.available; },
+       nullptr, always, false, make<HalationKernel>},
+  };
   return rows;
 }
 
@@ -49,7 +65,10 @@ struct UpdateRow {
 };
 
 const std::vector<UpdateRow>& update_rows() {
-  static const std::vector<UpdateRow> rows = {};
+  static const std::vector<UpdateRow> rows = {
+      {Base::halation, nullptr, true, refresh<HalationKernel>, false,
+       [](const State& s, bool) { return s.halation_options.enabled; }},
+  };
   return rows;
 }
 
@@ -60,7 +79,10 @@ struct ListenerRow {
 };
 
 const std::vector<ListenerRow>& listener_rows() {
-  static const std::vector<ListenerRow> rows = {};
+  static const std::vector<ListenerRow> rows = {
+      {Base::halation,
+       [](Kernel& k, const std::shared_ptr<TextureHolder>& m) { static_cast<HalationKernel&>(k).set_overscan_mask(m); }},
+  };
   return rows;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <korvanta/gpu/memory_holder.h>
+#include <korvanta/module/kernel_names.h>
 #include <korvanta/presets/color_checker.h>
 
 namespace korvanta {
@@ -22,7 +23,7 @@ CCGenerator::CCGenerator(const void* command_queue, const std::shared_ptr<Textur
                          const std::shared_ptr<TextureHolder>& destination,
                          const std::shared_ptr<ColorCheckerHolder>& reference, bool wait_until_completed,
                          const std::string& library_path)
-    : Kernel(command_queue, "kernel_color_checker", source, destination, wait_until_completed, library_path) {
+    : Kernel(command_queue, module::names::color_checker, source, destination, wait_until_completed, library_path) {
   set_holder(reference);
 }
 

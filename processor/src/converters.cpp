@@ -1,5 +1,7 @@
 #include <korvanta/processor/converters.h>
 
+#include <cstdlib>
+#include <optional>
 #include <stdexcept>
 
 #include <korvanta/gpu/memory_holder.h>
@@ -16,31 +18,55 @@ void throw_on_error(const Error& error) {
   if (error) throw std::runtime_error(error.message());
 }
 
-// A view of the caller's device buffer that the kernel reads or writes as a whole float image; a
-// buffer that ends before the image would let the kernel run past its allocation.
-std::shared_ptr<MemoryHolder> float_image_view(const void* command_queue, const void* buffer, std::size_t width,
-                                               std::size_t height) {
+// A view of the caller's device buffer of at least `length` bytes; a buffer that ends before the
+// image would let the kernel run past its allocation.
+std::shared_ptr<MemoryHolder> device_view(const void* command_queue, const void* buffer, std::size_t length) {
   auto view = MemoryHolder::Make(command_queue, buffer);
-  if (view->get_length() < width * height * float_rgba_bytes)
-    throw std::runtime_error("Buffer length not enough to copy memory object");
+  if (view->get_length() < length) throw std::runtime_error("Buffer length not enough to copy memory object");
   return view;
+}
+
+// Where the rows of an image lie in memory: from `first` (the lowest address) over `span` bytes,
+// `row_floats` apart, top row first when `flip`.
+struct Rows {
+  const unsigned char* first;
+  std::size_t span;
+  int row_floats;
+  int flip;
+};
+
+// Null for rows without padding, which take the plain kernels.
+std::optional<Rows> padded_rows(const void* buffer, std::size_t width, std::size_t height,
+                                std::ptrdiff_t row_bytes) {
+  const std::ptrdiff_t tight = static_cast<std::ptrdiff_t>(width * float_rgba_bytes);
+  if (row_bytes == 0 || row_bytes == tight) return std::nullopt;
+  const std::size_t pitch = static_cast<std::size_t>(std::abs(row_bytes));
+  if (pitch < width * float_rgba_bytes || pitch % sizeof(float) != 0)
+    throw std::invalid_argument("Image rows are shorter than the image or not whole floats");
+  const auto* bytes = static_cast<const unsigned char*>(buffer);
+  const std::size_t rows_before = height > 0 ? height - 1 : 0;
+  const unsigned char* first = row_bytes < 0 ? bytes - rows_before * pitch : bytes;
+  return Rows{first, rows_before * pitch + width * float_rgba_bytes, static_cast<int>(pitch / sizeof(float)),
+              row_bytes < 0 ? 1 : 0};
 }
 
 }  // namespace
 
 Rgba2Texture::Rgba2Texture(const void* command_queue, const float* buffer, std::size_t width, std::size_t height,
                            bool device_buffer, bool conversion, bool wait_until_completed,
-                           const std::string& library_path)
+                           const std::string& library_path, std::ptrdiff_t row_bytes)
     : Function(command_queue, module::names::buffer_to_texture, wait_until_completed, library_path),
       conversion_(conversion) {
-  set(buffer, width, height, device_buffer);
+  set(buffer, width, height, device_buffer, row_bytes);
 }
 
-void Rgba2Texture::set(const float* buffer, std::size_t width, std::size_t height, bool device_buffer) {
+void Rgba2Texture::set(const float* buffer, std::size_t width, std::size_t height, bool device_buffer,
+                       std::ptrdiff_t row_bytes) {
   width_ = width;
   height_ = height;
   device_buffer_ = device_buffer;
   if (!buffer) return;
+  const std::optional<Rows> rows = padded_rows(buffer, width, height, row_bytes);
   TextureDesc desc;
   desc.width = width;
   desc.height = height;
@@ -49,39 +75,72 @@ void Rgba2Texture::set(const float* buffer, std::size_t width, std::size_t heigh
   desc.pixel_format = conversion_ ? TextureDesc::rgba_half : TextureDesc::rgba_float;
   desc.type = TextureDesc::type_2d;
   desc.mem_flags = 1;
-  if (!conversion_ && device_buffer) {
+  if (!conversion_ && device_buffer && !rows) {
     texture_ = TextureHolder::Make(get_command_queue(), desc, buffer, true);
     return;
   }
   // The kernel reads the whole float image, whatever the texture stores. The texture is kept only
   // once it is filled.
   std::shared_ptr<TextureHolder> texture = TextureHolder::Make(get_command_queue(), desc);
-  const std::shared_ptr<MemoryHolder> memory =
-      device_buffer ? float_image_view(get_command_queue(), buffer, width, height)
-                    : MemoryHolder::Make(get_command_queue(), buffer, width * height * float_rgba_bytes);
-  execute([&](CommandEncoder& encoder) {
-    encoder.set(memory, 0);
-    encoder.set(texture, 1);
-    return CommandEncoder::Size::From(texture);
-  });
+  if (rows) {
+    const std::shared_ptr<MemoryHolder> memory = device_buffer
+                                                     ? device_view(get_command_queue(), rows->first, rows->span)
+                                                     : MemoryHolder::Make(get_command_queue(), rows->first, rows->span);
+    const Function pitched(get_command_queue(), module::names::rows_to_texture, get_wait_completed(), get_library_path());
+    pitched.execute([&](CommandEncoder& encoder) {
+      encoder.set(memory, 0);
+      encoder.set(texture, 1);
+      encoder.set(rows->row_floats, 2);
+      encoder.set(rows->flip, 3);
+      return CommandEncoder::Size::From(texture);
+    });
+  } else {
+    const std::shared_ptr<MemoryHolder> memory =
+        device_buffer ? device_view(get_command_queue(), buffer, width * height * float_rgba_bytes)
+                      : MemoryHolder::Make(get_command_queue(), buffer, width * height * float_rgba_bytes);
+    execute([&](CommandEncoder& encoder) {
+      encoder.set(memory, 0);
+      encoder.set(texture, 1);
+      return CommandEncoder::Size::From(texture);
+    });
+  }
   texture_ = std::move(texture);
 }
 
 RgbaFromTexture::RgbaFromTexture(const void* command_queue, float* buffer,
                                  const std::shared_ptr<TextureHolder>& texture, bool device_buffer, bool conversion,
-                                 bool wait_until_completed, const std::string& library_path)
+                                 bool wait_until_completed, const std::string& library_path, std::ptrdiff_t row_bytes)
     : Function(command_queue, module::names::texture_to_buffer, wait_until_completed, library_path),
       device_buffer_(device_buffer),
       conversion_(conversion) {
   if (!buffer || !texture) return;
+  const std::size_t width = texture->get_width();
+  const std::size_t height = texture->get_height();
+  if (const std::optional<Rows> rows = padded_rows(buffer, width, height, row_bytes)) {
+    // The kernel writes the pixels only. A host image goes through a staging copy of its own
+    // bytes, so that what lies between its rows comes back as it was.
+    auto* first = const_cast<unsigned char*>(rows->first);
+    const std::shared_ptr<MemoryHolder> memory = device_buffer
+                                                     ? device_view(get_command_queue(), first, rows->span)
+                                                     : MemoryHolder::Make(get_command_queue(), first, rows->span);
+    const Function pitched(get_command_queue(), module::names::texture_to_rows, wait_until_completed, library_path);
+    pitched.execute([&](CommandEncoder& encoder) {
+      encoder.set(texture, 0);
+      encoder.set(memory, 1);
+      encoder.set(rows->row_floats, 2);
+      encoder.set(rows->flip, 3);
+      return CommandEncoder::Size::From(texture);
+    });
+    if (!device_buffer) throw_on_error(memory->get_bytes(first, rows->span));
+    return;
+  }
   // A texture that stores half floats needs converting whatever the flag says. The kernel converts
   // on the device; a host buffer receives the result through a staging buffer.
   const bool stored_half = texture->get_length() < texture->get_host_length();
   if (conversion || stored_half) {
     const std::shared_ptr<MemoryHolder> memory =
-        device_buffer ? float_image_view(get_command_queue(), buffer, texture->get_width(), texture->get_height())
-                      : MemoryHolder::Make(get_command_queue(), nullptr, texture->get_width() * texture->get_height() *
-                                                                            float_rgba_bytes);
+        device_buffer ? device_view(get_command_queue(), buffer, width * height * float_rgba_bytes)
+                      : MemoryHolder::Make(get_command_queue(), nullptr, width * height * float_rgba_bytes);
     execute([&](CommandEncoder& encoder) {
       encoder.set(texture, 0);
       encoder.set(memory, 1);

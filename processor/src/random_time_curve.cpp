@@ -206,7 +206,10 @@ void RandomTimeCurves::apply(State& state) {
   } else if (breath.enabled) {
     for (int i = 0; i < 3; ++i) colours[i]->value = slots_[breath_color_0 + i]->next() * breath_amp;
   } else {
+    // Back to the default colours; whether the colour head is offered is the product's, not a default.
+    const bool available = head.available;
     head = defaults_->print_options.color_head;
+    head.available = available;
   }
 
   weave.translate_x = slots_[weave_x]->next() * weave_amp;

@@ -86,7 +86,17 @@ struct FakeLut : CLut {
 
 class CLutTest : public testing::Test {
  protected:
-  void SetUp() override { queue = test::make_queue(); }
+  // Conversions overwrite the identity they read, so blocks run in no fixed order.
+  void SetUp() override {
+    queue = test::make_queue();
+    shuffle(true);
+  }
+  void TearDown() override { shuffle(false); }
+  static void shuffle(bool on) {
+    cuda_host::Config config = cuda_host::current_config();
+    config.shuffle_blocks = on;
+    cuda_host::configure(config);
+  }
 
   std::shared_ptr<CLutCubeInput> cube(std::size_t n, const Curve& f) {
     auto lut = std::make_shared<CLutCubeInput>(queue);

@@ -67,6 +67,12 @@ constexpr char vertical[] = "kernel_convolve_vertical";
 constexpr char dilate[] = "kernel_dilate";
 constexpr char erode[] = "kernel_erode";
 constexpr char saturation_average[] = "kernel_saturation_average";
+constexpr char blend[] = "kernel_blend";
+constexpr char halation_mask[] = "kernel_halation_mask";
+constexpr char halation_contrast[] = "kernel_halation_contrast";
+constexpr char halation_layer[] = "kernel_halation_layer";
+constexpr char mixer[] = "kernel_halation_bloom_mixer";
+constexpr char output_blend[] = "kernel_korvanta_output_blend";
 
 const abi::KernelEntry kernels[] = {
     Recorder<pass, texture_bytes, texture_bytes>::entry(),
@@ -86,6 +92,13 @@ const abi::KernelEntry kernels[] = {
     Recorder<dilate, texture_bytes, texture_bytes, 4, 8>::entry(),
     Recorder<erode, texture_bytes, texture_bytes, 4, 8>::entry(),
     Recorder<saturation_average, texture_bytes, texture_bytes, 4, 8>::entry(),
+    Recorder<blend, texture_bytes, texture_bytes, texture_bytes, 1, 4, 4, 4, texture_bytes>::entry(),
+    Recorder<halation_mask, texture_bytes, texture_bytes, 4, 4>::entry(),
+    Recorder<halation_contrast, texture_bytes, texture_bytes, 4, 4>::entry(),
+    Recorder<halation_layer, texture_bytes, texture_bytes, texture_bytes, texture_bytes, texture_bytes, 1, 4, 4, 4, 4, 4,
+             4, 4, 4, texture_bytes>::entry(),
+    Recorder<mixer, texture_bytes, texture_bytes, texture_bytes, texture_bytes, 1, 1, 1, 1>::entry(),
+    Recorder<output_blend, texture_bytes, texture_bytes, texture_bytes, 4>::entry(),
 };
 
 const abi::ModuleTable table{abi::module_magic, abi::module_version, sizeof kernels / sizeof kernels[0], kernels};

@@ -81,6 +81,8 @@ TEST_F(ModuleTest, KernelsTakeTheArgumentsTheLayerEncodes) {
       {"kernel_rotate90", {texture, texture, 4}},
       {"kernel_buffer_to_texture", {8, texture}},
       {"kernel_texture_to_buffer", {texture, 8}},
+      {"kernel_rows_to_texture", {8, texture, 4, 4}},
+      {"kernel_texture_to_rows", {texture, 8, 4, 4}},
       {"kernel_blend", {texture, texture, texture, 1, 4, 4, 4, texture}},
       {"kernel_korvanta_output_blend", {texture, texture, texture, 4}},
       {"kernel_halation_mask", {texture, texture, 4, 4}},

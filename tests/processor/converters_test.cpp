@@ -138,6 +138,59 @@ TEST_P(Converters, AnUploadThatDoesNotFitIsATextureMemoryFailure) {
   cuda_host::configure(config);
 }
 
+// Images as hosts lay them out: padded rows, and rows stored top first (negative row bytes, the
+// pointer naming the bottom row). The padding between rows comes back untouched.
+TEST_P(Converters, RowsAPitchApartRoundTrip) {
+  const Case& c = GetParam();
+  const std::size_t w = 5, h = 4, pad_floats = 3;
+  const std::size_t pitch_floats = w * 4 + pad_floats;
+  for (const bool top_first : {false, true}) {
+    SCOPED_TRACE(top_first ? "top row first" : "bottom row first");
+    std::vector<float> image(pitch_floats * h, -7.0f);  // padding holds -7
+    // Pixel (x, y) of the image, y counted from the bottom row, holds 100 y + x.
+    auto row = [&](std::size_t y) { return (top_first ? h - 1 - y : y) * pitch_floats; };
+    for (std::size_t y = 0; y < h; ++y)
+      for (std::size_t x = 0; x < w; ++x)
+        for (std::size_t k = 0; k < 4; ++k) image[row(y) + 4 * x + k] = static_cast<float>(100 * y + x);
+    const std::ptrdiff_t row_bytes = static_cast<std::ptrdiff_t>(pitch_floats * sizeof(float)) * (top_first ? -1 : 1);
+
+    std::shared_ptr<MemoryHolder> device;
+    float* base = image.data();
+    if (c.device_buffer) {
+      device = MemoryHolder::Make(queue, image.data(), image.size() * sizeof(float));
+      base = static_cast<float*>(const_cast<void*>(device->get_memory()));
+    }
+    float* bottom = base + row(0);
+    const Rgba2Texture upload(queue, bottom, w, h, c.device_buffer, c.conversion, false, "", row_bytes);
+    std::vector<float> tight;
+    ASSERT_FALSE(upload.get_texture()->get_bytes(tight));
+    EXPECT_EQ(tight[4 * (2 * w + 3)], 203.0f) << "texture row 0 is the image's bottom row";
+
+    // Write the texture back into a cleared copy of the layout.
+    std::vector<float> cleared(image.size(), -7.0f);
+    std::shared_ptr<MemoryHolder> device_out;
+    float* out_base = cleared.data();
+    if (c.device_buffer) {
+      device_out = MemoryHolder::Make(queue, cleared.data(), cleared.size() * sizeof(float));
+      out_base = static_cast<float*>(const_cast<void*>(device_out->get_memory()));
+    }
+    RgbaFromTexture(queue, out_base + row(0), upload.get_texture(), c.device_buffer, c.conversion, false, "",
+                    row_bytes);
+    if (c.device_buffer) {
+      std::vector<std::uint8_t> bytes;
+      ASSERT_FALSE(device_out->get_bytes(bytes));
+      std::memcpy(cleared.data(), bytes.data(), bytes.size());
+    }
+    EXPECT_EQ(cleared, image);
+  }
+}
+
+TEST_P(Converters, RowsShorterThanTheImageAreRefused) {
+  const std::vector<float> in(64, 0.5f);
+  EXPECT_THROW(Rgba2Texture(queue, in.data(), 4, 4, false, false, false, "", 60), std::invalid_argument);
+  EXPECT_THROW(Rgba2Texture(queue, in.data(), 3, 4, false, false, false, "", 50), std::invalid_argument);
+}
+
 TEST_P(Converters, ANullBufferMakesNoTexture) {
   Rgba2Texture upload(queue, nullptr, 4, 4, false, true);
   EXPECT_FALSE(upload.get_texture());

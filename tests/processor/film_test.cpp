@@ -7,6 +7,7 @@
 #include <korvanta/states/state.h>
 
 #include "../kernels/fixture.h"
+#include "states.h"
 
 namespace korvanta::processor {
 namespace {
@@ -17,19 +18,7 @@ using test::make_texture;
 using test::Pixel;
 using test::read;
 
-// A state in which no tool is present.
-State absent() {
-  State s;
-  for (bool* flag :
-       {&s.input.available, &s.input.camera.available, &s.input.ca_reduction.available, &s.film.available,
-        &s.film_compression.available, &s.expand.available, &s.print_options.available,
-        &s.print_options.color_head.available, &s.print_options.print_media.available, &s.grain_options.available,
-        &s.halation_options.available, &s.bloom_options.available, &s.vignette_options.available,
-        &s.film_damage.available, &s.film_breath.available, &s.overscan.available, &s.gate_weave.available,
-        &s.output.available, &s.output.false_colors.available, &s.output.clipping_colors.available})
-    *flag = false;
-  return s;
-}
+using test::absent;
 
 TEST(Film, WithEveryToolAbsentCopiesTheSource) {
   const void* queue = make_queue();
@@ -63,6 +52,34 @@ TEST(Film, SetSourceReachesTheOutputBlend) {
   film.set_destination(destination);
   film.process();
   EXPECT_EQ(read(destination)[7].r, 0.3f);
+}
+
+TEST(Film, WithHalationOffCopiesTheSourceExactly) {
+  const void* queue = make_queue();
+  State state = absent();
+  state.halation_options.available = true;
+  state.halation_options.enabled = false;
+  std::vector<Pixel> pixels;
+  for (int i = 0; i < 40; ++i) pixels.push_back({0.025f * i, 1.0f - 0.02f * i, 0.9f, 1.0f});
+  auto source = make_texture(queue, 8, 5, pixels);
+  auto destination = make_texture(queue, 8, 5);
+  Film film(queue, state);
+  film.set_source(source);
+  film.set_destination(destination);
+  film.process();
+  const auto out = read(destination);
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    ASSERT_EQ(out[i].r, pixels[i].r) << i;
+    ASSERT_EQ(out[i].g, pixels[i].g) << i;
+  }
+
+  // Switched on, the highlights glow.
+  state.halation_options.enabled = true;
+  Film on(queue, state);
+  on.set_source(source);
+  on.set_destination(destination);
+  on.process();
+  EXPECT_NE(read(destination)[0].r, pixels[0].r);
 }
 
 TEST(Post, BlendsWithTheUnprocessedFrameItIsGiven) {

@@ -123,7 +123,9 @@ TEST(RandomTimeCurves, BreathAndPrintOffKeepTheDefaults) {
   state.print_options.tonal_contrast.value = 20.0f;
   state.print_options.color_head.enabled = false;
   state.print_options.color_head.yellow.value = 9.0f;
+  state.print_options.color_head.available = false;  // a product without the colour head
   curves.apply(state);
+  EXPECT_FALSE(state.print_options.color_head.available);
   const State defaults;
   EXPECT_EQ(state.print_options.exposure, defaults.print_options.exposure);
   EXPECT_EQ(state.print_options.tonal_contrast.value, defaults.print_options.tonal_contrast.value);

@@ -54,6 +54,47 @@ ImageView FloatImage::view() {
     return v;
 }
 
+namespace {
+
+int checked_pixel_bytes(const std::string& depth, const std::string& components) {
+    ImageView layout;
+    layout.depth = depth;
+    layout.components = components;
+    const int bytes = pixel_bytes(layout);
+    if (bytes == 0) {
+        throw std::invalid_argument("unknown image layout " + depth + " " + components);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+HostImage::HostImage(int width, int height, std::string depth, std::string components, int row_padding_bytes)
+    : width_(width), height_(height), depth_(std::move(depth)), components_(std::move(components)),
+      pixel_bytes_(checked_pixel_bytes(depth_, components_)) {
+    if (width < 0 || height < 0 || row_padding_bytes < 0) {
+        throw std::invalid_argument("bad image size");
+    }
+    row_bytes_ = static_cast<long>(width) * pixel_bytes_ + row_padding_bytes;
+    bytes_.assign(static_cast<size_t>(row_bytes_) * static_cast<size_t>(height), 0);
+}
+
+void* HostImage::row(int y) { return bytes_.data() + static_cast<size_t>(y) * static_cast<size_t>(row_bytes_); }
+
+const void* HostImage::row(int y) const {
+    return bytes_.data() + static_cast<size_t>(y) * static_cast<size_t>(row_bytes_);
+}
+
+ImageView HostImage::view() {
+    ImageView v;
+    v.data = bytes_.data();
+    v.bounds = {0, 0, width_, height_};
+    v.row_bytes = row_bytes_;
+    v.depth = depth_;
+    v.components = components_;
+    return v;
+}
+
 // ---- clips and effects ----
 
 Clip::Clip(std::string name) : name_(std::move(name)), properties_(false) {
@@ -231,7 +272,8 @@ Host::Host(HostOptions options) : options_(std::move(options)), properties_(fals
                      {kOfxImageEffectContextFilter, kOfxImageEffectContextGeneral});
     p.define_strings(kOfxImageEffectPropSupportedPixelDepths,
                      {kOfxBitDepthFloat, kOfxBitDepthHalf, kOfxBitDepthShort, kOfxBitDepthByte});
-    p.define(kOfxImageEffectPropSupportsMultipleClipDepths, 0);
+    // Each clip's images are made to the depth asked for, so depths may differ between clips.
+    p.define(kOfxImageEffectPropSupportsMultipleClipDepths, 1);
     p.define(kOfxImageEffectPropSupportsMultipleClipPARs, 0);
     p.define(kOfxImageEffectPropSetableFrameRate, 0);
     p.define(kOfxImageEffectPropSetableFielding, 0);

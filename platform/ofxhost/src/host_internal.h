@@ -34,7 +34,24 @@ struct Suites {
     static int get_image(Clip& clip, double time, OfxPropertySetHandle* out);
     static int release_image(OfxPropertySetHandle image);
     static int region_of_definition(Clip& clip, OfxRectD* out);
+    static bool progress(Instance& instance, const ProgressEvent& event);
+    static const InstanceOptions& options(const Instance& instance);
 };
+
+/// How a spatial double parameter maps normalised values onto canonical coordinates, per
+/// dimension: canonical = normalised * scale + offset (the project's size and offset).
+struct Normalisation {
+    std::vector<double> scale;
+    std::vector<double> offset;
+    Value to_canonical(const Value& normalised) const;
+    Value to_normalised(const Value& canonical) const;
+};
+
+/// The normalisation of a parameter instance's values as the plug-in reads and writes them
+/// (the older normalised double types), or nullopt when its values are canonical. With
+/// `for_default`, also that of a default given in normalised coordinates
+/// ("OfxParamPropDefaultCoordinateSystem").
+std::optional<Normalisation> normalisation(const Param& param, bool for_default);
 
 /// Interact handles: a descriptor or an instance of an overlay.
 struct Overlay::Handle {

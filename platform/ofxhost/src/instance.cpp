@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 #include "device_images.h"
@@ -83,7 +84,7 @@ Instance::Instance(Plugin& plugin, const std::string& context, InstanceOptions o
     p.define_doubles(kOfxImageEffectPropProjectOffset, {0.0, 0.0});
     p.define_doubles(kOfxImageEffectPropProjectExtent, {w, h});
     p.define(kOfxImageEffectPropProjectPixelAspectRatio, 1.0);
-    p.define(kOfxImageEffectInstancePropEffectDuration, 1.0);
+    p.define(kOfxImageEffectInstancePropEffectDuration, options_.last_frame - options_.first_frame + 1.0);
     p.define(kOfxImageEffectInstancePropSequentialRender, 0);
     p.define(kOfxImageEffectPropFrameRate, 24.0);
     p.define(kOfxPropIsInteractive, 0);
@@ -110,8 +111,12 @@ Instance::Instance(Plugin& plugin, const std::string& context, InstanceOptions o
         auto clip = std::make_unique<Clip>(*c, host_options.optional_properties);
         clip->rod_[2] = w;
         clip->rod_[3] = h;
+        const std::vector<double> frames{options_.first_frame, options_.last_frame};
+        clip->properties().define_doubles(kOfxImageEffectPropFrameRange, frames);
+        clip->properties().define_doubles(kOfxImageEffectPropUnmappedFrameRange, frames);
         effect_->add_clip(std::move(clip));
     }
+    normalise_defaults();
 
     const int status = plugin_.call(kOfxActionCreateInstance, handle_of(*effect_), nullptr, nullptr, ErrorKind::Plugin);
     if (status != kOfxStatOK && status != kOfxStatReplyDefault) {
@@ -134,6 +139,119 @@ Instance::~Instance() {
 }
 
 // ---- parameters ----
+
+namespace {
+
+struct SpatialType {
+    const char* type;
+    int dimensions;  // 1: along `axis`, 2: both
+    int axis;        // 0 x, 1 y
+    bool absolute;   // a position (offset added), not a size
+    bool normalised_values;
+};
+
+constexpr SpatialType kSpatialTypes[] = {
+    {kOfxParamDoubleTypeX, 1, 0, false, false},
+    {kOfxParamDoubleTypeXAbsolute, 1, 0, true, false},
+    {kOfxParamDoubleTypeY, 1, 1, false, false},
+    {kOfxParamDoubleTypeYAbsolute, 1, 1, true, false},
+    {kOfxParamDoubleTypeXY, 2, 0, false, false},
+    {kOfxParamDoubleTypeXYAbsolute, 2, 0, true, false},
+    {kOfxParamDoubleTypeNormalisedX, 1, 0, false, true},
+    {kOfxParamDoubleTypeNormalisedXAbsolute, 1, 0, true, true},
+    {kOfxParamDoubleTypeNormalisedY, 1, 1, false, true},
+    {kOfxParamDoubleTypeNormalisedYAbsolute, 1, 1, true, true},
+    {kOfxParamDoubleTypeNormalisedXY, 2, 0, false, true},
+    {kOfxParamDoubleTypeNormalisedXYAbsolute, 2, 0, true, true},
+};
+
+Value map_values(const Value& v, const Normalisation& n, bool to_canonical) {
+    auto one = [&](double x, size_t i) {
+        if (i >= n.scale.size() || n.scale[i] == 0.0) {
+            return x;
+        }
+        return to_canonical ? x * n.scale[i] + n.offset[i] : (x - n.offset[i]) / n.scale[i];
+    };
+    if (const auto* d = std::get_if<double>(&v)) {
+        return one(*d, 0);
+    }
+    if (const auto* vec = std::get_if<std::vector<double>>(&v)) {
+        std::vector<double> out(vec->size());
+        for (size_t i = 0; i < vec->size(); ++i) {
+            out[i] = one((*vec)[i], i);
+        }
+        return out;
+    }
+    return v;
+}
+
+}  // namespace
+
+Value Normalisation::to_canonical(const Value& normalised) const { return map_values(normalised, *this, true); }
+Value Normalisation::to_normalised(const Value& canonical) const { return map_values(canonical, *this, false); }
+
+std::optional<Normalisation> normalisation(const Param& param, bool for_default) {
+    if (param.owner() == nullptr || param.kind().text || param.kind().integral || !param.kind().valued) {
+        return std::nullopt;
+    }
+    const auto& p = param.properties();
+    const auto type = p.get_string(kOfxParamPropDoubleType);
+    const SpatialType* spatial = nullptr;
+    for (const auto& t : kSpatialTypes) {
+        if (type == t.type && t.dimensions == param.kind().dimensions) {
+            spatial = &t;
+        }
+    }
+    if (spatial == nullptr) {
+        return std::nullopt;
+    }
+    const bool normalised_default =
+        for_default && p.get_string(kOfxParamPropDefaultCoordinateSystem) == kOfxParamCoordinatesNormalised;
+    if (!spatial->normalised_values && !normalised_default) {
+        return std::nullopt;
+    }
+    const auto& e = param.owner()->effect().properties();
+    Normalisation n;
+    for (int i = 0; i < spatial->dimensions; ++i) {
+        const int axis = spatial->dimensions == 1 ? spatial->axis : i;
+        n.scale.push_back(e.get_double(kOfxImageEffectPropProjectSize, axis));
+        n.offset.push_back(spatial->absolute ? e.get_double(kOfxImageEffectPropProjectOffset, axis) : 0.0);
+    }
+    return n;
+}
+
+// Defaults given in normalised coordinates become canonical once the project is known.
+void Instance::normalise_defaults() {
+    for (const auto& param : effect_->params().params()) {
+        const auto n = normalisation(*param, true);
+        if (!n) {
+            continue;
+        }
+        const Value value = n->to_canonical(param->default_value());
+        if (const auto* d = std::get_if<double>(&value)) {
+            param->properties().define(kOfxParamPropDefault, *d);
+        } else if (const auto* vec = std::get_if<std::vector<double>>(&value)) {
+            param->properties().define_doubles(kOfxParamPropDefault, *vec);
+        }
+    }
+}
+
+bool Instance::progress(const ProgressEvent& event) {
+    std::function<bool(const ProgressEvent&)> listener;
+    {
+        std::lock_guard lock(progress_mutex_);
+        listener = progress_;
+    }
+    return !listener || listener(event);
+}
+
+void Instance::set_progress_listener(std::function<bool(const ProgressEvent&)> listener) {
+    std::lock_guard lock(progress_mutex_);
+    progress_ = std::move(listener);
+}
+
+bool Suites::progress(Instance& instance, const ProgressEvent& event) { return instance.progress(event); }
+const InstanceOptions& Suites::options(const Instance& instance) { return instance.options_; }
 
 bool Instance::has_param(const std::string& name) const { return effect_->params().find(name) != nullptr; }
 
@@ -321,6 +439,15 @@ int Suites::get_image(Clip& clip, double time, OfxPropertySetHandle* out) {
     if (!clip.image_ || time != clip.image_time_) {
         return kOfxStatFailed;  // the host holds one frame per clip, at the render's time
     }
+    if (!clip.frames_needed_.empty()) {
+        bool needed = false;
+        for (size_t i = 0; i + 1 < clip.frames_needed_.size(); i += 2) {
+            needed = needed || (time >= clip.frames_needed_[i] && time <= clip.frames_needed_[i + 1]);
+        }
+        if (!needed) {
+            return kOfxStatFailed;  // a frame the plug-in did not ask for
+        }
+    }
     const auto& image = *clip.image_;
     auto set = std::make_unique<PropertySet>(false);
     auto& p = *set;
@@ -368,16 +495,197 @@ int Suites::release_image(OfxPropertySetHandle handle) {
 }
 
 int Suites::region_of_definition(Clip& clip, OfxRectD* out) {
-    if (clip.image_) {
-        const auto& b = clip.image_->bounds;
-        *out = {double(b.x1), double(b.y1), double(b.x2), double(b.y2)};
-        return kOfxStatOK;
-    }
     *out = {clip.rod_[0], clip.rod_[1], clip.rod_[2], clip.rod_[3]};
     return kOfxStatOK;
 }
 
 // ---- rendering ----
+
+namespace {
+
+// Depths from the deepest, the order in which a host picks one a plug-in supports.
+constexpr const char* kDepthsDeepestFirst[] = {kOfxBitDepthFloat, kOfxBitDepthHalf, kOfxBitDepthShort,
+                                               kOfxBitDepthByte};
+
+bool listed(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+std::vector<double> doubles_of(const Rect& r) { return {double(r.x1), double(r.y1), double(r.x2), double(r.y2)}; }
+
+// The pixels of `r` that a region in canonical coordinates covers (render scale 1, square pixels).
+Rect covered(const std::vector<double>& region) {
+    return {static_cast<int>(std::floor(region[0])), static_cast<int>(std::floor(region[1])),
+            static_cast<int>(std::ceil(region[2])), static_cast<int>(std::ceil(region[3]))};
+}
+
+Rect intersect(const Rect& a, const Rect& b) {
+    Rect r{std::max(a.x1, b.x1), std::max(a.y1, b.y1), std::min(a.x2, b.x2), std::min(a.y2, b.y2)};
+    if (r.x2 <= r.x1 || r.y2 <= r.y1) {
+        return {};
+    }
+    return r;
+}
+
+bool empty(const Rect& r) { return r.width() <= 0 || r.height() <= 0; }
+
+// The start of pixel (x, y) of an image.
+char* pixel_at(const ImageView& image, int x, int y) {
+    return static_cast<char*>(image.data) + static_cast<long>(y - image.bounds.y1) * image.row_bytes +
+           static_cast<long>(x - image.bounds.x1) * pixel_bytes(image);
+}
+
+// The same pixels, seen as an image of bounds `r` inside `image`.
+ImageView cropped(const ImageView& image, const Rect& r) {
+    ImageView out = image;
+    out.data = pixel_at(image, r.x1, r.y1);
+    out.bounds = r;
+    return out;
+}
+
+// Clears the pixels of `window` that lie outside `kept`.
+void clear_outside(const ImageView& image, const Rect& window, const Rect& kept) {
+    const int bytes = pixel_bytes(image);
+    for (int y = window.y1; y < window.y2; ++y) {
+        const bool row_kept = !empty(kept) && y >= kept.y1 && y < kept.y2;
+        if (!row_kept) {
+            std::memset(pixel_at(image, window.x1, y), 0, static_cast<size_t>(window.width()) * bytes);
+            continue;
+        }
+        if (kept.x1 > window.x1) {
+            std::memset(pixel_at(image, window.x1, y), 0, static_cast<size_t>(kept.x1 - window.x1) * bytes);
+        }
+        if (window.x2 > kept.x2) {
+            std::memset(pixel_at(image, kept.x2, y), 0, static_cast<size_t>(window.x2 - kept.x2) * bytes);
+        }
+    }
+}
+
+void copy_pixels(const ImageView& from, const ImageView& to, const Rect& r) {
+    const size_t bytes = static_cast<size_t>(r.width()) * pixel_bytes(to);
+    for (int y = r.y1; y < r.y2; ++y) {
+        std::memcpy(pixel_at(to, r.x1, y), pixel_at(from, r.x1, y), bytes);
+    }
+}
+
+}  // namespace
+
+int Instance::action(const char* name, PropertySet* in, PropertySet* out, ErrorKind kind) {
+    const int status = plugin_.call(name, handle_of(*effect_), in, out, kind);
+    if (status != kOfxStatOK && status != kOfxStatReplyDefault) {
+        throw HostError(kind, "plug-in " + plugin_.id() + " failed in " + name + ": " + status_name(status));
+    }
+    return status;
+}
+
+std::map<std::string, ClipLayout> Instance::clip_preferences(const std::map<std::string, ClipLayout>& inputs) {
+    const auto& d = descriptor().properties();
+    const auto depths = d.get_strings(kOfxImageEffectPropSupportedPixelDepths);
+    const auto host_depths = plugin_.host().properties().get_strings(kOfxImageEffectPropSupportedPixelDepths);
+    auto supports = [&](const std::string& depth) {
+        return (depths.empty() || listed(depths, depth)) && listed(host_depths, depth);
+    };
+    auto deepest = [&](auto&& among) -> std::string {
+        for (const char* depth : kDepthsDeepestFirst) {
+            if (supports(depth) && among(depth)) {
+                return depth;
+            }
+        }
+        return kOfxBitDepthFloat;
+    };
+    const bool multiple_depths =
+        d.get_int(kOfxImageEffectPropSupportsMultipleClipDepths) != 0 &&
+        plugin_.host().properties().get_int(kOfxImageEffectPropSupportsMultipleClipDepths) != 0;
+
+    // The standard's defaults: an input keeps its layout where the plug-in takes it, else
+    // the deepest depth and first components it takes; the output follows the inputs.
+    std::map<std::string, ClipLayout> out;
+    std::vector<std::string> input_depths;
+    for (const auto& c : effect_->clips()) {
+        if (c->name() == kOfxImageEffectOutputClipName) {
+            continue;
+        }
+        const auto given = inputs.find(c->name());
+        ClipLayout layout = given != inputs.end() ? given->second : ClipLayout{};
+        if (!supports(layout.depth)) {
+            layout.depth = deepest([](const char*) { return true; });
+        }
+        const auto components = c->properties().get_strings(kOfxImageEffectPropSupportedComponents);
+        if (!components.empty() && !listed(components, layout.components)) {
+            layout.components = components.front();
+        }
+        input_depths.push_back(layout.depth);
+        out[c->name()] = layout;
+    }
+    ClipLayout output;
+    output.depth = input_depths.empty() ? deepest([](const char*) { return true; })
+                                        : deepest([&](const char* depth) { return listed(input_depths, depth); });
+    if (const auto source = out.find(kOfxImageEffectSimpleSourceClipName); source != out.end()) {
+        output.components = source->second.components;
+    }
+    if (auto* clip = effect_->clip(kOfxImageEffectOutputClipName)) {
+        const auto components = clip->properties().get_strings(kOfxImageEffectPropSupportedComponents);
+        if (!components.empty() && !listed(components, output.components)) {
+            output.components = components.front();
+        }
+        out[kOfxImageEffectOutputClipName] = output;
+    }
+    if (!multiple_depths) {
+        for (auto& [name, layout] : out) {
+            layout.depth = output.depth;
+        }
+    }
+
+    PropertySet answer(false);
+    for (const auto& [name, layout] : out) {
+        answer.define("OfxImageClipPropComponents_" + name, layout.components);
+        answer.define("OfxImageClipPropDepth_" + name, layout.depth);
+        answer.define("OfxImageClipPropPAR_" + name, layout.pixel_aspect);
+    }
+    answer.define(kOfxImageEffectPropFrameRate, effect_->properties().get_double(kOfxImageEffectPropFrameRate, 0, 24.0));
+    answer.define(kOfxImageClipPropFieldOrder, kOfxImageFieldNone);
+    answer.define(kOfxImageEffectPropPreMultiplication, kOfxImagePreMultiplied);
+    answer.define(kOfxImageClipPropContinuousSamples, 0);
+    answer.define(kOfxImageEffectFrameVarying, 0);
+    if (action(kOfxImageEffectActionGetClipPreferences, nullptr, &answer, ErrorKind::Plugin) == kOfxStatOK) {
+        for (auto& [name, layout] : out) {
+            const auto depth = answer.get_string("OfxImageClipPropDepth_" + name);
+            const auto components = answer.get_string("OfxImageClipPropComponents_" + name);
+            const auto supported = effect_->clip(name)->properties().get_strings(kOfxImageEffectPropSupportedComponents);
+            if (!supports(depth)) {
+                throw HostError(ErrorKind::Plugin, "plug-in " + plugin_.id() + " asked for " + depth + " images on clip " +
+                                                       name + ", a depth it does not support");
+            }
+            if (!supported.empty() && !listed(supported, components)) {
+                throw HostError(ErrorKind::Plugin, "plug-in " + plugin_.id() + " asked for " + components +
+                                                       " images on clip " + name + ", which the clip does not take");
+            }
+            layout.depth = depth;
+            layout.components = components;
+            layout.pixel_aspect = answer.get_double("OfxImageClipPropPAR_" + name, 0, 1.0);
+        }
+        if (!multiple_depths) {
+            for (const auto& [name, layout] : out) {
+                if (layout.depth != out.begin()->second.depth) {
+                    throw HostError(ErrorKind::Plugin, "plug-in " + plugin_.id() +
+                                                           " asked for clips of different depths without supporting "
+                                                           "multiple clip depths");
+                }
+            }
+        }
+        if (auto* clip = effect_->clip(kOfxImageEffectOutputClipName)) {
+            clip->properties().define(kOfxImageEffectPropPreMultiplication,
+                                      answer.get_string(kOfxImageEffectPropPreMultiplication, 0, kOfxImagePreMultiplied));
+        }
+    }
+    for (const auto& [name, layout] : out) {
+        auto& p = effect_->clip(name)->properties();
+        p.define(kOfxImageEffectPropPixelDepth, layout.depth);
+        p.define(kOfxImageEffectPropComponents, layout.components);
+        p.define(kOfxImagePropPixelAspectRatio, layout.pixel_aspect);
+    }
+    return out;
+}
 
 void Instance::render(const RenderRequest& request) {
     std::lock_guard lock(render_mutex_);
@@ -400,6 +708,25 @@ void Instance::render(const RenderRequest& request) {
         throw HostError(ErrorKind::Usage, "the render window lies outside the output image");
     }
 
+    // Images must come in the layout the clip preferences give their clip.
+    std::map<std::string, ClipLayout> inputs;
+    for (const auto& [name, image] : request.images) {
+        if (name != kOfxImageEffectOutputClipName) {
+            inputs[name] = {image.depth, image.components};
+        }
+    }
+    const auto layouts = clip_preferences(inputs);
+    if (!options_.allow_unsupported_layouts) {
+        for (const auto& [name, image] : request.images) {
+            const auto& want = layouts.at(name);
+            if (image.depth != want.depth || image.components != want.components) {
+                throw HostError(ErrorKind::Image, "clip " + name + " takes " + want.depth + " " + want.components +
+                                                      " images here (the plug-in's clip preferences), not " +
+                                                      image.depth + " " + image.components);
+            }
+        }
+    }
+
     // On the CUDA road the plug-in sees device copies of the images.
     const auto cuda = cuda_mode(request.cuda);
     if (cuda && !cuda_) {
@@ -420,6 +747,7 @@ void Instance::render(const RenderRequest& request) {
         auto& p = c->properties();
         const auto it = images.find(c->name());
         p.define(kOfxImageClipPropConnected, it != images.end() ? 1 : 0);
+        c->frames_needed_.clear();
         if (it == images.end()) {
             continue;
         }
@@ -428,6 +756,11 @@ void Instance::render(const RenderRequest& request) {
         p.define(kOfxImageEffectPropComponents, image.components);
         p.define(kOfxImageClipPropUnmappedPixelDepth, image.depth);
         p.define(kOfxImageClipPropUnmappedComponents, image.components);
+        const auto& b = image.bounds;
+        c->rod_[0] = b.x1;
+        c->rod_[1] = b.y1;
+        c->rod_[2] = b.x2;
+        c->rod_[3] = b.y2;
         c->image_ = image;
         c->image_time_ = request.time;
     }
@@ -446,15 +779,153 @@ void Instance::render(const RenderRequest& request) {
                 }
                 c->fetched_.clear();
                 c->image_.reset();
+                c->frames_needed_.clear();
             }
         }
     } cleanup{*this};
 
+    const std::vector<double> scale{request.render_scale, request.render_scale};
+
+    // The output's region of definition; by default the Source's, else all inputs'.
+    std::vector<double> rod;
+    for (const auto& [name, image] : request.images) {
+        if (name == kOfxImageEffectOutputClipName) {
+            continue;
+        }
+        const auto r = doubles_of(image.bounds);
+        if (name == kOfxImageEffectSimpleSourceClipName || rod.empty()) {
+            rod = r;
+            if (name == kOfxImageEffectSimpleSourceClipName) {
+                break;
+            }
+        } else {
+            rod = {std::min(rod[0], r[0]), std::min(rod[1], r[1]), std::max(rod[2], r[2]), std::max(rod[3], r[3])};
+        }
+    }
+    if (rod.empty()) {
+        rod = {0.0, 0.0, options_.project_width, options_.project_height};
+    }
+    {
+        PropertySet in(false);
+        in.define(kOfxPropTime, request.time);
+        in.define_doubles(kOfxImageEffectPropRenderScale, scale);
+        PropertySet out(false);
+        out.define_doubles(kOfxImageEffectPropRegionOfDefinition, rod);
+        action(kOfxImageEffectActionGetRegionOfDefinition, &in, &out, ErrorKind::Render);
+        if (out.dimension(kOfxImageEffectPropRegionOfDefinition) == 4) {
+            for (int i = 0; i < 4; ++i) {
+                rod[static_cast<size_t>(i)] = out.get_double(kOfxImageEffectPropRegionOfDefinition, i);
+            }
+        }
+    }
+    auto* output_clip = effect_->clip(kOfxImageEffectOutputClipName);
+    std::copy(rod.begin(), rod.end(), output_clip->rod_);
+    // Nothing is rendered outside the region of definition: a host shows black there.
+    const Rect inside = intersect(window, covered(rod));
+    struct Clear {
+        const ImageView& image;
+        const Rect& window;
+        const Rect& inside;
+        ~Clear() { clear_outside(image, window, inside); }
+    } clear{output->second, window, inside};
+    if (empty(inside)) {
+        return;
+    }
+
+    {
+        PropertySet in(false);
+        in.define(kOfxPropTime, request.time);
+        in.define(kOfxImageEffectPropFieldToRender, kOfxImageFieldNone);
+        in.define_ints(kOfxImageEffectPropRenderWindow, {inside.x1, inside.y1, inside.x2, inside.y2});
+        in.define_doubles(kOfxImageEffectPropRenderScale, scale);
+        PropertySet out(false);
+        out.define(kOfxPropName, "");
+        out.define(kOfxPropTime, request.time);
+        if (action(kOfxImageEffectActionIsIdentity, &in, &out, ErrorKind::Render) == kOfxStatOK) {
+            const auto name = out.get_string(kOfxPropName);
+            const auto from = request.images.find(name);
+            if (from == request.images.end() || name == kOfxImageEffectOutputClipName) {
+                throw HostError(ErrorKind::Render, "plug-in " + plugin_.id() + " is an identity of clip \"" + name +
+                                                       "\", which has no image");
+            }
+            if (out.get_double(kOfxPropTime) != request.time) {
+                throw HostError(ErrorKind::Render, "plug-in " + plugin_.id() + " is an identity of clip " + name +
+                                                       " at time " + time_text(out.get_double(kOfxPropTime)) +
+                                                       "; the host holds frame " + time_text(request.time) + " only");
+            }
+            if (from->second.depth != output->second.depth || from->second.components != output->second.components) {
+                throw HostError(ErrorKind::Render, "plug-in " + plugin_.id() + " is an identity of clip " + name +
+                                                       ", whose images differ in layout from the output's");
+            }
+            const Rect copied = intersect(inside, from->second.bounds);
+            clear_outside(output->second, inside, copied);
+            if (!empty(copied)) {
+                copy_pixels(from->second, output->second, copied);
+            }
+            return;
+        }
+    }
+
+    {
+        // Each input's region of interest; a plug-in that takes tiles gets only that much.
+        PropertySet in(false);
+        in.define(kOfxPropTime, request.time);
+        in.define_doubles(kOfxImageEffectPropRenderScale, scale);
+        in.define_doubles(kOfxImageEffectPropRegionOfInterest, doubles_of(inside));
+        PropertySet out(false);
+        for (const auto& c : effect_->clips()) {
+            if (c->name() != kOfxImageEffectOutputClipName) {
+                out.define_doubles(kOfxImageClipPropRoI_ + c->name(), doubles_of(inside));
+            }
+        }
+        action(kOfxImageEffectActionGetRegionsOfInterest, &in, &out, ErrorKind::Render);
+        const bool tiles = descriptor().properties().get_int(kOfxImageEffectPropSupportsTiles, 0, 1) != 0;
+        for (const auto& c : effect_->clips()) {
+            if (!tiles || !c->image_ || c->name() == kOfxImageEffectOutputClipName ||
+                c->properties().get_int(kOfxImageEffectPropSupportsTiles, 0, 1) == 0) {
+                continue;
+            }
+            const auto name = std::string(kOfxImageClipPropRoI_) + c->name();
+            if (out.dimension(name) != 4) {
+                continue;
+            }
+            std::vector<double> roi(4);
+            for (int i = 0; i < 4; ++i) {
+                roi[static_cast<size_t>(i)] = out.get_double(name, i);
+            }
+            const Rect r = intersect(covered(roi), c->image_->bounds);
+            if (empty(r)) {
+                c->image_.reset();  // nothing of it is needed
+            } else {
+                c->image_ = cropped(*c->image_, r);
+            }
+        }
+    }
+
+    if (descriptor().properties().get_int(kOfxImageEffectPropTemporalClipAccess) != 0) {
+        PropertySet in(false);
+        in.define(kOfxPropTime, request.time);
+        PropertySet out(false);
+        for (const auto& c : effect_->clips()) {
+            if (c->name() != kOfxImageEffectOutputClipName) {
+                out.define_doubles(kOfxImageClipPropFrameRange_ + c->name(), {request.time, request.time});
+            }
+        }
+        action(kOfxImageEffectActionGetFramesNeeded, &in, &out, ErrorKind::Render);
+        for (const auto& c : effect_->clips()) {
+            if (c->name() != kOfxImageEffectOutputClipName) {
+                for (const auto& v : out.property(kOfxImageClipPropFrameRange_ + c->name()).values) {
+                    c->frames_needed_.push_back(std::get<double>(v));
+                }
+            }
+        }
+    }
+
     PropertySet in(false);
     in.define(kOfxPropTime, request.time);
     in.define(kOfxImageEffectPropFieldToRender, kOfxImageFieldNone);
-    in.define_ints(kOfxImageEffectPropRenderWindow, {window.x1, window.y1, window.x2, window.y2});
-    in.define_doubles(kOfxImageEffectPropRenderScale, {request.render_scale, request.render_scale});
+    in.define_ints(kOfxImageEffectPropRenderWindow, {inside.x1, inside.y1, inside.x2, inside.y2});
+    in.define_doubles(kOfxImageEffectPropRenderScale, scale);
     in.define(kOfxImageEffectPropSequentialRenderStatus, 0);
     in.define(kOfxImageEffectPropInteractiveRenderStatus, 0);
     in.define(kOfxImageEffectPropRenderQualityDraft, 0);

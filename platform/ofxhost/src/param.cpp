@@ -194,6 +194,8 @@ Param::Param(std::string name, std::string type)
 Param::Param(const Param& descriptor)
     : name_(descriptor.name_), type_(descriptor.type_), kind_(descriptor.kind_),
       properties_(descriptor.properties_) {
+    std::lock_guard lock(descriptor.mutex_);
+    curves_ = descriptor.curves_;
     handles::add(this, handles::Kind::Param);
 }
 
@@ -417,6 +419,86 @@ void Param::copy_from(const Param& other) {
     std::scoped_lock lock(mutex_, other.mutex_);
     value_ = other.value_;
     keys_ = other.keys_;
+    curves_ = other.curves_;
+}
+
+int Param::curve_count() const {
+    return type_ == kOfxParamTypeParametric ? properties_.get_int(kOfxParamPropParametricDimension, 0, 1) : 0;
+}
+
+std::optional<std::vector<std::pair<double, double>>> Param::control_points(int curve) const {
+    if (curve < 0 || curve >= curve_count()) {
+        return std::nullopt;
+    }
+    std::lock_guard lock(mutex_);
+    const auto it = curves_.find(curve);
+    return it == curves_.end() ? std::vector<std::pair<double, double>>{} : it->second;
+}
+
+bool Param::add_control_point(int curve, double key, double value) {
+    if (curve < 0 || curve >= curve_count()) {
+        return false;
+    }
+    std::lock_guard lock(mutex_);
+    auto& points = curves_[curve];
+    const auto at = std::lower_bound(points.begin(), points.end(), std::pair{key, value},
+                                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (at != points.end() && at->first == key) {
+        at->second = value;  // one point per key
+    } else {
+        points.insert(at, {key, value});
+    }
+    return true;
+}
+
+bool Param::set_control_point(int curve, int nth, double key, double value) {
+    if (!delete_control_point(curve, nth)) {
+        return false;
+    }
+    return add_control_point(curve, key, value);
+}
+
+bool Param::delete_control_point(int curve, int nth) {
+    if (curve < 0 || curve >= curve_count()) {
+        return false;
+    }
+    std::lock_guard lock(mutex_);
+    auto& points = curves_[curve];
+    if (nth < 0 || nth >= static_cast<int>(points.size())) {
+        return false;
+    }
+    points.erase(points.begin() + nth);
+    return true;
+}
+
+bool Param::delete_all_control_points(int curve) {
+    if (curve < 0 || curve >= curve_count()) {
+        return false;
+    }
+    std::lock_guard lock(mutex_);
+    curves_[curve].clear();
+    return true;
+}
+
+std::optional<double> Param::curve_value(int curve, double position) const {
+    const auto points = control_points(curve);
+    if (!points) {
+        return std::nullopt;
+    }
+    if (points->empty()) {
+        return 0.0;
+    }
+    if (position <= points->front().first) {
+        return points->front().second;
+    }
+    if (position >= points->back().first) {
+        return points->back().second;
+    }
+    const auto after = std::upper_bound(points->begin(), points->end(), position,
+                                        [](double p, const auto& point) { return p < point.first; });
+    const auto before = std::prev(after);
+    const double f = (position - before->first) / (after->first - before->first);
+    return before->second + (after->second - before->second) * f;
 }
 
 std::vector<double> Param::derivative(double time) const {

@@ -298,7 +298,10 @@ OfxStatus get_value_at(OfxParamHandle h, double time, va_list args) {
         if (!p->kind().valued) {
             return kOfxStatErrUnsupported;
         }
-        const auto v = p->kind().text ? Value(std::string()) : p->value_at(time);
+        auto v = p->kind().text ? Value(std::string()) : p->value_at(time);
+        if (const auto n = normalisation(*p, false)) {
+            v = n->to_normalised(v);
+        }
         return write_out(*p, v, p->kind().text ? p->text_at(time) : nullptr, args);
     });
 }
@@ -315,7 +318,10 @@ OfxStatus set_value_common(OfxParamHandle h, std::optional<double> time, va_list
         return kOfxStatErrMissingHostFeature;
     }
     return guarded([&] {
-        const auto v = read_in(*p, args);
+        auto v = read_in(*p, args);
+        if (const auto n = normalisation(*p, false)) {
+            v = n->to_canonical(v);
+        }
         const double at = time.value_or(current_time(*p));
         if (time) {
             p->set_value_at(*time, v);
@@ -357,10 +363,23 @@ OfxStatus param_get_value_at_time(OfxParamHandle h, OfxTime time, ...) {
     return status;
 }
 
+// A rate or an integral of a normalised parameter, in normalised units.
+std::vector<double> normalised_measure(const Param& p, std::vector<double> measure, double duration) {
+    if (const auto n = normalisation(p, false)) {
+        for (size_t i = 0; i < measure.size() && i < n->scale.size(); ++i) {
+            if (n->scale[i] != 0.0) {
+                measure[i] = (measure[i] - n->offset[i] * duration) / n->scale[i];
+            }
+        }
+    }
+    return measure;
+}
+
 OfxStatus param_get_derivative(OfxParamHandle h, OfxTime time, ...) {
     va_list args;
     va_start(args, time);
-    const auto status = write_measure(h, args, [&](const Param& p) { return p.derivative(time); });
+    const auto status =
+        write_measure(h, args, [&](const Param& p) { return normalised_measure(p, p.derivative(time), 0.0); });
     va_end(args);
     return status;
 }
@@ -368,7 +387,8 @@ OfxStatus param_get_derivative(OfxParamHandle h, OfxTime time, ...) {
 OfxStatus param_get_integral(OfxParamHandle h, OfxTime time1, OfxTime time2, ...) {
     va_list args;
     va_start(args, time2);
-    const auto status = write_measure(h, args, [&](const Param& p) { return p.integral(time1, time2); });
+    const auto status = write_measure(
+        h, args, [&](const Param& p) { return normalised_measure(p, p.integral(time1, time2), time2 - time1); });
     va_end(args);
     return status;
 }
@@ -807,6 +827,180 @@ const OfxMultiThreadSuiteV1 kMultiThreadSuite = {
     },
 };
 
+// ---- progress and time-line suites ----
+
+Instance* instance_of(void* handle) {
+    auto* e = handles::get<Effect>(handle, Kind::Effect);
+    return e != nullptr ? e->instance() : nullptr;
+}
+
+OfxStatus progress_start(void* handle, const char* label) {
+    auto* i = instance_of(handle);
+    if (i == nullptr) {
+        return kOfxStatErrBadHandle;
+    }
+    return guarded([&] {
+        Suites::progress(*i, {ProgressEvent::Kind::Start, label != nullptr ? label : "", 0.0});
+        return kOfxStatOK;
+    });
+}
+
+OfxStatus progress_update(void* handle, double fraction) {
+    auto* i = instance_of(handle);
+    if (i == nullptr) {
+        return kOfxStatErrBadHandle;
+    }
+    return guarded([&] {
+        return Suites::progress(*i, {ProgressEvent::Kind::Update, "", fraction}) ? kOfxStatOK : kOfxStatReplyNo;
+    });
+}
+
+OfxStatus progress_end(void* handle) {
+    auto* i = instance_of(handle);
+    if (i == nullptr) {
+        return kOfxStatErrBadHandle;
+    }
+    return guarded([&] {
+        Suites::progress(*i, {ProgressEvent::Kind::End, "", 1.0});
+        return kOfxStatOK;
+    });
+}
+
+const OfxProgressSuiteV1 kProgressSuiteV1 = {progress_start, progress_update, progress_end};
+
+const OfxProgressSuiteV2 kProgressSuiteV2 = {
+    // The message id names the message for a host that translates it; this host shows the text.
+    [](void* handle, const char* message, const char*) { return progress_start(handle, message); },
+    progress_update,
+    progress_end,
+};
+
+const OfxTimeLineSuiteV1 kTimeLineSuite = {
+    [](void* handle, double* time) -> OfxStatus {
+        auto* i = instance_of(handle);
+        if (i == nullptr || time == nullptr) {
+            return kOfxStatErrBadHandle;
+        }
+        *time = i->time();
+        return kOfxStatOK;
+    },
+    [](void* handle, double time) -> OfxStatus {
+        auto* i = instance_of(handle);
+        if (i == nullptr) {
+            return kOfxStatErrBadHandle;
+        }
+        i->set_time(time);
+        return kOfxStatOK;
+    },
+    [](void* handle, double* first, double* last) -> OfxStatus {
+        auto* i = instance_of(handle);
+        if (i == nullptr || first == nullptr || last == nullptr) {
+            return kOfxStatErrBadHandle;
+        }
+        *first = Suites::options(*i).first_frame;
+        *last = Suites::options(*i).last_frame;
+        return kOfxStatOK;
+    },
+};
+
+// ---- parametric-parameter suite ----
+
+// The parametric parameter behind `h`, or null (the caller answers kOfxStatErrBadHandle).
+Param* parametric(OfxParamHandle h) {
+    auto* p = param(h);
+    return p != nullptr && p->type() == kOfxParamTypeParametric ? p : nullptr;
+}
+
+// An edit of an instance's curve is a change the plug-in made.
+OfxStatus curve_edited(Param& p, bool done) {
+    if (!done) {
+        return kOfxStatErrBadIndex;
+    }
+    Suites::plugin_changed(p, current_time(p));
+    return kOfxStatOK;
+}
+
+const OfxParametricParameterSuiteV1 kParametricSuite = {
+    // parametricParamGetValue
+    [](OfxParamHandle h, int curve, OfxTime, double position, double* out) -> OfxStatus {
+        auto* p = parametric(h);
+        if (p == nullptr || out == nullptr) {
+            return kOfxStatErrBadHandle;
+        }
+        return guarded([&] {
+            const auto value = p->curve_value(curve, position);
+            if (!value) {
+                return kOfxStatErrBadIndex;
+            }
+            *out = *value;
+            return kOfxStatOK;
+        });
+    },
+    // parametricParamGetNControlPoints
+    [](OfxParamHandle h, int curve, double, int* out) -> OfxStatus {
+        auto* p = parametric(h);
+        if (p == nullptr || out == nullptr) {
+            return kOfxStatErrBadHandle;
+        }
+        return guarded([&] {
+            const auto points = p->control_points(curve);
+            if (!points) {
+                return kOfxStatErrBadIndex;
+            }
+            *out = static_cast<int>(points->size());
+            return kOfxStatOK;
+        });
+    },
+    // parametricParamGetNthControlPoint
+    [](OfxParamHandle h, int curve, double, int nth, double* key, double* value) -> OfxStatus {
+        auto* p = parametric(h);
+        if (p == nullptr || key == nullptr || value == nullptr) {
+            return kOfxStatErrBadHandle;
+        }
+        return guarded([&] {
+            const auto points = p->control_points(curve);
+            if (!points || nth < 0 || nth >= static_cast<int>(points->size())) {
+                return kOfxStatErrBadIndex;
+            }
+            *key = (*points)[static_cast<size_t>(nth)].first;
+            *value = (*points)[static_cast<size_t>(nth)].second;
+            return kOfxStatOK;
+        });
+    },
+    // parametricParamSetNthControlPoint: curves do not animate here, so no key is added
+    [](OfxParamHandle h, int curve, double, int nth, double key, double value, bool) -> OfxStatus {
+        auto* p = parametric(h);
+        if (p == nullptr) {
+            return kOfxStatErrBadHandle;
+        }
+        return guarded([&] { return curve_edited(*p, p->set_control_point(curve, nth, key, value)); });
+    },
+    // parametricParamAddControlPoint
+    [](OfxParamHandle h, int curve, double, double key, double value, bool) -> OfxStatus {
+        auto* p = parametric(h);
+        if (p == nullptr) {
+            return kOfxStatErrBadHandle;
+        }
+        return guarded([&] { return curve_edited(*p, p->add_control_point(curve, key, value)); });
+    },
+    // parametricParamDeleteControlPoint
+    [](OfxParamHandle h, int curve, int nth) -> OfxStatus {
+        auto* p = parametric(h);
+        if (p == nullptr) {
+            return kOfxStatErrBadHandle;
+        }
+        return guarded([&] { return curve_edited(*p, p->delete_control_point(curve, nth)); });
+    },
+    // parametricParamDeleteAllControlPoints
+    [](OfxParamHandle h, int curve) -> OfxStatus {
+        auto* p = parametric(h);
+        if (p == nullptr) {
+            return kOfxStatErrBadHandle;
+        }
+        return guarded([&] { return curve_edited(*p, p->delete_all_control_points(curve)); });
+    },
+};
+
 // ---- interact suite ----
 
 Overlay::Handle* interact(OfxInteractHandle h) { return handles::get<Overlay::Handle>(h, Kind::Interact); }
@@ -847,6 +1041,8 @@ const void* Suites::fetch(OfxPropertySetHandle, const char* name, int version) {
         {kOfxImageEffectSuite, 1, &kImageEffectSuite}, {kOfxMessageSuite, 1, &kMessageSuiteV1},
         {kOfxMessageSuite, 2, &kMessageSuiteV2},   {kOfxMemorySuite, 1, &kMemorySuite},
         {kOfxMultiThreadSuite, 1, &kMultiThreadSuite}, {kOfxInteractSuite, 1, &kInteractSuite},
+        {kOfxProgressSuite, 1, &kProgressSuiteV1}, {kOfxProgressSuite, 2, &kProgressSuiteV2},
+        {kOfxTimeLineSuite, 1, &kTimeLineSuite},   {kOfxParametricParameterSuite, 1, &kParametricSuite},
     };
     if (name == nullptr) {
         return nullptr;

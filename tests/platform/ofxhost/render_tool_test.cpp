@@ -19,6 +19,7 @@ namespace OIIO = OIIO_NAMESPACE;
 
 constexpr const char* kTool = KORVANTA_RENDER_TOOL;
 constexpr const char* kBundle = KORVANTA_OFX_TEST_BUNDLE;
+constexpr const char* kLayouts = KORVANTA_OFXHOST_LAYOUTS_BUNDLE;
 
 struct Result {
     int code = -1;
@@ -173,6 +174,32 @@ TEST_F(RenderTool, AMinimalHostRendersAndTakesAStringChoiceByItsIndex) {
                         "minimal", "--param", "gain=2", "--param", "preset=2"});
     ASSERT_EQ(r.code, 0) << r.output;
     EXPECT_FLOAT_EQ(read(dir / "b.exr").at(3, 2, 0), 2 * value(3, 2, 0));
+}
+
+// The layouts plug-in takes byte and half images only and inverts the colour channels.
+TEST_F(RenderTool, FilesOfAnyDepthReachAPlugInInTheDepthItTakes) {
+    struct Case {
+        const char* name;
+        OIIO::TypeDesc type;
+        float tolerance;
+    };
+    const Case cases[] = {
+        {"a.png", OIIO::TypeDesc::UINT8, 1.0f / 255},
+        {"a.tif", OIIO::TypeDesc::UINT16, 1.0f / 255},  // mapped to bytes, the plug-in's nearest
+        {"a.exr", OIIO::TypeDesc::FLOAT, 1e-3f},         // mapped to halves
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_test_image(dir / c.name, 3, c.type);  // no alpha: PNG's would be premultiplied on reading
+        const auto out = "inverted-" + std::string(c.name);
+        const auto r = run({"--plugin", kLayouts, "--input", path(c.name), "--output", path(out)}, true);
+        ASSERT_EQ(r.code, 0) << r.output;
+        EXPECT_NE(r.output.find("(Inverting)"), std::string::npos) << r.output;  // the plug-in's progress
+        const auto image = read(dir / out);
+        ASSERT_EQ(image.channels, 3);
+        EXPECT_NEAR(image.at(5, 2, 0), 1.0f - value(5, 2, 0), c.tolerance);
+        EXPECT_NEAR(image.at(7, 4, 2), 1.0f - value(7, 4, 2), c.tolerance);
+    }
 }
 
 TEST_F(RenderTool, ThreeFrameSequenceRendersWithAProgressBar) {

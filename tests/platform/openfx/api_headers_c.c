@@ -1,4 +1,5 @@
 /* Every C API header must compile as C, since hosts written in C include them. */
+#include "ofxColour.h"
 #include "ofxDialog.h"
 #include "ofxDrawSuite.h"
 #include "ofxGPURender.h"

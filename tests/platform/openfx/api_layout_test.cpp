@@ -4,10 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include "ofxDialog.h"
+#include "ofxDrawSuite.h"
 #include "ofxGPURender.h"
 #include "ofxHostExtensions.h"
 #include "ofxImageEffect.h"
 #include "ofxKeySyms.h"
+#include "ofxParametricParam.h"
+#include "ofxPixels.h"
+#include "ofxProgress.h"
+#include "ofxTimeLine.h"
 
 extern "C" int korvanta_ofx_headers_compile_as_c(void);
 
@@ -57,6 +63,27 @@ TEST(OfxApiLayout, SuitesKeepTheStandardMemberOrder) {
   EXPECT_EQ(offsetof(OfxMultiThreadSuiteV1, mutexCreate), 4 * kPtr);
   EXPECT_EQ(sizeof(OfxInteractSuiteV1), 3 * kPtr);
   EXPECT_EQ(offsetof(OfxInteractSuiteV1, interactGetPropertySet), 2 * kPtr);
+
+  EXPECT_EQ(sizeof(OfxProgressSuiteV1), 3 * kPtr);
+  EXPECT_EQ(offsetof(OfxProgressSuiteV2, progressEnd), 2 * kPtr);
+  EXPECT_EQ(sizeof(OfxTimeLineSuiteV1), 3 * kPtr);
+  EXPECT_EQ(offsetof(OfxTimeLineSuiteV1, getTimeBounds), 2 * kPtr);
+  EXPECT_EQ(sizeof(OfxParametricParameterSuiteV1), 7 * kPtr);
+  EXPECT_EQ(offsetof(OfxParametricParameterSuiteV1, parametricParamAddControlPoint), 4 * kPtr);
+  EXPECT_EQ(offsetof(OfxParametricParameterSuiteV1, parametricParamDeleteAllControlPoints), 6 * kPtr);
+  EXPECT_EQ(sizeof(OfxDrawSuiteV1), 6 * kPtr);
+  EXPECT_EQ(offsetof(OfxDrawSuiteV1, draw), 4 * kPtr);
+  EXPECT_EQ(sizeof(OfxDialogSuiteV1), 2 * kPtr);
+  EXPECT_EQ(sizeof(OfxImageEffectOpenGLRenderSuiteV1), 3 * kPtr);
+  EXPECT_EQ(offsetof(OfxImageEffectOpenGLRenderSuiteV1, flushResources), 2 * kPtr);
+}
+
+TEST(OfxApiLayout, PixelTypesArePackedChannels) {
+  EXPECT_EQ(sizeof(OfxRGBAColourB), 4u);
+  EXPECT_EQ(sizeof(OfxRGBAColourS), 8u);
+  EXPECT_EQ(sizeof(OfxRGBAColourF), 16u);
+  EXPECT_EQ(sizeof(OfxRGBColourD), 24u);
+  EXPECT_EQ(offsetof(OfxYUVAColourF, v), 2 * sizeof(float));
 }
 
 TEST(OfxApiLayout, HeadersAreValidC) { EXPECT_EQ(korvanta_ofx_headers_compile_as_c(), 1); }
@@ -74,6 +101,10 @@ TEST(OfxApiNames, StatusCodesAndNamesMatchTheStandard) {
   EXPECT_STREQ(kOfxImageClipPropThumbnail, "kOfxImageClipPropThumbnail");
   EXPECT_STREQ(kOfxPropKeySym, "kOfxPropKeySym");
   EXPECT_STREQ(kOfxImageEffectPropSupportsMultipleClipDepths, "OfxImageEffectPropMultipleClipDepths");
+  EXPECT_STREQ(kOfxActionOpenGLContextDetached, "kOfxActionOpenGLContextDetached");
+  EXPECT_STREQ(kOfxHostNativeOriginBottomLeft, "kOfxImageEffectHostPropNativeOriginBottomLeft");
+  EXPECT_STREQ(kOfxParamPropCustomInterpCallbackV1, "OfxParamPropCustomCallbackV1");
+  EXPECT_STREQ(kOfxOpenGLRenderSuite, "OfxImageEffectOpenGLRenderSuite");
 }
 
 }  // namespace

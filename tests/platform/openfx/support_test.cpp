@@ -1,5 +1,6 @@
 // The support layer over a minimal fake host: property mapping, statuses turned into
 // exceptions and back, messages through "%s", descriptor helpers and the action dispatch.
+#include <cstdarg>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -301,6 +302,60 @@ TEST(OfxSupportKeyframes, AHostWithoutKeyframesFailsNoCallAndOtherFailuresStillT
   KeyframeHost::answer = kOfxStatErrBadHandle;
   EXPECT_THROW(param.deleteAllKeys(), OFX::Exception::Suite);
   EXPECT_THROW(param.setValueAtTime(2.0, 0.5), OFX::Exception::Suite);
+}
+
+// An integer-choice parameter of the host: one int, read and written through the variadic calls.
+struct IntChoiceHost {
+  static inline int index = 0;
+  static OfxStatus get(OfxParamHandle handle, ...) {
+    va_list args;
+    va_start(args, handle);
+    *va_arg(args, int*) = index;
+    va_end(args);
+    return kOfxStatOK;
+  }
+  static OfxStatus set(OfxParamHandle handle, ...) {
+    va_list args;
+    va_start(args, handle);
+    index = va_arg(args, int);
+    va_end(args);
+    return kOfxStatOK;
+  }
+};
+
+TEST(OfxSupportStrChoice, OnAnIntegerChoiceValuesAreStillReadAndSetByOptionName) {
+  FakeHost fake;
+  FakeProps props;
+  props.values[kOfxParamPropChoiceOption] = {std::string("Normal - fast"), std::string("High - slow")};
+  OfxParameterSuiteV1 suite{};
+  suite.paramGetValue = IntChoiceHost::get;
+  suite.paramSetValue = IntChoiceHost::set;
+  OFX::Private::gParamSuite = &suite;
+  OFX::StrChoiceParam choice("precision", nullptr, props.handle(), OFX::StrChoiceFallback{{"half", "normal"}, {}});
+  ASSERT_TRUE(choice.isIntegerFallback());
+
+  IntChoiceHost::index = 1;
+  EXPECT_EQ(choice.getValue(), "normal");
+  choice.setValue("half");
+  EXPECT_EQ(IntChoiceHost::index, 0);
+  try {
+    choice.setValue("fast");
+    ADD_FAILURE() << "a value that is no option was set";
+  } catch (const OFX::Exception::Suite& e) {
+    EXPECT_EQ(e.status(), kOfxStatErrValue);
+  }
+  IntChoiceHost::index = 5;
+  EXPECT_EQ(choice.getValue(), "");  // an index without an option
+
+  // Options the instance appends itself: a default named first takes effect with its option.
+  choice.resetOptions();
+  choice.setDefault("strong");
+  choice.appendOption("soft", "Soft");
+  choice.appendOption("strong", "Strong");
+  EXPECT_EQ(choice.getNOptions(), 2);
+  EXPECT_EQ(std::get<int>(props.values[kOfxParamPropDefault][0]), 1);
+  EXPECT_EQ(choice.getDefault(), "strong");
+  EXPECT_EQ(std::get<std::string>(props.values[kOfxParamPropChoiceOption][1]), "Strong");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -59,6 +59,90 @@ LoadedImage read_image(const std::string& path) {
     return out;
 }
 
+namespace {
+
+OIIO::TypeDesc type_of_depth(const std::string& depth) {
+    if (depth == "OfxBitDepthByte") {
+        return OIIO::TypeDesc::UINT8;
+    }
+    if (depth == "OfxBitDepthShort") {
+        return OIIO::TypeDesc::UINT16;
+    }
+    if (depth == "OfxBitDepthHalf") {
+        return OIIO::TypeDesc::HALF;
+    }
+    return OIIO::TypeDesc::FLOAT;
+}
+
+// Which channels of float RGBA an image of `components` holds: the first and how many.
+std::pair<int, int> channels_of(const std::string& components) {
+    if (components == "OfxImageComponentAlpha") {
+        return {3, 1};
+    }
+    if (components == "OfxImageComponentRGB") {
+        return {0, 3};
+    }
+    return {0, 4};
+}
+
+}  // namespace
+
+std::string ofx_depth_of(const std::string& format) {
+    const OIIO::TypeDesc type(format);
+    if (type == OIIO::TypeDesc::UINT8) {
+        return "OfxBitDepthByte";
+    }
+    if (type == OIIO::TypeDesc::UINT16) {
+        return "OfxBitDepthShort";
+    }
+    if (type == OIIO::TypeDesc::HALF) {
+        return "OfxBitDepthHalf";
+    }
+    return "OfxBitDepthFloat";
+}
+
+ofxhost::HostImage to_layout(const ofxhost::FloatImage& pixels, const ofxhost::ClipLayout& layout) {
+    ofxhost::HostImage out(pixels.width(), pixels.height(), layout.depth, layout.components);
+    if (pixels.width() == 0 || pixels.height() == 0) {
+        return out;
+    }
+    const auto [first, count] = channels_of(layout.components);
+    const auto type = type_of_depth(layout.depth);
+    const bool ok = OIIO::convert_image(count, pixels.width(), pixels.height(), 1, pixels.pixel(0, 0) + first,
+                                        OIIO::TypeDesc::FLOAT, 4 * sizeof(float), pixels.row_bytes(), OIIO::AutoStride,
+                                        out.row(0), type, out.pixel_bytes(), out.row_bytes(), OIIO::AutoStride);
+    if (!ok) {
+        throw ImageFileError("cannot convert the input to " + layout.depth + ": " + OIIO::geterror());
+    }
+    return out;
+}
+
+ofxhost::FloatImage to_float_rgba(const ofxhost::HostImage& image) {
+    ofxhost::FloatImage out(image.width(), image.height());
+    if (image.width() == 0 || image.height() == 0) {
+        return out;
+    }
+    const auto [first, count] = channels_of(image.components());
+    const bool ok = OIIO::convert_image(count, image.width(), image.height(), 1, image.row(0),
+                                        type_of_depth(image.depth()), image.pixel_bytes(), image.row_bytes(),
+                                        OIIO::AutoStride, out.pixel(0, 0) + first, OIIO::TypeDesc::FLOAT,
+                                        4 * sizeof(float), out.row_bytes(), OIIO::AutoStride);
+    if (!ok) {
+        throw ImageFileError("cannot convert the output from " + image.depth() + ": " + OIIO::geterror());
+    }
+    for (int y = 0; y < out.height(); ++y) {
+        for (int x = 0; x < out.width(); ++x) {
+            float* p = out.pixel(x, y);
+            if (count == 1) {
+                p[0] = p[1] = p[2] = p[3];
+            } else if (count == 3) {
+                p[3] = 1.0f;
+            }
+        }
+    }
+    return out;
+}
+
 void write_image(const std::string& path, const ofxhost::FloatImage& pixels, bool alpha, const std::string& format) {
     auto out = OIIO::ImageOutput::create(path);
     if (!out) {

@@ -25,6 +25,18 @@ struct LoadedImage {
 /// Reads `path`; one channel is grey, two grey and alpha; alpha is added when missing.
 LoadedImage read_image(const std::string& path);
 
+/// The OpenFX depth of a file's pixel type ("uint8" gives "OfxBitDepthByte", "uint16"
+/// "OfxBitDepthShort", "half" "OfxBitDepthHalf"); float for any other.
+std::string ofx_depth_of(const std::string& format);
+
+/// `pixels` converted to `layout`'s depth and components (RGB drops alpha, Alpha keeps it
+/// alone); integer depths clamp to 0..1.
+ofxhost::HostImage to_layout(const ofxhost::FloatImage& pixels, const ofxhost::ClipLayout& layout);
+
+/// An image of any depth and components as float RGBA: RGB gets alpha 1, alpha alone
+/// fills every channel.
+ofxhost::FloatImage to_float_rgba(const ofxhost::HostImage& image);
+
 /// Writes `pixels` to `path` as RGB or RGBA in the pixel type `format` (or the nearest the
 /// file format takes). The file appears only when complete: it is written beside the
 /// target under a temporary name and renamed.

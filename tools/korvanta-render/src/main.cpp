@@ -172,30 +172,54 @@ bool report_messages(const host::Instance& instance, size_t& from) {
     return error;
 }
 
+// The bar on a terminal: one step per frame of a sequence, and the plug-in's own progress
+// (through the progress suite) within a frame, which also shows it for a single image.
 class Progress {
 public:
-    Progress(long total) : total_(total), shown_(total > 1 && isatty(STDERR_FILENO) != 0) {}
-    void update(long done, const std::string& name) const {
-        if (!shown_) {
+    Progress(long total) : total_(total), tty_(isatty(STDERR_FILENO) != 0), shown_(tty_ && total > 1) {}
+    void update(long done, const std::string& name) {
+        done_ = done;
+        name_ = name;
+        draw(static_cast<double>(done), name);
+    }
+    /// The plug-in's progress within the current frame.
+    void within_frame(const host::ProgressEvent& event) {
+        if (!tty_) {
             return;
         }
-        constexpr int kWidth = 30;
-        const long filled = total_ > 0 ? done * kWidth / total_ : kWidth;
-        std::string bar(static_cast<size_t>(filled), '#');
-        bar.resize(kWidth, '-');
-        std::fprintf(stderr, "\r[%s] %ld/%ld %s\033[K", bar.c_str(), done, total_, name.c_str());
-        std::fflush(stderr);
+        shown_ = true;
+        if (event.kind == host::ProgressEvent::Kind::Start) {
+            label_ = event.label;
+        }
+        const double fraction = event.kind == host::ProgressEvent::Kind::Update ? event.fraction : 0.0;
+        draw(static_cast<double>(done_) + std::clamp(fraction, 0.0, 1.0),
+             label_.empty() ? name_ : name_ + " (" + label_ + ")");
     }
     void finish() const {
         if (shown_) {
             std::fputc('\n', stderr);
         }
     }
-    bool shown() const { return shown_; }
 
 private:
+    void draw(double done, const std::string& name) const {
+        if (!shown_) {
+            return;
+        }
+        constexpr int kWidth = 30;
+        const long filled = total_ > 0 ? static_cast<long>(done * kWidth / static_cast<double>(total_)) : kWidth;
+        std::string bar(static_cast<size_t>(std::clamp(filled, 0L, static_cast<long>(kWidth))), '#');
+        bar.resize(kWidth, '-');
+        std::fprintf(stderr, "\r[%s] %ld/%ld %s\033[K", bar.c_str(), static_cast<long>(done), total_, name.c_str());
+        std::fflush(stderr);
+    }
+
     long total_;
+    bool tty_;
     bool shown_;
+    long done_ = 0;
+    std::string name_;
+    std::string label_;
 };
 
 int run(const Options& o) {
@@ -260,6 +284,8 @@ int run(const Options& o) {
     host::InstanceOptions options;
     options.project_width = first.pixels.width();
     options.project_height = first.pixels.height();
+    options.first_frame = range.first;
+    options.last_frame = range.last;
     auto instance = plugin.create_instance(context, options);
     size_t reported = 0;
     if (report_messages(*instance, reported)) {
@@ -295,7 +321,11 @@ int run(const Options& o) {
     const bool sequence = in_pattern.has_value();
     // Counted in long: a range may span every int, and its last frame may be INT_MAX.
     const long total = static_cast<long>(range.last) - range.first + 1;
-    const Progress progress(total);
+    Progress progress(total);
+    instance->set_progress_listener([&progress](const host::ProgressEvent& event) {
+        progress.within_frame(event);
+        return true;
+    });
     if (sequence) {
         instance->begin_sequence(range.first, range.last);
     }
@@ -312,14 +342,24 @@ int run(const Options& o) {
             progress.finish();
             throw Failure(kInput, where + e.what());
         }
-        host::FloatImage output(source.pixels.width(), source.pixels.height());
+        // Each clip gets its images in the layout the plug-in's clip preferences give it.
+        std::optional<host::HostImage> input, output;
         host::RenderRequest request;
-        request.time = sequence ? f : o.time.value_or(0.0);
-        request.images["Source"] = source.pixels.view();
-        request.images["Output"] = output.view();
-        request.cuda = o.cuda;
         try {
+            const auto layouts = instance->clip_preferences(
+                {{"Source", {render::ofx_depth_of(source.format), "OfxImageComponentRGBA"}}});
+            input.emplace(render::to_layout(source.pixels, layouts.at("Source")));
+            const auto& out_layout = layouts.at("Output");
+            output.emplace(source.pixels.width(), source.pixels.height(), out_layout.depth, out_layout.components);
+            request.time = sequence ? f : o.time.value_or(0.0);
+            request.images["Source"] = input->view();
+            request.images["Output"] = output->view();
+            request.cuda = o.cuda;
+            instance->set_time(request.time);
             instance->render(request);
+        } catch (const render::ImageFileError& e) {
+            progress.finish();
+            throw Failure(kInput, where + e.what());
         } catch (const host::HostError& e) {
             progress.finish();
             report_messages(*instance, reported);
@@ -330,7 +370,7 @@ int run(const Options& o) {
             throw Failure(kRender, where + "the plug-in reported an error; " + out_path + " was not written");
         }
         try {
-            render::write_image(out_path, output, source.had_alpha, source.format);
+            render::write_image(out_path, render::to_float_rgba(*output), source.had_alpha, source.format);
         } catch (const render::ImageFileError& e) {
             progress.finish();
             throw Failure(kOutput, where + e.what());

@@ -43,6 +43,9 @@ void set_overlay_option_b(int value) noexcept;
 /// The film profile the film-profile control selects while none is chosen.
 inline const std::string default_film_profile_id{"kodak-vision3-250d"};
 
+/// The GPU kernel that traces the bloom emitter's reversed edges.
+inline const std::string glow_reversed_edges_kernel_name{"kernel_glowReveresedEdges"};
+
 /// The 16 false-colour zones (red, green, blue), zone 0 first.
 const std::vector<math::float3>& false_colors_palette();
 

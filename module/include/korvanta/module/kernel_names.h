@@ -17,7 +17,21 @@
   X(flip, kernel_flip)                                      \
   X(rotate90, kernel_rotate90)                              \
   X(buffer_to_texture, kernel_buffer_to_texture)            \
-  X(texture_to_buffer, kernel_texture_to_buffer)           \
+  X(texture_to_buffer, kernel_texture_to_buffer)            \
+  X(rows_to_texture, kernel_rows_to_texture)                \
+  X(texture_to_rows, kernel_texture_to_rows)                \
+  X(make_1d_lut, kernel_make1DLut)                          \
+  X(make_2d_lut, kernel_make2DLut)                          \
+  X(make_3d_lut, kernel_make3DLut)                          \
+  X(resample_3d_lut, kernel_resample3DLut_to_3DLut)         \
+  X(resample_2d_lut, kernel_resample2DLut_to_2DLut)         \
+  X(convert_1d_lut_to_2d, kernel_convert1DLut_to_2DLut)     \
+  X(convert_1d_lut_to_3d, kernel_convert1DLut_to_3DLut)     \
+  X(convert_2d_lut_to_1d, kernel_convert2DLut_to_1DLut)     \
+  X(convert_2d_lut_to_3d, kernel_convert2DLut_to_3DLut)     \
+  X(convert_3d_lut_to_1d, kernel_convert3DLut_to_1DLut)     \
+  X(convert_3d_lut_to_2d, kernel_convert3DLut_to_2DLut)     \
+  X(color_checker, kernel_color_checker)                    \
   X(source_boost, kernel_korvanta_source_boost)             \
   X(white_balance, kernel_white_balance)                    \
   X(camera_profile, kernel_korvanta_camera_profile)

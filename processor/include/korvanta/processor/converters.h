@@ -1,6 +1,10 @@
 #pragma once
-// Moving pixels between a plain RGBA float buffer (four floats per pixel, rows without padding) and
-// a texture. Both converters do their work at construction, queued on the command queue.
+// Moving pixels between an RGBA float buffer (four floats per pixel) and a texture. Both converters
+// do their work at construction, queued on the command queue.
+//
+// `row_bytes` is the distance from one row to the next as an OpenFX image gives it: 0 or
+// width x 16 for rows without padding, larger for padded rows, negative for a buffer that holds
+// its top row first (the pointer then names the bottom row, which lies last in memory).
 
 #include <cstddef>
 #include <memory>
@@ -23,10 +27,12 @@ class Rgba2Texture : public Function {
   /// before the image.
   Rgba2Texture(const void* command_queue, const float* buffer, std::size_t width, std::size_t height,
                bool device_buffer, bool conversion, bool wait_until_completed = false,
-               const std::string& library_path = "");
+               const std::string& library_path = "", std::ptrdiff_t row_bytes = 0);
 
-  /// Uploads another buffer into a new texture; a null buffer only records the size.
-  void set(const float* buffer, std::size_t width, std::size_t height, bool device_buffer);
+  /// Uploads another buffer into a new texture; a null buffer only records the size. Throws
+  /// `std::invalid_argument` for rows shorter than the width or not a whole number of floats.
+  void set(const float* buffer, std::size_t width, std::size_t height, bool device_buffer,
+           std::ptrdiff_t row_bytes = 0);
   std::shared_ptr<TextureHolder> get_texture() const { return texture_; }
 
  private:
@@ -45,7 +51,7 @@ class RgbaFromTexture : public Function {
   /// ends before the image.
   RgbaFromTexture(const void* command_queue, float* buffer, const std::shared_ptr<TextureHolder>& texture,
                   bool device_buffer, bool conversion, bool wait_until_completed = false,
-                  const std::string& library_path = "");
+                  const std::string& library_path = "", std::ptrdiff_t row_bytes = 0);
 
  private:
   bool device_buffer_ = false;

@@ -32,6 +32,7 @@
 /// names with --host-mode.
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -99,6 +100,47 @@ private:
     int width_, height_;
     long row_bytes_;
     std::vector<unsigned char> bytes_;
+};
+
+/// An image of any depth and components the host takes, in host memory, bottom row first,
+/// zero-filled; rows may carry padding bytes.
+class HostImage {
+public:
+    HostImage(int width, int height, std::string depth = "OfxBitDepthFloat",
+              std::string components = "OfxImageComponentRGBA", int row_padding_bytes = 0);
+    int width() const { return width_; }
+    int height() const { return height_; }
+    long row_bytes() const { return row_bytes_; }
+    const std::string& depth() const { return depth_; }
+    const std::string& components() const { return components_; }
+    /// Bytes of one pixel.
+    int pixel_bytes() const { return pixel_bytes_; }
+    void* row(int y);
+    const void* row(int y) const;
+    ImageView view();
+
+private:
+    int width_, height_;
+    std::string depth_, components_;
+    int pixel_bytes_;
+    long row_bytes_;
+    std::vector<unsigned char> bytes_;
+};
+
+/// The depth and components of a clip's images, and their pixel aspect ratio.
+struct ClipLayout {
+    std::string depth = "OfxBitDepthFloat";
+    std::string components = "OfxImageComponentRGBA";
+    double pixel_aspect = 1.0;
+    bool operator==(const ClipLayout&) const = default;
+};
+
+/// What a plug-in reports through the progress suite.
+struct ProgressEvent {
+    enum class Kind { Start, Update, End };
+    Kind kind;
+    std::string label;      ///< of Start
+    double fraction = 0.0;  ///< of Update, 0 to 1
 };
 
 struct Message {
@@ -170,8 +212,10 @@ private:
     // Render-time state: the one image the clip holds and the images handed out.
     std::optional<ImageView> image_;
     double image_time_ = 0.0;
-    // The region of definition clipGetRegionOfDefinition answers when no image is held.
+    // The region of definition clipGetRegionOfDefinition answers.
     double rod_[4] = {0.0, 0.0, 0.0, 0.0};
+    // The frames-needed answer, as first, last pairs; empty when not asked.
+    std::vector<double> frames_needed_;
     std::vector<std::unique_ptr<PropertySet>> fetched_;
 };
 
@@ -275,6 +319,9 @@ struct InstanceOptions {
     std::set<std::string> omit_params;
     double project_width = 1920.0;
     double project_height = 1080.0;
+    /// The frames of the effect on the time line (the time-line suite's bounds).
+    double first_frame = 0.0;
+    double last_frame = 0.0;
     /// Let images reach clips whose descriptors do not list their depth or components.
     bool allow_unsupported_layouts = false;
 };
@@ -367,8 +414,20 @@ public:
     // Clips.
     Clip& clip(const std::string& name) const;
 
-    /// Renders one frame from host memory; throws HostError on failure.
+    /// Renders one frame from host memory as a host does: clip preferences, region of
+    /// definition, identity, regions of interest, frames needed (temporal plug-ins), then
+    /// render. Images must have the layout the clip preferences give their clip (see
+    /// clip_preferences), unless InstanceOptions::allow_unsupported_layouts. Pixels of the
+    /// window outside the region of definition are cleared; an identity copies its clip.
+    /// A plug-in that supports tiles gets each input cropped to its region of interest.
+    /// Throws HostError on failure.
     void render(const RenderRequest& request);
+    /// Sends the clip-preferences action for inputs of the given layouts (by clip name) and
+    /// returns the layout of every clip, Output included, with the plug-in's answers applied
+    /// over the standard's defaults.
+    std::map<std::string, ClipLayout> clip_preferences(const std::map<std::string, ClipLayout>& inputs);
+    /// Receives the plug-in's progress reports; returning false asks it to stop.
+    void set_progress_listener(std::function<bool(const ProgressEvent&)> listener);
     void begin_sequence(double first, double last);
     void end_sequence(double first, double last);
 
@@ -393,12 +452,17 @@ private:
     friend class Plugin;
     friend struct Suites;
     Instance(Plugin& plugin, const std::string& context, InstanceOptions options);
+    void normalise_defaults();
     void post(Message message);
     void record(EditEvent event);
     /// A value the plug-in set: logs it and sends the nested instance-changed action.
     void plugin_changed(Param& param, double time);
     void send_changed(const std::string& type, const std::string& name, const std::string& reason, double time);
     void check_image(const Clip& clip, const ImageView& image) const;
+    /// Runs an effect action whose OK and default replies both pass; throws HostError of
+    /// `kind` for any other status.
+    int action(const char* name, PropertySet* in, PropertySet* out, ErrorKind kind);
+    bool progress(const ProgressEvent& event);
     void sequence(const char* action, double first, double last);
     /// Whether a render asked for the CUDA road takes it; throws when it cannot.
     bool cuda_mode(bool asked) const;
@@ -416,6 +480,8 @@ private:
     SharedLog<ChangeEvent> changes_;
     std::unique_ptr<Overlay> overlay_;
     std::unique_ptr<CudaRoad> cuda_;  // made on the first CUDA render
+    std::mutex progress_mutex_;
+    std::function<bool(const ProgressEvent&)> progress_;
 };
 
 /// The overlay interact of one instance. Pen positions are canonical coordinates.

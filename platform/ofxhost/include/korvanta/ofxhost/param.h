@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -79,6 +80,19 @@ public:
     /// Copies the value and keys of another parameter of the same type.
     void copy_from(const Param& other);
 
+    /// Parametric parameters: each curve ("OfxParamPropParametricDimension" of them) is a
+    /// list of control points (key, value) kept in key order. A curve's value is linear
+    /// between its points and holds the end points' values beyond them; a curve without
+    /// points is 0. Calls with a curve or point index that does not exist return false
+    /// (nullopt).
+    int curve_count() const;
+    std::optional<std::vector<std::pair<double, double>>> control_points(int curve) const;
+    bool add_control_point(int curve, double key, double value);
+    bool set_control_point(int curve, int nth, double key, double value);
+    bool delete_control_point(int curve, int nth);
+    bool delete_all_control_points(int curve);
+    std::optional<double> curve_value(int curve, double position) const;
+
     /// Derivative and integral of a double parameter's curve, per dimension.
     std::vector<double> derivative(double time) const;
     std::vector<double> integral(double time1, double time2) const;
@@ -100,6 +114,7 @@ private:
     mutable std::mutex mutex_;
     std::optional<Value> value_;
     std::map<double, Value> keys_;
+    std::map<int, std::vector<std::pair<double, double>>> curves_;
     Instance* owner_ = nullptr;
 };
 

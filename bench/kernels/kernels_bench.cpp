@@ -1,0 +1,93 @@
+// Speed of the input-side effect kernels on a 3840 x 2160 float frame, each beside a memcpy of the
+// frame's bytes on the same number of stand-in workers.
+// Goals: the stream transform with a 65-point table within 4x the memcpy at 8 workers.
+//
+// Run: build/default/bench/kernels/korvanta_kernels_bench.ofx.bundle/Contents/Linux-x86-64/korvanta_kernels_bench
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include <korvanta/common/globals.h>
+#include <korvanta/cuda_host/configure.h>
+#include <korvanta/gpu/device_cache.h>
+#include <korvanta/gpu/texture_holder.h>
+#include <korvanta/kernels/stream_transform.h>
+#include <korvanta/processor/stream_input.h>
+#include <korvanta/bench/threads.h>
+
+namespace {
+
+using namespace korvanta;
+
+constexpr std::size_t frame_width = 3840;
+constexpr std::size_t frame_height = 2160;
+constexpr std::size_t frame_bytes = frame_width * frame_height * 16;
+
+// A queue of a stand-in with the given workers; caches stay alive, as the layer's queue records do.
+const void* queue_with_workers(unsigned workers) {
+  cuda_host::Config config = cuda_host::default_config();
+  config.workers = workers;
+  cuda_host::configure(config);
+  static std::vector<std::unique_ptr<gpu_device_cache>> caches;
+  caches.push_back(std::make_unique<gpu_device_cache>());
+  return caches.back()->get_default_command_queue();
+}
+
+std::shared_ptr<TextureHolder> frame(const void* queue) {
+  TextureDesc desc;
+  desc.width = frame_width;
+  desc.height = frame_height;
+  desc.pixel_format = TextureDesc::rgba_float;
+  // Smooth gradients with fine texture, as in a photographed frame: neighbouring pixels fall in
+  // neighbouring cells of a table.
+  std::vector<float> pixels(frame_width * frame_height * 4);
+  for (std::size_t y = 0; y < frame_height; ++y)
+    for (std::size_t x = 0; x < frame_width; ++x) {
+      float* p = &pixels[4 * (y * frame_width + x)];
+      const float u = static_cast<float>(x) / frame_width, v = static_cast<float>(y) / frame_height;
+      const float grain = static_cast<float>((x * 7 + y * 13) % 17) / 400.0f;
+      p[0] = u + grain;
+      p[1] = v;
+      p[2] = 0.5f * (u + v) - grain;
+      p[3] = 1.0f;
+    }
+  return TextureHolder::Make(queue, desc, pixels.data());
+}
+
+const StreamSpace& aces_cct() {
+  static const StreamSpace space = [] {
+    set_extended_input_spaces(true);
+    const processor::video::StreamInputPlugin list;
+    return list.get(static_cast<std::size_t>(list.index_of_id("aces_cct_ap1")));
+  }();
+  return space;
+}
+
+void BM_Memcpy_Frame(benchmark::State& state) { bench::memcpy_on_threads(state, frame_bytes); }
+
+void stream_transform(benchmark::State& state, int direction) {
+  const void* queue = queue_with_workers(static_cast<unsigned>(state.range(0)));
+  const auto source = frame(queue);
+  const auto destination = frame(queue);
+  StreamTransform transform(queue, nullptr, nullptr, aces_cct(), direction, 1.0f);
+  transform.process(source, destination);  // loads the table and warms the caches
+  for (auto _ : state) transform.process(source, destination);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * frame_bytes));
+}
+
+void BM_StreamTransform_IntoWorking(benchmark::State& state) { stream_transform(state, 1); }
+void BM_StreamTransform_IntoStream(benchmark::State& state) { stream_transform(state, 0); }
+
+void workers(benchmark::internal::Benchmark* b) {
+  b->Arg(1)->Arg(8)->ArgName("workers")->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(BM_Memcpy_Frame)->Apply(workers);
+BENCHMARK(BM_StreamTransform_IntoWorking)->Apply(workers);
+BENCHMARK(BM_StreamTransform_IntoStream)->Apply(workers);
+
+}  // namespace
+
+BENCHMARK_MAIN();

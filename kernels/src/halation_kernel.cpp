@@ -1,0 +1,219 @@
+#include <korvanta/kernels/halation_kernel.h>
+
+#include <cmath>
+
+#include <korvanta/gpu/texture_holder.h>
+#include <korvanta/gpu/unary_kernel.h>
+#include <korvanta/kernels/blend_kernel.h>
+#include <korvanta/kernels/dilate_kernel.h>
+#include <korvanta/kernels/erode_kernel.h>
+#include <korvanta/states/state.h>
+
+#include "shared_params.h"
+
+namespace korvanta {
+
+namespace {
+
+// Blurs of the highlight layers: accurate enough that the faint outer glow is not cut off.
+constexpr float blur_accuracy = 1e-8f;
+
+ChannelsTransform transform(const math::float4& a, const math::float4& b, std::array<std::int32_t, 4> ints,
+                            int direction) {
+  ChannelsTransform t;
+  t.mode = 0;
+  t.factors_a = a;
+  t.factors_b = b;
+  t.int_params = ints;
+  t.direction = direction;
+  t.int_params_in = true;
+  t.int_params_out = true;
+  return t;
+}
+
+}  // namespace
+
+HalationKernel::HalationKernel(const void* command_queue, const State& state,
+                               const std::shared_ptr<TextureHolder>& source,
+                               const std::shared_ptr<TextureHolder>& destination, bool wait_until_completed,
+                               const std::string& library_path)
+    : ResampleKernel(command_queue, source, nullptr, bilinear, wait_until_completed, library_path),
+      state_(std::make_unique<State>(state)),
+      destination_(destination) {
+  layer_kernel_ = std::make_shared<Kernel>(command_queue, "kernel_halation_layer", nullptr, nullptr,
+                                           wait_until_completed, library_path);
+  mask_kernel_ = std::make_shared<Kernel>(command_queue, "kernel_halation_mask", nullptr, nullptr,
+                                          wait_until_completed, library_path);
+  contrast_kernel_ = std::make_shared<Kernel>(command_queue, "kernel_halation_contrast", nullptr, nullptr,
+                                              wait_until_completed, library_path);
+  blend_kernel_ = std::make_shared<BlendKernel>(command_queue, base_layer_, base_layer_, spread_layer_, nullptr, 0.0f,
+                                                0, 1);
+  auto thresholds = [this](CommandEncoder& encoder) {
+    const auto& exposure = state_->halation_options.exposure;
+    encoder.set(exposure.low.map(), 2);
+    encoder.set(exposure.high.map(), 3);
+  };
+  mask_kernel_->setup_block = thresholds;
+  contrast_kernel_->setup_block = thresholds;
+  layer_kernel_->setup_block = [this](CommandEncoder& encoder) { encode_layer(encoder); };
+}
+
+HalationKernel::~HalationKernel() {
+  blend_kernel_.reset();
+  contrast_kernel_.reset();
+  mask_kernel_.reset();
+  layer_kernel_.reset();
+  overscan_mask_.reset();
+  spread_layer_.reset();
+  mask_layer_.reset();
+  base_layer_.reset();
+  destination_.reset();
+  state_.reset();
+}
+
+void HalationKernel::set_state(const State& state) { *state_ = state; }
+
+void HalationKernel::set_overscan_mask(const std::shared_ptr<TextureHolder>& mask) { overscan_mask_ = mask; }
+
+std::shared_ptr<TextureHolder> HalationKernel::get_destination() const { return destination_; }
+
+void HalationKernel::set_destination(const std::shared_ptr<TextureHolder>& destination) {
+  destination_ = destination;
+}
+
+void HalationKernel::set_source(const std::shared_ptr<TextureHolder>& source) { Kernel::set_source(source); }
+
+float HalationKernel::effective_basic_size(float basic_size, std::size_t height) {
+  return basic_size > 0.0f && std::isfinite(basic_size) ? basic_size : static_cast<float>(height);
+}
+
+TextureDesc HalationKernel::working_desc(const TextureDesc& source, float basic_size) {
+  const float basic = effective_basic_size(basic_size, source.height);
+  float s = basic / static_cast<float>(source.height);
+  if (std::isnan(s)) s = 1.0f;
+  s = std::fmin(s, 1.0f);
+  TextureDesc desc = source;
+  desc.width = std::max<std::size_t>(static_cast<std::size_t>(static_cast<float>(source.width) * s), 1);
+  desc.height = std::max<std::size_t>(static_cast<std::size_t>(static_cast<float>(source.height) * s), 1);
+  desc.pixel_format = TextureDesc::rgba_half;
+  desc.mem_flags = 8;
+  return desc;
+}
+
+HalationKernel::Radii HalationKernel::blur_radii(float working_height, float basic_size) {
+  const states::Halation& h = state_->halation_options;
+  float height = working_height;
+  // A stage that renders a part of a larger picture scales the working resolution by its pairs.
+  if (const float d = impl::working_scale_factor(get_shared_params()); d > 0.0f && std::isfinite(d)) height /= d;
+  const float r1 = h.local_diffusion.map() * (height / basic_size) * (h.smoothness.map() / 3.0f + 1.0f) +
+                   h.global_diffusion.map() * 0.7734f;
+  return {r1, r1 * h.hue.map()};
+}
+
+std::size_t HalationKernel::dilation_radius(float high) {
+  return static_cast<std::size_t>(std::floor((1.0f - high) * 3.0f)) + 4;
+}
+
+ChannelsTransform HalationKernel::spread_transform(float power) {
+  const float p = power + 1.0f;
+  return transform({6.35f * p, 4.35f * p, 4.0f, 0.0f}, {1, 1, 1, 0}, {1, 1, 0, 0}, 0);
+}
+
+ChannelsTransform HalationKernel::neutral_transform() {
+  return transform({0, 0, 0, 0}, {1, 1, 1, 1}, {0, 0, 0, 0}, 2);
+}
+
+ChannelsTransform HalationKernel::widening_transform() {
+  return transform({3.35f, 2.35f, 1.0f, 0.0f}, {1, 1, 1, 0}, {1, 1, 0, 0}, 0);
+}
+
+void HalationKernel::make_layers() {
+  const auto source = get_source();
+  if (!source) {
+    release_layers();
+    return;
+  }
+  const TextureDesc desc = working_desc(source->get_desc(), state_->halation_options.basic_size);
+  for (auto* layer : {&spread_layer_, &base_layer_, &mask_layer_}) {
+    if (!*layer || (*layer)->get_width() != desc.width || (*layer)->get_height() != desc.height)
+      *layer = desc.make(get_command_queue());
+  }
+}
+
+void HalationKernel::release_layers() {
+  base_layer_.reset();
+  mask_layer_.reset();
+  spread_layer_.reset();
+}
+
+void HalationKernel::process() {
+  const states::Halation& h = state_->halation_options;
+  const auto source = get_source();
+  const bool wait = get_wait_completed();
+  const std::string& path = get_library_path();
+  const void* queue = get_command_queue();
+
+  make_layers();
+  Kernel::set_destination(base_layer_);
+  Kernel::process();
+
+  ErodeKernel erode(queue, nullptr, nullptr, 1, 1, wait, path);
+  erode.process(base_layer_, spread_layer_);
+  const float smoothness = h.smoothness.map();
+  blend_kernel_->set_opacity(smoothness);
+  blend_kernel_->set_overlay(spread_layer_);
+  blend_kernel_->process(base_layer_, base_layer_);
+
+  mask_kernel_->process(source, mask_layer_);
+  DilateKernel(queue, nullptr, nullptr, dilation_radius(h.exposure.high.map()), 1, wait, path)
+      .process(mask_layer_, mask_layer_);
+
+  const float basic = effective_basic_size(h.basic_size, source->get_height());
+  const Radii r = blur_radii(static_cast<float>(base_layer_->get_height()), basic);
+  const float p = h.power.map() + 1.0f;
+  {
+    GaussianBlur blur(queue, base_layer_, spread_layer_, make_float4(h.local_diffusion.value, 0, 0, 0),
+                      neutral_transform(), 0, blur_accuracy, wait, path);
+    blur.set_transform(spread_transform(h.power.map()));
+    blur.set_radius(make_float4(r.r1, r.r2, 0, 0));
+    blur.process(mask_layer_, mask_layer_);
+    contrast_kernel_->process(base_layer_, spread_layer_);
+    blur.process(spread_layer_, spread_layer_);
+    blur.set_transform(widening_transform());
+    blur.set_radius(make_float4(r.r1 * p, r.r2 * p, 0, 0));
+    blur.process(spread_layer_, spread_layer_);
+  }
+
+  erode.process(base_layer_, base_layer_);
+  blend_kernel_->set_opacity(smoothness);
+  blend_kernel_->set_overlay(base_layer_);
+  blend_kernel_->process(source, base_layer_);
+
+  layer_kernel_->process(source, destination_);
+  release_layers();
+}
+
+void HalationKernel::encode_layer(CommandEncoder& encoder) {
+  const states::Halation& h = state_->halation_options;
+  encoder.set(base_layer_, 2);
+  encoder.set(spread_layer_, 3);
+  encoder.set(mask_layer_, 4);
+  encoder.set(h.mask_view.mode, 5);
+  encoder.set(h.opacity.map(), 6);
+  encoder.set(h.exposure.threshold.map(), 7);
+  encoder.set(h.exposure.low.map(), 8);
+  encoder.set(h.exposure.high.map(), 9);
+  encoder.set(h.global_diffusion.map(), 10);
+  encoder.set(1.0f / (h.power.map() - h.power.out_min + 1.0f), 11);
+  encoder.set(h.blue_compensation.map(), 12);
+  encoder.set(h.power.map(), 13);
+  if (!overscan_mask_) {
+    TextureDesc desc = get_source()->get_desc();
+    desc.width = 1;
+    desc.height = 1;
+    overscan_mask_ = desc.make(get_command_queue());
+  }
+  encoder.set(overscan_mask_, 14);
+}
+
+}  // namespace korvanta

@@ -1,0 +1,75 @@
+#include <korvanta/kernels/stream_transform.h>
+
+#include <stdexcept>
+
+#include <korvanta/gpu/math_types.h>
+#include <korvanta/gpu/texture_holder.h>
+
+namespace korvanta {
+
+namespace {
+
+const std::string kernel_name = "kernel_stream_transform_ext";
+
+// The kernel reads these records byte for byte.
+static_assert(sizeof(StreamSpace::TransformFunc::Params<6>) == 28);
+static_assert(sizeof(StreamSpace::TransformFunc::Params<10>) == 44);
+static_assert(sizeof(StreamSpace::Matrix4) == 64);
+
+math::float4x4 matrix(const StreamSpace::Matrix4& m) {
+  math::float4x4 out;
+  std::copy(m.begin(), m.end(), out.memptr());
+  return out;
+}
+
+bool applies_lut(const StreamSpace& space, int direction) {
+  if (!space.transform_lut.is_identity && direction == 0) return space.transform_lut.inverse.present;
+  return space.transform_lut.forward.present;
+}
+
+}  // namespace
+
+CLutCubeCache& stream_transform_lut_cache() {
+  // Never destroyed: its tables go with the process. Releasing them from a static destructor
+  // would make CUDA calls after the runtime's per-thread state has gone at exit.
+  static CLutCubeCache* const cache = new CLutCubeCache;
+  return *cache;
+}
+
+StreamTransform::StreamTransform(const void* command_queue, const std::shared_ptr<TextureHolder>& source,
+                                 const std::shared_ptr<TextureHolder>& destination, const StreamSpace& space,
+                                 int direction, float impact, bool wait_until_completed,
+                                 const std::string& library_path)
+    : Kernel(command_queue, kernel_name, source, destination, wait_until_completed, library_path),
+      direction_(direction),
+      impact_(impact) {
+  space_ = space;
+}
+
+StreamTransform::~StreamTransform() = default;
+
+void StreamTransform::process() {
+  if (!stream_transform_lut_cache().get(get_command_queue(), space_, direction_)) {
+    PassKernel(get_command_queue(), get_source(), get_destination(), get_wait_completed(), get_library_path())
+        .process();
+    return;
+  }
+  Kernel::process();
+}
+
+void StreamTransform::setup(CommandEncoder& encoder) {
+  const std::shared_ptr<CLutCubeInput> lut = stream_transform_lut_cache().get(get_command_queue(), space_, direction_);
+  if (!lut) throw std::runtime_error("No colour table for stream space: " + space_.id);
+  const StreamSpace::TransformFunc& f = space_.transform_func;
+  encoder.set(lut->get_texture(), 2);
+  encoder.set(&f.params_a, sizeof f.params_a, 3);
+  encoder.set(&f.params_b, sizeof f.params_b, 4);
+  encoder.set(matrix(f.matrix_a), 5);
+  encoder.set(matrix(f.matrix_b), 6);
+  encoder.set(&direction_, sizeof direction_, 7);
+  encoder.set(applies_lut(space_, direction_), 8);
+  encoder.set(!f.is_identity, 9);
+  encoder.set(impact_, 10);
+}
+
+}  // namespace korvanta

@@ -1,0 +1,30 @@
+#include "korvanta/ofx/controls.h"
+
+#include "korvanta/ofx/halation_context.h"
+#include "korvanta/ofx/input_context.h"
+
+namespace korvanta::ofx {
+
+std::shared_ptr<EffectContext> make_control(Tool tool, std::uint32_t tool_mask, std::uint32_t default_on_mask,
+                                            const std::shared_ptr<platform::User>& user, OFX::ImageEffect* effect) {
+    if (!offers(tool_mask, tool)) return nullptr;
+    switch (tool) {
+        case Tool::Input:
+            return std::make_shared<InputContext>(tool_mask, default_on_mask, user, effect);
+        case Tool::Halation:
+            return std::make_shared<HalationContext>(tool_mask, default_on_mask, user, effect,
+                                                     (tool_mask & mask::halation_blue_compensation) == 0);
+        default:
+            return nullptr;
+    }
+}
+
+ControlSlots make_controls(std::uint32_t tool_mask, std::uint32_t default_on_mask,
+                           const std::shared_ptr<platform::User>& user, OFX::ImageEffect* effect) {
+    ControlSlots slots;
+    for (const Tool tool : creation_order)
+        slots[static_cast<std::size_t>(tool)] = make_control(tool, tool_mask, default_on_mask, user, effect);
+    return slots;
+}
+
+}  // namespace korvanta::ofx

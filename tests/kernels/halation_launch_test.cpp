@@ -1,0 +1,108 @@
+// The launches of the halation kernel, recorded by the recording module, which stands in for the
+// bundle's default module in this test binary.
+
+#include <gmock/gmock.h>
+
+#include <korvanta/gpu/unary_kernel.h>
+#include <korvanta/kernels/halation_kernel.h>
+#include <korvanta/states/state.h>
+
+#include "fixture.h"
+#include "gpu/recording.h"
+
+namespace korvanta::test {
+namespace {
+
+std::vector<std::string> names(const std::vector<RecordedLaunch>& launches) {
+  std::vector<std::string> out;
+  for (const auto& l : launches) out.push_back(l.name);
+  return out;
+}
+
+class HalationLaunches : public testing::Test {
+ protected:
+  void SetUp() override {
+    source = make_texture(queue, 64, 36);
+    destination = make_texture(queue, 64, 36);
+    take_launches();
+  }
+  // What one blur of the two highlight channels launches.
+  std::vector<std::string> blur_launches() {
+    auto a = make_texture(queue, 64, 36);
+    GaussianBlur blur(queue, a, a, make_float4(2.5f, 1.25f, 0, 0), HalationKernel::spread_transform(0.5f), 0, 1e-8f,
+                      false, "");
+    take_launches();
+    blur.process();
+    return names(take_launches());
+  }
+  const void* queue = make_queue();
+  std::shared_ptr<TextureHolder> source, destination;
+};
+
+TEST_F(HalationLaunches, RunsItsTwelveStepsInOrder) {
+  const std::vector<std::string> blur = blur_launches();
+  ASSERT_FALSE(blur.empty());
+  HalationKernel kernel(queue, State{}, nullptr, nullptr);
+  kernel.process(source, destination);
+  std::vector<std::string> expected = {"kernel_bilinear",     "kernel_erode",  "kernel_erode",
+                                       "kernel_blend",        "kernel_halation_mask", "kernel_dilate",
+                                       "kernel_dilate"};
+  expected.insert(expected.end(), blur.begin(), blur.end());
+  expected.push_back("kernel_halation_contrast");
+  expected.insert(expected.end(), blur.begin(), blur.end());
+  expected.insert(expected.end(), blur.begin(), blur.end());
+  for (const char* name : {"kernel_erode", "kernel_erode", "kernel_blend", "kernel_halation_layer"})
+    expected.push_back(name);
+  const auto launches = take_launches();
+  EXPECT_THAT(names(launches), testing::ElementsAreArray(expected));
+
+  // The final pass covers the full-resolution destination; the rest the working size.
+  ASSERT_FALSE(launches.empty());
+  EXPECT_EQ(recorded_object(launches.back().params[1]), texture_object(destination));
+  EXPECT_EQ(recorded_object(launches.back().params[0]), texture_object(source));
+}
+
+TEST_F(HalationLaunches, LayerArgumentsAtTheDefaults) {
+  HalationKernel kernel(queue, State{}, nullptr, nullptr);
+  kernel.process(source, destination);
+  const auto first = take_launches();
+  const auto& layer = first.back().params;
+  ASSERT_EQ(layer.size(), 15u);
+  EXPECT_EQ(layer[5], std::vector<unsigned char>{0});  // mask view off
+  const float expected[] = {0.8f, 0.8f, 0.0f, 0.81f, 0.225f, 0.5f, 0.0f, 0.5f};
+  for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(recorded<float>(layer[6 + i]), expected[i]) << "argument " << 6 + i;
+  // The mask pass gets the mapped low and high exposure.
+  const auto mask = std::find_if(first.begin(), first.end(), [](const auto& l) { return l.name == "kernel_halation_mask"; });
+  ASSERT_NE(mask, first.end());
+  EXPECT_FLOAT_EQ(recorded<float>(mask->params[2]), 0.0f);
+  EXPECT_FLOAT_EQ(recorded<float>(mask->params[3]), 0.81f);
+
+  // Without a gate mask a placeholder stands in, and the next run binds the same one.
+  kernel.process(source, destination);
+  const auto second = take_launches();
+  EXPECT_EQ(recorded_object(second.back().params[14]), recorded_object(layer[14]));
+  EXPECT_NE(recorded_object(layer[14]), texture_object(source));
+
+  // A gate mask handed over replaces it.
+  auto gate = make_texture(queue, 64, 36);
+  kernel.set_overscan_mask(gate);
+  kernel.process(source, destination);
+  EXPECT_EQ(recorded_object(take_launches().back().params[14]), texture_object(gate));
+}
+
+TEST_F(HalationLaunches, WithoutASourceTheResampleFails) {
+  HalationKernel kernel(queue, State{}, nullptr, destination);
+  EXPECT_THROW(
+      {
+        try {
+          kernel.process();
+        } catch (const std::runtime_error& e) {
+          EXPECT_STREQ(e.what(), "get_encoder_size must be defined for kernel: kernel_bilinear");
+          throw;
+        }
+      },
+      std::runtime_error);
+}
+
+}  // namespace
+}  // namespace korvanta::test

@@ -1,0 +1,265 @@
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#include <gmock/gmock.h>
+
+#include <korvanta/common/globals.h>
+#include <korvanta/kernels/stream_transform.h>
+#include <korvanta/processor/colour_spaces.h>
+#include <korvanta/processor/stream_input.h>
+
+#include "fixture.h"
+
+namespace korvanta {
+namespace {
+
+using Texture = std::shared_ptr<TextureHolder>;
+
+// RGBA floats, row after row.
+struct Image {
+  std::size_t width = 0, height = 0;
+  std::vector<float> values;
+  float* at(std::size_t x, std::size_t y) { return &values[4 * (y * width + x)]; }
+  const float* at(std::size_t x, std::size_t y) const { return &values[4 * (y * width + x)]; }
+};
+
+Image blank(std::size_t width, std::size_t height) { return {width, height, std::vector<float>(width * height * 4)}; }
+namespace colour = processor::colour;
+
+// The full input list, whatever the process's flags.
+const processor::video::StreamInputPlugin& full_list() {
+  static const processor::video::StreamInputPlugin list = [] {
+    const bool extended = get_extended_input_spaces(), camera = get_camera_input_enabled();
+    set_extended_input_spaces(true);
+    set_camera_input_enabled(true);
+    processor::video::StreamInputPlugin made;
+    set_extended_input_spaces(extended);
+    set_camera_input_enabled(camera);
+    return made;
+  }();
+  return list;
+}
+
+const StreamSpace& space(const std::string& id) {
+  if (id == "cineon_print_log") return processor::cineon_print_log_space();
+  const std::int64_t index = full_list().index_of_id(id);
+  EXPECT_GE(index, 0) << id;
+  return full_list().get(static_cast<std::size_t>(index));
+}
+
+class StreamTransformTest : public testing::Test {
+ protected:
+  void SetUp() override { queue = test::make_queue(); }
+
+  test::RecordingEncoder arguments(const StreamSpace& s, int direction, float impact = 1.0f) {
+    StreamTransform transform(queue, nullptr, nullptr, s, direction, impact);
+    test::RecordingEncoder encoder;
+    transform.setup(encoder);
+    return encoder;
+  }
+
+  Image run(const StreamSpace& s, int direction, const Image& in, float impact = 1.0f,
+            TextureDesc::PixelFormat format = TextureDesc::rgba_float) {
+    std::vector<test::Pixel> pixels(in.width * in.height);
+    std::memcpy(pixels.data(), in.values.data(), in.values.size() * sizeof(float));
+    const Texture source = test::make_texture(queue, in.width, in.height, pixels, format);
+    const Texture destination = test::make_texture(queue, in.width, in.height, {}, format);
+    StreamTransform(queue, nullptr, nullptr, s, direction, impact).process(source, destination);
+    const std::vector<test::Pixel> out = test::read(destination);
+    Image image = blank(in.width, in.height);
+    std::memcpy(image.values.data(), out.data(), image.values.size() * sizeof(float));
+    return image;
+  }
+
+  const void* queue = nullptr;
+};
+
+TEST_F(StreamTransformTest, GammaSpacesAndTheCameraTakeThePlaceholderTable) {
+  for (const char* id : {"rec_709_g22", "rec_2020_g22", "apple_gamma", "camera"}) {
+    const StreamSpace& s = space(id);
+    for (const int direction : {0, 1}) {
+      const test::RecordingEncoder encoder = arguments(s, direction);
+      ASSERT_TRUE(encoder.textures.at(2)) << id;
+      EXPECT_EQ(encoder.textures.at(2)->get_width(), 1u);
+      EXPECT_EQ(encoder.textures.at(2)->get_depth(), 1u);
+      EXPECT_FALSE(encoder.get<bool>(8)) << id;
+      EXPECT_EQ(encoder.get<bool>(9), std::string(id) == "apple_gamma") << id;
+      EXPECT_EQ(encoder.get<std::int32_t>(7), direction);
+      EXPECT_EQ(encoder.get<float>(10), 1.0f);
+    }
+  }
+}
+
+TEST_F(StreamTransformTest, ParameterBlocksAndMatricesPassByteForByte) {
+  StreamSpace s = space("apple_gamma");
+  for (std::size_t i = 0; i < 16; ++i) {
+    s.transform_func.matrix_a[i] = static_cast<float>(i);
+    s.transform_func.matrix_b[i] = 100.0f + static_cast<float>(i);
+  }
+  s.transform_func.params_b.flag = 7;
+  s.transform_func.params_b.values[9] = 2.5f;
+  const test::RecordingEncoder encoder = arguments(s, 1, 0.25f);
+  ASSERT_EQ(encoder.values.at(3).size(), 28u);
+  ASSERT_EQ(encoder.values.at(4).size(), 44u);
+  EXPECT_EQ(std::memcmp(encoder.values.at(3).data(), &s.transform_func.params_a, 28), 0);
+  EXPECT_EQ(std::memcmp(encoder.values.at(4).data(), &s.transform_func.params_b, 44), 0);
+  const auto a = encoder.get<std::array<float, 16>>(5);
+  const auto b = encoder.get<std::array<float, 16>>(6);
+  EXPECT_EQ(a, s.transform_func.matrix_a);  // column after column, as stored
+  EXPECT_EQ(b, s.transform_func.matrix_b);
+  EXPECT_EQ(encoder.get<float>(10), 0.25f);
+}
+
+TEST_F(StreamTransformTest, CineonInputHasOnlyTheTableIntoLog) {
+  const test::RecordingEncoder into_working = arguments(space("cineon_log"), 1);
+  EXPECT_EQ(into_working.textures.at(2)->get_width(), 1u);
+  EXPECT_FALSE(into_working.get<bool>(8));
+  const test::RecordingEncoder into_log = arguments(space("cineon_log"), 0);
+  EXPECT_EQ(into_log.textures.at(2)->get_width(), 65u);
+  EXPECT_EQ(into_log.textures.at(2)->get_depth(), 65u);
+  EXPECT_TRUE(into_log.get<bool>(8));
+  EXPECT_FALSE(into_log.get<bool>(9));
+}
+
+TEST_F(StreamTransformTest, OtherDirectionsTakeThePlaceholderAndTheForwardFlag) {
+  const test::RecordingEncoder encoder = arguments(space("aces_cct_ap1"), 2);
+  EXPECT_EQ(encoder.textures.at(2)->get_width(), 1u);
+  EXPECT_TRUE(encoder.get<bool>(8));  // the forward table's presence
+  // and the kernel converts nothing in such a direction
+  Image in = blank(3, 2);
+  for (std::size_t i = 0; i < in.values.size(); ++i) in.values[i] = 0.1f * static_cast<float>(i % 7);
+  EXPECT_EQ(run(space("aces_cct_ap1"), 2, in).values, in.values);
+}
+
+TEST_F(StreamTransformTest, OneTableTexturePerSpaceDirectionAndQueue) {
+  const Texture a = arguments(space("dvr_wg_intermediate"), 1).textures.at(2);
+  const Texture b = arguments(space("dvr_wg_intermediate"), 1).textures.at(2);
+  const Texture c = arguments(space("dvr_wg_intermediate"), 0).textures.at(2);
+  EXPECT_EQ(a, b);
+  EXPECT_NE(a, c);
+  const void* other_queue = test::make_queue();
+  test::RecordingEncoder encoder;
+  StreamTransform(other_queue, nullptr, nullptr, space("dvr_wg_intermediate"), 1, 1.0f).setup(encoder);
+  EXPECT_NE(encoder.textures.at(2), a);
+}
+
+TEST_F(StreamTransformTest, IdentityWithFullImpactReturnsTheInputExactly) {
+  Image in = blank(5, 4);
+  for (std::size_t i = 0; i < in.values.size(); ++i) in.values[i] = static_cast<float>(i) / 8.0f - 2.0f;
+  for (const auto format : {TextureDesc::rgba_float, TextureDesc::rgba_half}) {
+    for (const int direction : {0, 1}) {
+      EXPECT_EQ(run(space("rec_709_g22"), direction, in, 1.0f, format).values, in.values);
+    }
+  }
+}
+
+// Stream values whose working-space light lies within [0, 1]: what both tables cover.
+Image in_gamut_stream_values(const StreamSpace& s, colour::Matrix3 to_rec709, double (*decode)(double)) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> code(0.0, 1.0);
+  Image image = blank(48, 32);
+  for (std::size_t y = 0; y < image.height; ++y)
+    for (std::size_t x = 0; x < image.width;) {
+      const double v[3] = {code(random), code(random), code(random)};
+      const double l[3] = {decode(v[0]), decode(v[1]), decode(v[2])};
+      bool inside = true;
+      for (int r = 0; r < 3; ++r) {
+        const double light = to_rec709[r * 3] * l[0] + to_rec709[r * 3 + 1] * l[1] + to_rec709[r * 3 + 2] * l[2];
+        inside = inside && light >= 0.0 && light <= 1.0;
+      }
+      if (!inside) continue;
+      float* p = image.at(x++, y);
+      p[0] = static_cast<float>(v[0]);
+      p[1] = static_cast<float>(v[1]);
+      p[2] = static_cast<float>(v[2]);
+      p[3] = 0.5f;
+    }
+  (void)s;
+  return image;
+}
+
+TEST_F(StreamTransformTest, IntoTheWorkingSpaceAndBackGivesTheStreamValues) {
+  struct Pair {
+    const char* id;
+    colour::Matrix3 to_rec709;
+    double (*decode)(double);
+  };
+  const colour::Matrix3 identity{1, 0, 0, 0, 1, 0, 0, 0, 1};
+  const Pair pairs[] = {
+      {"aces_cct_ap1", colour::inverse(colour::rec709_to_ap1()), colour::acescct_decode},
+      {"dvr_wg_rec709", colour::inverse(colour::rec709_to_davinci_wide_gamut()), colour::rec709_oetf_inverse},
+      {"dvr_wg_intermediate", colour::inverse(colour::rec709_to_davinci_wide_gamut()),
+       colour::davinci_intermediate_decode},
+      {"cineon_print_log", identity, colour::cineon_decode},
+  };
+  for (const Pair& p : pairs) {
+    const StreamSpace& s = space(p.id);
+    const Image in = in_gamut_stream_values(s, p.to_rec709, p.decode);
+    const Image working = run(s, 1, in);
+    const Image back = run(s, 0, working);
+    float worst = 0;
+    for (std::size_t i = 0; i < in.values.size(); ++i) worst = std::max(worst, std::abs(back.values[i] - in.values[i]));
+    EXPECT_LT(worst, 1e-3f) << p.id;
+
+    // Into the working space the values are the encoded light of the published curve.
+    const float* v = in.at(0, 0);
+    const double l[3] = {p.decode(v[0]), p.decode(v[1]), p.decode(v[2])};
+    for (int r = 0; r < 3; ++r) {
+      const double light = p.to_rec709[r * 3] * l[0] + p.to_rec709[r * 3 + 1] * l[1] + p.to_rec709[r * 3 + 2] * l[2];
+      EXPECT_NEAR(working.at(0, 0)[r], colour::working_encode(light), 5e-3) << p.id;
+    }
+  }
+}
+
+TEST_F(StreamTransformTest, CurvesThroughTheKernelAtMidGrey) {
+  Image grey = blank(1, 1);
+  const float v = static_cast<float>(colour::working_encode(0.18));
+  grey.values = {v, v, v, 1};
+  EXPECT_NEAR(run(space("aces_cct_ap1"), 0, grey).values[0], 0.4135884f, 2e-4f);
+  EXPECT_NEAR(run(space("cineon_log"), 0, grey).values[1], 467.838f / 1023.0f, 2e-4f);
+  Image white = blank(1, 1);
+  const float code = 685.0f / 1023.0f;
+  white.values = {code, code, code, 1};
+  EXPECT_NEAR(run(space("cineon_print_log"), 1, white).values[2], 1.0f, 1e-3f);
+}
+
+TEST_F(StreamTransformTest, AppleGammaIsAPowerBothWays) {
+  Image in = blank(4, 1);
+  in.values = {0.0f, 0.25f, 0.5f, 1.0f, 0.75f, 1.0f, -0.5f, 0.3f, 0.1f, 0.9f, 0.2f, 0.0f, 2.0f, 0.01f, 0.6f, 1.0f};
+  const Image stream = run(space("apple_gamma"), 0, in);
+  for (std::size_t i = 0; i < in.values.size(); ++i) {
+    const float w = in.values[i];
+    const float expected = i % 4 == 3 ? w : std::copysign(std::pow(std::abs(w), 1.1111112f), w);
+    EXPECT_NEAR(stream.values[i], expected, 1e-6f) << i;
+  }
+  const Image back = run(space("apple_gamma"), 1, stream);
+  for (std::size_t i = 0; i < in.values.size(); ++i) EXPECT_NEAR(back.values[i], in.values[i], 2e-6f) << i;
+}
+
+TEST_F(StreamTransformTest, ImpactMixesTheConversionWithTheSource) {
+  Image in = blank(2, 1);
+  in.values = {0.2f, 0.4f, 0.6f, 1.0f, 0.9f, 0.1f, 0.5f, 0.25f};
+  const Image full = run(space("aces_cct_ap1"), 0, in, 1.0f);
+  const Image half = run(space("aces_cct_ap1"), 0, in, 0.5f);
+  const Image none = run(space("aces_cct_ap1"), 0, in, 0.0f);
+  EXPECT_EQ(none.values, in.values);
+  for (std::size_t i = 0; i < in.values.size(); ++i) {
+    const float expected = i % 4 == 3 ? in.values[i] : in.values[i] + 0.5f * (full.values[i] - in.values[i]);
+    EXPECT_NEAR(half.values[i], expected, 1e-6f) << i;
+  }
+}
+
+TEST_F(StreamTransformTest, ASpaceWhoseTableCannotBeLoadedPassesTheSourceThrough) {
+  StreamSpace broken = space("aces_cct_ap1");
+  broken.id = "broken_table";
+  broken.transform_lut.forward.channels = 3;  // not an RGBA table: the cache makes none
+  Image in = blank(3, 3);
+  for (std::size_t i = 0; i < in.values.size(); ++i) in.values[i] = 0.05f * static_cast<float>(i % 13);
+  EXPECT_EQ(run(broken, 1, in).values, in.values);
+  // Direction 0 still has its table.
+  EXPECT_NE(run(broken, 0, in).values, in.values);
+}
+
+}  // namespace
+}  // namespace korvanta

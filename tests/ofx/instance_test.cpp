@@ -1,0 +1,198 @@
+// An instance of the shell as the product builds it: availability, the controls it updates, the
+// halation and input controls, and "Disable All Tools". The test builds read the fixture preset
+// index (fixtures/profiles): an unnamed preset, then "first" and "second", no default id.
+
+#include "support.h"
+
+#include <vector>
+
+namespace korvanta::ofx::test {
+namespace {
+
+class ProductInstance : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { loaded = new Loaded(KORVANTA_TEST_BUNDLE); }
+    static void TearDownTestSuite() {
+        delete loaded;
+        loaded = nullptr;
+    }
+    void SetUp() override { instance = loaded->plugin.create_instance(); }
+
+    /// The render state after a render: parameter values reach the state when a frame renders.
+    State render_state() {
+        host::FloatImage source(4, 4), output(4, 4);
+        host::RenderRequest request;
+        request.images["Source"] = source.view();
+        request.images["Output"] = output.view();
+        instance->render(request);
+        return loaded->hooks().render_state(*instance);
+    }
+    double number(const std::string& name) { return std::get<double>(instance->value(name)); }
+    bool secret(const std::string& name) {
+        return instance->param(name).properties().get_int("OfxParamPropSecret") != 0;
+    }
+
+    static inline Loaded* loaded = nullptr;
+    std::unique_ptr<host::Instance> instance;
+};
+
+TEST_F(ProductInstance, OnlyInputAndHalationAreAvailable) {
+    int tools[18];
+    const int count = loaded->hooks().controls(&instance->effect(), tools, 18);
+    EXPECT_EQ(std::vector<int>(tools, tools + count),
+              (std::vector<int>{static_cast<int>(Tool::Input), static_cast<int>(Tool::Halation)}));
+
+    const State s = loaded->hooks().render_state(*instance);  // as constructed
+    EXPECT_TRUE(s.input.available);
+    EXPECT_TRUE(s.input.enabled);
+    EXPECT_FALSE(s.input.camera.available);
+    EXPECT_TRUE(s.input.ca_reduction.available);
+    EXPECT_FALSE(s.input.developer.include);
+    EXPECT_TRUE(s.halation_options.available);
+    EXPECT_TRUE(s.halation_options.enabled);
+    const struct {
+        const char* tool;
+        bool available;
+    } absent[] = {
+        {"film", s.film.available},
+        {"film_compression", s.film_compression.available},
+        {"expand", s.expand.available},
+        {"print_options", s.print_options.available},
+        {"color_head", s.print_options.color_head.available},
+        {"print_media", s.print_options.print_media.available},
+        {"output", s.output.available},
+        {"false_colors", s.output.false_colors.available},
+        {"grain", s.grain_options.available},
+        {"bloom", s.bloom_options.available},
+        {"vignette", s.vignette_options.available},
+        {"film_breath", s.film_breath.available},
+        {"gate_weave", s.gate_weave.available},
+        {"film_damage", s.film_damage.available},
+        {"overscan", s.overscan.available},
+        {"blur", s.blur.available},
+        {"color_checker", s.color_checker.available},
+    };
+    for (const auto& a : absent) EXPECT_FALSE(a.available) << a.tool;
+
+    // The parameter state already holds the values at time 0.
+    const State param = loaded->hooks().param_state(*instance);
+    EXPECT_EQ(param.halation_options.power.value, s.halation_options.power.value);
+    EXPECT_TRUE(param.input.precision_half);
+}
+
+TEST_F(ProductInstance, InputControlOfTheProduct) {
+    instance->user_edit("cameraCAReductionAmount", 30.0);
+    instance->user_edit("cameraCAReductionDetails", 12.0);
+    instance->user_edit("inputEnabled", 1);
+    const State s = render_state();
+    EXPECT_EQ(s.input.space.id, "rec_709_g22");
+    EXPECT_EQ(s.input.second_space.id, "rec_709_g22");
+    EXPECT_TRUE(s.film.compression_enabled);
+    EXPECT_FLOAT_EQ(s.input.ca_reduction.amount.value, 30);
+    EXPECT_FLOAT_EQ(s.input.ca_reduction.details.value, 12);
+    EXPECT_TRUE(s.input.ca_reduction.enabled);
+}
+
+TEST_F(ProductInstance, PresetsOfferedAndTheFirstNamedIsTheDefault) {
+    const auto options = instance->param("halationProfileSelector").properties().get_strings("OfxParamPropChoiceEnum");
+    EXPECT_EQ(options, (std::vector<std::string>{"custom", "first", "second"}));
+    EXPECT_EQ(std::get<std::string>(instance->value("halationProfileSelector")), "first");
+    // Its values are the parameter defaults, and the parameters follow them.
+    EXPECT_DOUBLE_EQ(number("halationExposureThresholdLow"), 10);
+    EXPECT_DOUBLE_EQ(number("halationEdgeBlending"), 45);
+    EXPECT_DOUBLE_EQ(number("halationPower"), 55);
+}
+
+TEST_F(ProductInstance, APresetHidesEveryDetailButPower) {
+    for (const char* detail : {"halationExposureThresholdLow", "halationExposureThresholdHigh", "halationEdgeBlending",
+                               "halationDiffusion", "halationSaveLights", "halationHue", "halationDefringe",
+                               "halationOpacity"})
+        EXPECT_TRUE(secret(detail)) << detail;
+    for (const char* shown : {"halationPower", "halationMaskMode", "halationEnabled"}) EXPECT_FALSE(secret(shown)) << shown;
+
+    instance->user_edit("halationPower", 70.0);
+    instance->user_edit("halationOpacity", 3.0);  // hidden under the preset: no effect
+    const State s = render_state();
+    EXPECT_FLOAT_EQ(s.halation_options.power.value, 70);
+    EXPECT_FLOAT_EQ(s.halation_options.opacity.value, 65);
+    EXPECT_FLOAT_EQ(s.halation_options.blue_compensation.value, 25);
+    EXPECT_FLOAT_EQ(s.halation_options.basic_size, 720);
+    EXPECT_TRUE(s.halation_options.available);
+}
+
+TEST_F(ProductInstance, CustomAfterAPresetKeepsItsValues) {
+    instance->user_edit("halationProfileSelector", std::string("second"));
+    EXPECT_DOUBLE_EQ(number("halationOpacity"), 8);
+    EXPECT_DOUBLE_EQ(number("halationPower"), 4);
+    instance->user_edit("halationProfileSelector", std::string("custom"));
+    EXPECT_FALSE(secret("halationOpacity"));
+    EXPECT_DOUBLE_EQ(number("halationOpacity"), 8);
+    instance->user_edit("halationOpacity", 33.0);
+    const State s = render_state();
+    EXPECT_FLOAT_EQ(s.halation_options.opacity.value, 33);
+    EXPECT_FLOAT_EQ(s.halation_options.smoothness.value, 9);
+    EXPECT_FLOAT_EQ(s.halation_options.blue_compensation.value, 6);
+}
+
+TEST_F(ProductInstance, LowNeverStaysAboveHigh) {
+    instance->user_edit("halationProfileSelector", std::string("custom"));
+    instance->user_edit("halationExposureThresholdHigh", 80.0);
+    instance->user_edit("halationExposureThresholdLow", 90.0);
+    EXPECT_DOUBLE_EQ(number("halationExposureThresholdHigh"), 90);
+    instance->user_edit("halationExposureThresholdLow", 20.0);
+    instance->user_edit("halationExposureThresholdHigh", 10.0);
+    EXPECT_DOUBLE_EQ(number("halationExposureThresholdLow"), 10);
+}
+
+TEST_F(ProductInstance, MaskModeFollowsTheSwitch) {
+    instance->user_edit("halationEnabled", 0);
+    EXPECT_EQ(instance->param("halationMaskMode").properties().get_int("OfxParamPropEnabled"), 0);
+    instance->user_edit("halationEnabled", 1);
+    EXPECT_EQ(instance->param("halationMaskMode").properties().get_int("OfxParamPropEnabled"), 1);
+}
+
+TEST_F(ProductInstance, DisableAllToolsActsOnUserEditsOnly) {
+    instance->user_edit("inputEnabled", 1);
+    for (const char* reason : {"OfxChangePluginEdited", "OfxChangeTime"}) {
+        instance->notify_changed("allDisableButton", reason, 0.0);
+        EXPECT_EQ(std::get<int>(instance->value("halationEnabled")), 1) << reason;
+        EXPECT_TRUE(render_state().halation_options.enabled) << reason;
+    }
+    instance->press("allDisableButton");
+    EXPECT_EQ(std::get<int>(instance->value("halationEnabled")), 0);
+    EXPECT_EQ(std::get<int>(instance->value("inputEnabled")), 0);
+    const State s = render_state();
+    EXPECT_FALSE(s.halation_options.enabled);
+    EXPECT_FALSE(s.input.ca_reduction.enabled);
+    EXPECT_TRUE(s.enabled);
+}
+
+TEST_F(ProductInstance, PrecisionChoiceReachesTheState) {
+    EXPECT_TRUE(render_state().input.precision_half);
+    instance->user_edit("precisionComputation", std::string("normal"));
+    EXPECT_FALSE(render_state().input.precision_half);
+}
+
+// Halation alone, without blue compensation: the parameter is hidden at 0 and never read, and
+// without the input control the precision defaults to "normal".
+TEST(VariantInstance, BlueCompensationHiddenAndUnwritten) {
+    Loaded variant(KORVANTA_VARIANT_BUNDLE);
+    const host::Effect& effect = variant.plugin.context("OfxImageEffectContextFilter");
+    const auto& defringe = effect.params().find("halationDefringe")->properties();
+    EXPECT_EQ(defringe.get_int("OfxParamPropSecret"), 1);
+    EXPECT_DOUBLE_EQ(defringe.get_double("OfxParamPropDefault"), 0);
+    EXPECT_EQ(effect.params().find("precisionComputation")->properties().get_string("OfxParamPropDefault"), "normal");
+    EXPECT_EQ(effect.params().find("inputGroup"), nullptr);
+
+    auto instance = variant.plugin.create_instance();
+    instance->user_edit("halationProfileSelector", std::string("custom"));
+    const float before = variant.hooks().render_state(*instance).halation_options.blue_compensation.value;
+    instance->user_edit("halationDefringe", 70.0);
+    const State s = variant.hooks().render_state(*instance);
+    EXPECT_FLOAT_EQ(s.halation_options.blue_compensation.value, before);
+    EXPECT_FALSE(s.input.available);
+    EXPECT_FALSE(s.input.precision_half);
+}
+
+}  // namespace
+}  // namespace korvanta::ofx::test

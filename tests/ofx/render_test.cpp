@@ -1,0 +1,254 @@
+// Renders of the shell: the two queue roads, the failures a host sees, image layouts, concurrent
+// instances and the host modes the plug-in meets.
+
+#include "support.h"
+
+#include <korvanta/cuda_host/api.h>
+#include <korvanta/cuda_host/configure.h>
+
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace korvanta::ofx::test {
+namespace {
+
+// Exact in half floats, so that both precisions keep them.
+host::FloatImage source_image(int width, int height, int padding = 0) {
+    host::FloatImage image(width, height, padding);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            float* p = image.pixel(x, y);
+            p[0] = static_cast<float>(x % 64) / 64.0f;
+            p[1] = static_cast<float>(y % 32) / 32.0f;
+            p[2] = 0.25f;
+            p[3] = 1.0f;
+        }
+    return image;
+}
+
+std::vector<float> pixels(const host::FloatImage& image) {
+    std::vector<float> out;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) out.insert(out.end(), image.pixel(x, y), image.pixel(x, y) + 4);
+    return out;
+}
+
+host::FloatImage filled(int width, int height, float value, int padding = 0) {
+    host::FloatImage image(width, height, padding);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) std::fill(image.pixel(x, y), image.pixel(x, y) + 4, value);
+    return image;
+}
+
+void render(host::Instance& instance, host::FloatImage& source, host::FloatImage& output, bool cuda = false) {
+    host::RenderRequest request;
+    request.images["Source"] = source.view();
+    request.images["Output"] = output.view();
+    request.cuda = cuda;
+    instance.render(request);
+}
+
+std::vector<std::string> texts(const std::vector<host::Message>& messages, const std::string& type) {
+    std::vector<std::string> out;
+    for (const auto& m : messages)
+        if (m.type == type) out.push_back(m.text);
+    return out;
+}
+
+// Every render's queue, as the processor's observer sees it.
+struct QueueLog {
+    static inline std::vector<std::pair<const void*, bool>> uses;
+    static void observe(const void* queue, bool borrowed) { uses.emplace_back(queue, borrowed); }
+};
+
+int device_of(const void* stream) {
+    CUcontext context = nullptr;
+    CUdevice device = -1;
+    if (cuStreamGetCtx(static_cast<CUstream>(const_cast<void*>(stream)), &context) != CUDA_SUCCESS) return -1;
+    cuCtxPushCurrent(context);
+    cuCtxGetDevice(&device);
+    cuCtxPopCurrent(&context);
+    return device;
+}
+
+TEST(Render, BorrowedQueuesTakeTheDevicesInTurnAndGoBack) {
+    cuda_host::Config config = cuda_host::default_config();
+    config.devices = {cuda_host::default_device(), cuda_host::default_device()};
+    cuda_host::configure(config);
+    Loaded loaded(KORVANTA_TEST_BUNDLE);
+    loaded.hooks().set_queue_observer(&QueueLog::observe);
+    auto instance = loaded.plugin.create_instance();
+    auto source = source_image(16, 8);
+    for (int i = 0; i < 4; ++i) {
+        auto output = filled(16, 8, -1.0f);
+        render(*instance, source, output);
+    }
+    loaded.hooks().set_queue_observer(nullptr);
+    ASSERT_EQ(QueueLog::uses.size(), 4u);
+    std::vector<int> devices;
+    for (const auto& [queue, borrowed] : QueueLog::uses) {
+        EXPECT_TRUE(borrowed);
+        devices.push_back(device_of(queue));
+    }
+    EXPECT_EQ(devices, (std::vector<int>{0, 1, 0, 1}));
+    // A queue that went back is the first one lent again.
+    EXPECT_EQ(QueueLog::uses[0].first, QueueLog::uses[2].first);
+    EXPECT_EQ(QueueLog::uses[1].first, QueueLog::uses[3].first);
+}
+
+TEST(Render, ACudaHostsStreamIsUsedAndNeverBorrowed) {
+    host::HostOptions options;
+    options.cuda = true;
+    Loaded loaded(KORVANTA_TEST_BUNDLE, options);
+    loaded.hooks().set_queue_observer(&QueueLog::observe);
+    auto instance = loaded.plugin.create_instance();
+    auto source = source_image(16, 8);
+    auto on_host = filled(16, 8, -1.0f);
+    auto on_device = filled(16, 8, -1.0f);
+    render(*instance, source, on_host);
+    render(*instance, source, on_device, true);
+    loaded.hooks().set_queue_observer(nullptr);
+    ASSERT_EQ(QueueLog::uses.size(), 2u);
+    EXPECT_TRUE(QueueLog::uses[0].second);
+    EXPECT_EQ(QueueLog::uses[1].first, instance->cuda_stream());
+    EXPECT_FALSE(QueueLog::uses[1].second);
+    EXPECT_EQ(pixels(on_device), pixels(on_host));
+}
+
+class ProductRender : public ::testing::Test {
+protected:
+    void SetUp() override {
+        loaded = std::make_unique<Loaded>(KORVANTA_TEST_BUNDLE);
+        instance = loaded->plugin.create_instance();
+    }
+    std::unique_ptr<Loaded> loaded;
+    std::unique_ptr<host::Instance> instance;
+};
+
+TEST_F(ProductRender, InterfacePreviewWindowsCopyTheSource) {
+    for (const auto& [w, h] : {std::pair{200, 180}, std::pair{550, 500}}) {
+        auto source = source_image(w, h);
+        auto output = filled(w, h, -1.0f);
+        render(*instance, source, output);
+        EXPECT_EQ(pixels(output), pixels(source)) << w << "x" << h;
+    }
+    EXPECT_TRUE(instance->messages().empty());
+}
+
+TEST_F(ProductRender, AnOutputThatIsNotFloatRgbaFailsWithItsMessage) {
+    host::InstanceOptions options;
+    options.allow_unsupported_layouts = true;
+    instance.reset();
+    instance = loaded->plugin.create_instance({}, options);
+    auto source = source_image(8, 4);
+    std::vector<unsigned char> bytes(8 * 4 * 4, 7);
+    host::RenderRequest request;
+    request.images["Source"] = source.view();
+    request.images["Output"] = host::ImageView{bytes.data(), {0, 0, 8, 4}, 32, "OfxBitDepthByte", "OfxImageComponentRGBA"};
+    EXPECT_THROW(instance->render(request), host::HostError);
+    EXPECT_EQ(texts(instance->messages(), "OfxMessageError"), (std::vector<std::string>{"kOfxStatErrUnsupported"}));
+    EXPECT_EQ(bytes, std::vector<unsigned char>(bytes.size(), 7));
+}
+
+TEST_F(ProductRender, ImagesOfDifferentSizesFailInsteadOfOverrunning) {
+    auto source = source_image(8, 4);
+    auto output = filled(6, 4, -1.0f);
+    EXPECT_THROW(render(*instance, source, output), host::HostError);
+    EXPECT_EQ(texts(instance->messages(), "OfxMessageError"),
+              (std::vector<std::string>{"Source and output images differ in size"}));
+}
+
+TEST_F(ProductRender, PaddedAndTopFirstRowsRenderAsTightOnes) {
+    const int w = 9, h = 5;
+    auto source = source_image(w, h);
+    auto tight = filled(w, h, -1.0f);
+    render(*instance, source, tight);
+
+    auto padded_source = source_image(w, h, 48);
+    auto padded = filled(w, h, -1.0f, 48);
+    render(*instance, padded_source, padded);
+    EXPECT_EQ(pixels(padded), pixels(tight));
+
+    // Top row first in memory: the image's pointer names the bottom row, rows go down.
+    const std::size_t row_floats = static_cast<std::size_t>(w) * 4 + 4;
+    std::vector<float> top_first_source(row_floats * h, 9.0f), top_first_output(row_floats * h, -1.0f);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(&top_first_source[(h - 1 - y) * row_floats], source.pixel(0, y), w * 16);
+    const long row_bytes = -static_cast<long>(row_floats * sizeof(float));
+    host::RenderRequest request;
+    request.images["Source"] = host::ImageView{&top_first_source[(h - 1) * row_floats], {0, 0, w, h}, row_bytes};
+    request.images["Output"] = host::ImageView{&top_first_output[(h - 1) * row_floats], {0, 0, w, h}, row_bytes};
+    instance->render(request);
+    for (int y = 0; y < h; ++y) {
+        const float* row = &top_first_output[(h - 1 - y) * row_floats];
+        EXPECT_EQ(std::vector<float>(row, row + w * 4), std::vector<float>(tight.pixel(0, y), tight.pixel(0, y) + w * 4))
+            << "row " << y;
+        EXPECT_EQ(row[w * 4], -1.0f) << "padding of row " << y << " untouched";
+    }
+}
+
+// Out of texture memory: every frame fails with "bad allocation"; the warning shows at most once
+// in 6 whole seconds.
+TEST_F(ProductRender, TextureMemoryWarningsAreThrottled) {
+    static std::int64_t now = 0;
+    loaded->hooks().set_warning_clock([] { return now; });
+    auto source = source_image(8, 4);
+    auto output = filled(8, 4, -1.0f);
+    render(*instance, source, output);  // the device cache and module are made before the fault
+
+    cuda_host::Config config = cuda_host::current_config();
+    config.fail_allocation_after = 0;
+    cuda_host::configure(config);
+    std::vector<std::size_t> warnings;
+    for (const std::int64_t t : {1000, 1003, 1007}) {
+        now = t;
+        EXPECT_THROW(render(*instance, source, output), host::HostError) << t;
+        warnings.push_back(texts(instance->messages(), "OfxMessageWarning").size());
+    }
+    config.fail_allocation_after = -1;
+    cuda_host::configure(config);
+    loaded->hooks().set_warning_clock(nullptr);
+    EXPECT_EQ(warnings, (std::vector<std::size_t>{1, 1, 2}));
+    EXPECT_EQ(texts(instance->messages(), "OfxMessageError"),
+              (std::vector<std::string>{"bad allocation", "bad allocation", "bad allocation"}));
+}
+
+TEST_F(ProductRender, TwoInstancesRenderAtOnce) {
+    auto other = loaded->plugin.create_instance();
+    other->user_edit("halationEnabled", 0);
+    auto source = source_image(32, 16);
+    auto expected_a = filled(32, 16, -1.0f), expected_b = filled(32, 16, -1.0f);
+    render(*instance, source, expected_a);
+    render(*other, source, expected_b);
+
+    std::vector<host::FloatImage> outputs_a, outputs_b;
+    for (int i = 0; i < 6; ++i) outputs_a.push_back(filled(32, 16, -1.0f)), outputs_b.push_back(filled(32, 16, -1.0f));
+    std::thread a([&] {
+        for (auto& o : outputs_a) render(*instance, source, o);
+    });
+    std::thread b([&] {
+        for (auto& o : outputs_b) render(*other, source, o);
+    });
+    a.join();
+    b.join();
+    for (auto& o : outputs_a) EXPECT_EQ(pixels(o), pixels(expected_a));
+    for (auto& o : outputs_b) EXPECT_EQ(pixels(o), pixels(expected_b));
+}
+
+// A host without string choices: the choices fall back to integer choices with the same options.
+TEST(HostModes, WithoutStringChoices) {
+    host::Host host;
+    host.properties().define_ints("OfxParamHostPropSupportsStrChoice", {0});
+    host::Plugin& plugin = host.load(KORVANTA_PRODUCT_BUNDLE, plugin_id);
+    const host::Effect& effect = plugin.context("OfxImageEffectContextFilter");
+    EXPECT_EQ(effect.params().find("precisionComputation")->type(), "OfxParamTypeChoice");
+    auto instance = plugin.create_instance();
+    auto source = source_image(16, 8);
+    auto output = filled(16, 8, -1.0f);
+    render(*instance, source, output);
+    EXPECT_TRUE(texts(instance->messages(), "OfxMessageError").empty());
+}
+
+}  // namespace
+}  // namespace korvanta::ofx::test

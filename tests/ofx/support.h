@@ -1,0 +1,94 @@
+#pragma once
+// What the plug-in tests share: the bundles, a user folder of their own, the hooks of the test
+// builds, and small images.
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "korvanta/ofx/tools.h"
+#include "korvanta/ofxhost/host.h"
+#include "korvanta/states/state.h"
+
+namespace korvanta::ofx::test {
+
+namespace host = korvanta::ofxhost;
+
+inline const std::string plugin_id = "com.korvanta.halation.v7";
+
+/// The plug-in's user folders go to a folder of the test run, set before any plug-in loads.
+inline const bool user_folder_set = [] {
+    const auto folder = std::filesystem::temp_directory_path() / ("korvanta_ofx_tests_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    ::setenv("KORVANTA_USER_LOCAL", folder.c_str(), 1);
+    return true;
+}();
+
+inline std::filesystem::path binary_of(const std::filesystem::path& bundle) {
+    const std::string name = bundle.stem().string();  // NAME of NAME.ofx.bundle
+    return bundle / "Contents/Linux-x86-64" / (std::filesystem::path(name).stem().string() + ".ofx");
+}
+
+/// The hooks of a test build, resolved once it is loaded.
+struct Hooks {
+    int (*states)(void*, State*, State*) = nullptr;
+    int (*controls)(void*, int*, int) = nullptr;
+    void (*set_warning_clock)(std::int64_t (*)()) = nullptr;
+    void (*set_queue_observer)(void (*)(const void*, bool)) = nullptr;
+    int (*camera_input)(int) = nullptr;
+
+    explicit Hooks(const std::filesystem::path& bundle) {
+        void* library = ::dlopen(binary_of(bundle).c_str(), RTLD_NOW | RTLD_NOLOAD);
+        if (!library) throw std::runtime_error("test bundle not loaded: " + bundle.string());
+        states = reinterpret_cast<decltype(states)>(::dlsym(library, "korvanta_test_states"));
+        controls = reinterpret_cast<decltype(controls)>(::dlsym(library, "korvanta_test_controls"));
+        set_warning_clock = reinterpret_cast<decltype(set_warning_clock)>(::dlsym(library, "korvanta_test_set_warning_clock"));
+        set_queue_observer =
+            reinterpret_cast<decltype(set_queue_observer)>(::dlsym(library, "korvanta_test_set_queue_observer"));
+        camera_input = reinterpret_cast<decltype(camera_input)>(::dlsym(library, "korvanta_test_camera_input"));
+        ::dlclose(library);  // the host keeps it loaded
+    }
+
+    State render_state(host::Instance& instance) const {
+        State render, param;
+        EXPECT_EQ(states(&instance.effect(), &render, &param), 0);
+        return render;
+    }
+    State param_state(host::Instance& instance) const {
+        State render, param;
+        EXPECT_EQ(states(&instance.effect(), &render, &param), 0);
+        return param;
+    }
+};
+
+/// One host with one plug-in loaded from `bundle`.
+struct Loaded {
+    explicit Loaded(const std::filesystem::path& bundle, host::HostOptions options = {})
+        : host(std::move(options)), plugin(host.load(bundle, plugin_id)), hooks_bundle(bundle) {}
+    Hooks hooks() const { return Hooks(hooks_bundle); }
+
+    host::Host host;
+    host::Plugin& plugin;
+    std::filesystem::path hooks_bundle;
+};
+
+/// A float RGBA image whose pixel (x, y) holds a value of its own in each channel.
+inline host::FloatImage pattern_image(int width, int height, int row_padding_bytes = 0) {
+    host::FloatImage image(width, height, row_padding_bytes);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            float* p = image.pixel(x, y);
+            p[0] = 0.01f * x;
+            p[1] = 0.02f * y;
+            p[2] = 0.25f;
+            p[3] = 1.0f;
+        }
+    return image;
+}
+
+}  // namespace korvanta::ofx::test

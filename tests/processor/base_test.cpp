@@ -1,0 +1,71 @@
+#include <functional>
+
+#include <gmock/gmock.h>
+
+#include <korvanta/kernels/halation_kernel.h>
+#include <korvanta/processor/base.h>
+#include <korvanta/states/state.h>
+
+#include "../kernels/fixture.h"
+#include "states.h"
+
+namespace korvanta::processor {
+namespace {
+
+using test::absent;
+
+struct Case {
+  const char* what;
+  std::function<void(State&)> change;
+  std::vector<std::pair<Base::Slot, bool>> items;
+};
+
+std::vector<std::pair<Base::Slot, bool>> items(const Base& base) {
+  std::vector<std::pair<Base::Slot, bool>> out;
+  for (const Base::Item& i : base.get_items()) out.emplace_back(i.slot, i.enabled);
+  return out;
+}
+
+TEST(Base, ItemsAndEnabledFlagsFollowTheTools) {
+  const Case cases[] = {
+      {"nothing present", [](State&) {}, {}},
+      {"halation on", [](State& s) { s.halation_options.available = s.halation_options.enabled = true; },
+       {{Base::halation, true}}},
+      {"halation off",
+       [](State& s) {
+         s.halation_options.available = true;
+         s.halation_options.enabled = false;
+       },
+       {{Base::halation, false}}},
+  };
+  const void* queue = test::make_queue();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    State state = absent();
+    c.change(state);
+    Base base(queue, state);
+    base.update(state);
+    EXPECT_THAT(items(base), testing::ElementsAreArray(c.items));
+  }
+}
+
+TEST(Base, UpdateHandsTheStateAndTheParametersToHalation) {
+  const void* queue = test::make_queue();
+  State state = absent();
+  state.halation_options.available = true;
+  state.halation_options.enabled = true;
+  Base base(queue, state);
+  auto params = std::make_shared<Kernel::SharedParams>(Kernel::SharedParams{0, 0, 1, 2, 1, 1, 1, 1});
+  base.set_shared_params(params);
+  state.overscan.enabled = false;
+  base.update(state);
+  const auto& halation = base.get_kernel(Base::halation);
+  ASSERT_NE(halation, nullptr);
+  EXPECT_EQ(halation->get_shared_params(), params);
+  state.halation_options.enabled = false;
+  base.update(state);
+  EXPECT_THAT(items(base), testing::ElementsAre(std::pair{Base::halation, false}));
+}
+
+}  // namespace
+}  // namespace korvanta::processor
