@@ -5,6 +5,7 @@
 
 #include <korvanta/gpu/memory_holder.h>
 #include <korvanta/gpu/texture_holder.h>
+#include <korvanta/module/kernel_names.h>
 
 namespace korvanta {
 
@@ -112,7 +113,7 @@ ChannelsInput::ChannelsInput(const void* command_queue, const std::shared_ptr<Te
                              const ChannelsTransform& transform, const std::array<float2, 4>& scale,
                              const std::array<bool, 4>& enabled, bool wait_until_completed,
                              const std::string& library_path)
-    : Kernel(command_queue, "image_to_one_channel", source, nullptr, wait_until_completed, library_path),
+    : Kernel(command_queue, module::names::image_to_one_channel, source, nullptr, wait_until_completed, library_path),
       impl_(std::make_unique<impl::ChannelsInput>()) {
   impl_->desc.width = source ? source->get_width() : 0;
   impl_->desc.height = source ? source->get_height() : 0;
@@ -167,7 +168,7 @@ void ChannelsInput::process() {
 ChannelsOutput::ChannelsOutput(const void* command_queue, const std::shared_ptr<TextureHolder>& destination,
                                const std::shared_ptr<ChannelsHolder>& channels, const ChannelsTransform& transform,
                                bool wait_until_completed, const std::string& library_path)
-    : Kernel(command_queue, "one_channel_to_image", nullptr, destination, wait_until_completed, library_path),
+    : Kernel(command_queue, module::names::one_channel_to_image, nullptr, destination, wait_until_completed, library_path),
       impl_(std::make_unique<impl::ChannelsOutput>(impl::ChannelsOutput{channels, transform})) {}
 
 ChannelsOutput::~ChannelsOutput() = default;

@@ -7,6 +7,7 @@
 
 #include <korvanta/gpu/memory_holder.h>
 #include <korvanta/gpu/texture_holder.h>
+#include <korvanta/module/kernel_names.h>
 
 namespace korvanta {
 
@@ -86,9 +87,9 @@ UnaryKernel::UnaryKernel(const void* command_queue, const std::shared_ptr<Textur
   impl_->transform = transform;
   impl_->library_path = library_path;
   impl_->horizontal =
-      std::make_shared<Function>(command_queue, "kernel_convolve_horizontal", wait_until_completed, library_path);
+      std::make_shared<Function>(command_queue, module::names::convolve_horizontal, wait_until_completed, library_path);
   impl_->vertical =
-      std::make_shared<Function>(command_queue, "kernel_convolve_vertical", wait_until_completed, library_path);
+      std::make_shared<Function>(command_queue, module::names::convolve_vertical, wait_until_completed, library_path);
   impl_->update_weights();
 }
 

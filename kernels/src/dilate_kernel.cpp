@@ -1,11 +1,13 @@
 #include <korvanta/kernels/dilate_kernel.h>
 
+#include <korvanta/module/kernel_names.h>
+
 namespace korvanta {
 
 DilateKernel::DilateKernel(const void* command_queue, const std::shared_ptr<TextureHolder>& source,
                            const std::shared_ptr<TextureHolder>& destination, std::size_t radius,
                            std::size_t iterations, bool wait_until_completed, const std::string& library_path)
-    : MorphKernel(command_queue, "kernel_dilate", source, destination, radius, iterations, wait_until_completed,
+    : MorphKernel(command_queue, module::names::dilate, source, destination, radius, iterations, wait_until_completed,
                   library_path) {}
 
 }  // namespace korvanta

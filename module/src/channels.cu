@@ -161,9 +161,8 @@ KORVANTA_KERNEL(image_to_one_channel, Texture2D source, float* plane, int width,
 
 KORVANTA_KERNEL(one_channel_to_image, Texture2D destination, Texture2D target, const float* plane, int width,
                 int height, int channel, float factor_a, float factor_b, int int_param, int direction, int mode) {
-  const int x = pixel_x();
-  const int y = pixel_y();
-  if (!inside(target, x, y) || width <= 0 || height <= 0) {
+  KORVANTA_PER_PIXEL(target);
+  if (width <= 0 || height <= 0) {
     return;
   }
   const float s = plane_sample(plane, width, height, x, y, static_cast<int>(target.width),

@@ -41,11 +41,7 @@ __device__ __forceinline__ float chroma(float4 c) { return fmaxf(c.x, fmaxf(c.y,
 
 template <bool Largest>
 __device__ __forceinline__ void extreme(const Texture2D& input, const Texture2D& output, int radius, int2 d) {
-  const int x = pixel_x();
-  const int y = pixel_y();
-  if (!inside(output, x, y)) {
-    return;
-  }
+  KORVANTA_PER_PIXEL(output);
   const int2 p = input_texel(input, output, x, y);
   float4 v = texel(input, p.x, p.y);
   for (int k = 1; k <= radius; ++k) {
@@ -67,11 +63,7 @@ KORVANTA_KERNEL(kernel_erode, Texture2D input, Texture2D output, int radius, int
 }
 
 KORVANTA_KERNEL(kernel_saturation_average, Texture2D input, Texture2D output, int radius, int2 direction) {
-  const int x = pixel_x();
-  const int y = pixel_y();
-  if (!inside(output, x, y)) {
-    return;
-  }
+  KORVANTA_PER_PIXEL(output);
   const int2 p = input_texel(input, output, x, y);
   const float4 c = texel(input, p.x, p.y);
   const float own = chroma(c);

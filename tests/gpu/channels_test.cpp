@@ -151,7 +151,7 @@ TEST_F(Channels, SplitKeepsItsHolderWhileTheSourceKeepsItsSize) {
 }
 
 // The built module: what a split followed by the merge does to each channel.
-class ChannelKernels : public test::QueueTest {
+class ChannelKernels : public test::ShuffledQueueTest {
  protected:
 
   // Splits `in` with the transform and merges it back with the inverted one into `out`.

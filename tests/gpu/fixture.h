@@ -108,4 +108,14 @@ class QueueTest : public testing::Test {
   const void* queue = nullptr;
 };
 
+/// A `QueueTest` whose launches run in shuffled block order.
+class ShuffledQueueTest : public QueueTest {
+ protected:
+  void SetUp() override {
+    QueueTest::SetUp();
+    shuffle_blocks(true);
+  }
+  void TearDown() override { shuffle_blocks(false); }
+};
+
 }  // namespace korvanta::test

@@ -1,6 +1,6 @@
 #pragma once
-// What tests read of the recording module: its path, the launches it has seen, and the objects and
-// values of their parameters.
+// What tests read of the recording module (its path, the launches it has seen, the objects and
+// values of their parameters), and the stand-in's shuffled block order.
 
 #include <dlfcn.h>
 
@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <korvanta/cuda_host/configure.h>
 #include <korvanta/gpu/texture_holder.h>
 
 #include "recording_module.h"
@@ -55,6 +56,13 @@ inline std::vector<RecordedLaunch> take_launches() {
   log()->clear();
   dlclose(handle);
   return launches;
+}
+
+/// Runs launches in the stand-in's shuffled block order while set, as a GPU gives blocks no order.
+inline void shuffle_blocks(bool on) {
+  cuda_host::Config config = cuda_host::current_config();
+  config.shuffle_blocks = on;
+  cuda_host::configure(config);
 }
 
 }  // namespace korvanta::test

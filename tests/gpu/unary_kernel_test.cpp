@@ -262,7 +262,7 @@ Image noise(std::size_t w, std::size_t h) {
   return image;
 }
 
-using GaussianBlurModule = test::QueueTest;
+using GaussianBlurModule = test::ShuffledQueueTest;
 
 TEST_F(GaussianBlurModule, MatchesTheReferenceAndCopiesUntouchedChannels) {
   const Image in = noise(40, 24);

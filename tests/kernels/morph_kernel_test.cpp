@@ -135,9 +135,14 @@ Image square(const Image& in, int r, const std::function<float(float, float)>& p
   return out;
 }
 
+// Launches run in shuffled block order, as a GPU gives blocks no order.
 class MorphModule : public testing::Test {
  protected:
-  void SetUp() override { queue = test::make_queue(); }
+  void SetUp() override {
+    queue = test::make_queue();
+    test::shuffle_blocks(true);
+  }
+  void TearDown() override { test::shuffle_blocks(false); }
   const void* queue = nullptr;
 };
 

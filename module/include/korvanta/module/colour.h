@@ -19,7 +19,4 @@ __device__ __forceinline__ float4 working_encode(float4 c) {
   return make_float4(working_encode(c.x), working_encode(c.y), working_encode(c.z), c.w);
 }
 
-/// Rec.709 luminance of linear light.
-__device__ __forceinline__ float luminance(float4 c) { return 0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z; }
-
 }  // namespace korvanta::module

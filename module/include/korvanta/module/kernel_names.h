@@ -32,6 +32,13 @@
   X(convert_3d_lut_to_1d, kernel_convert3DLut_to_1DLut)     \
   X(convert_3d_lut_to_2d, kernel_convert3DLut_to_2DLut)     \
   X(color_checker, kernel_color_checker)                    \
+  X(image_to_one_channel, image_to_one_channel)             \
+  X(one_channel_to_image, one_channel_to_image)             \
+  X(convolve_horizontal, kernel_convolve_horizontal)        \
+  X(convolve_vertical, kernel_convolve_vertical)            \
+  X(dilate, kernel_dilate)                                  \
+  X(erode, kernel_erode)                                    \
+  X(saturation_average, kernel_saturation_average)          \
   X(source_boost, kernel_korvanta_source_boost)             \
   X(white_balance, kernel_white_balance)                    \
   X(camera_profile, kernel_korvanta_camera_profile)
