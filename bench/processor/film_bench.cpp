@@ -15,6 +15,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <korvanta/bench/queue.h>
 #include <korvanta/bench/threads.h>
 #include <korvanta/cuda_host/configure.h>
 #include <korvanta/gpu/device_cache.h>
@@ -30,15 +31,6 @@ using korvanta::TextureHolder;
 constexpr std::size_t frame_width = 3840;
 constexpr std::size_t frame_height = 2160;
 constexpr std::size_t frame_bytes = frame_width * frame_height * 16;
-
-const void* queue_with_workers(unsigned workers) {
-  korvanta::cuda_host::Config config = korvanta::cuda_host::default_config();
-  config.workers = workers;
-  korvanta::cuda_host::configure(config);
-  static std::vector<std::unique_ptr<korvanta::gpu_device_cache>> caches;  // queues outlive every run
-  caches.push_back(std::make_unique<korvanta::gpu_device_cache>());
-  return caches.back()->get_default_command_queue();
-}
 
 // Footage-like colours with scattered highlights: lamps and a bright window.
 std::vector<float> frame_pixels() {
@@ -75,7 +67,7 @@ State halation_state() {
 void BM_Memcpy_Frame(benchmark::State& state) { korvanta::bench::memcpy_on_threads(state, frame_bytes); }
 
 void BM_FilmHalation_Frame(benchmark::State& state) {
-  const void* queue = queue_with_workers(static_cast<unsigned>(state.range(0)));
+  const void* queue = korvanta::bench::queue_with_workers(static_cast<unsigned>(state.range(0)));
   const std::vector<float> pixels = frame_pixels();
   korvanta::TextureDesc desc;
   desc.width = frame_width;
