@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include <korvanta/bench/queue.h>
 #include <korvanta/bench/threads.h>
 #include <korvanta/cuda_host/configure.h>
 #include <korvanta/gpu/clut.h>
@@ -26,15 +27,6 @@ constexpr std::size_t frame_width = 3840;
 constexpr std::size_t frame_height = 2160;
 constexpr std::size_t frame_bytes = frame_width * frame_height * 16;
 constexpr std::size_t lut_size = 65;
-
-const void* queue_with_workers(unsigned workers) {
-  korvanta::cuda_host::Config config = korvanta::cuda_host::default_config();
-  config.workers = workers;
-  korvanta::cuda_host::configure(config);
-  static std::vector<std::unique_ptr<korvanta::gpu_device_cache>> caches;  // queues outlive every run
-  caches.push_back(std::make_unique<korvanta::gpu_device_cache>());
-  return caches.back()->get_default_command_queue();
-}
 
 void BM_Memcpy_Frame(benchmark::State& state) { korvanta::bench::memcpy_on_threads(state, frame_bytes); }
 
@@ -67,7 +59,7 @@ std::shared_ptr<TextureHolder> frame(const void* queue, bool filled) {
 }
 
 void BM_Lut3D65_Frame(benchmark::State& state) {
-  const void* queue = queue_with_workers(static_cast<unsigned>(state.range(0)));
+  const void* queue = korvanta::bench::queue_with_workers(static_cast<unsigned>(state.range(0)));
   korvanta::CLutCubeInput lut(queue);
   if (lut.load_from_data(table_points(), lut_size)) {
     state.SkipWithError("the table could not be loaded");
@@ -91,7 +83,7 @@ void BM_Lut3D65_Frame(benchmark::State& state) {
 }
 
 void BM_StreamTransform65_Frame(benchmark::State& state) {
-  const void* queue = queue_with_workers(static_cast<unsigned>(state.range(0)));
+  const void* queue = korvanta::bench::queue_with_workers(static_cast<unsigned>(state.range(0)));
   static const std::vector<float> points = table_points();
   korvanta::StreamSpace space;
   space.id = "bench_space";

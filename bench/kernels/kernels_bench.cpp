@@ -15,6 +15,7 @@
 #include <korvanta/gpu/texture_holder.h>
 #include <korvanta/kernels/stream_transform.h>
 #include <korvanta/processor/stream_input.h>
+#include <korvanta/bench/queue.h>
 #include <korvanta/bench/threads.h>
 
 namespace {
@@ -24,16 +25,6 @@ using namespace korvanta;
 constexpr std::size_t frame_width = 3840;
 constexpr std::size_t frame_height = 2160;
 constexpr std::size_t frame_bytes = frame_width * frame_height * 16;
-
-// A queue of a stand-in with the given workers; caches stay alive, as the layer's queue records do.
-const void* queue_with_workers(unsigned workers) {
-  cuda_host::Config config = cuda_host::default_config();
-  config.workers = workers;
-  cuda_host::configure(config);
-  static std::vector<std::unique_ptr<gpu_device_cache>> caches;
-  caches.push_back(std::make_unique<gpu_device_cache>());
-  return caches.back()->get_default_command_queue();
-}
 
 std::shared_ptr<TextureHolder> frame(const void* queue) {
   TextureDesc desc;
@@ -68,7 +59,7 @@ const StreamSpace& aces_cct() {
 void BM_Memcpy_Frame(benchmark::State& state) { bench::memcpy_on_threads(state, frame_bytes); }
 
 void stream_transform(benchmark::State& state, int direction) {
-  const void* queue = queue_with_workers(static_cast<unsigned>(state.range(0)));
+  const void* queue = korvanta::bench::queue_with_workers(static_cast<unsigned>(state.range(0)));
   const auto source = frame(queue);
   const auto destination = frame(queue);
   StreamTransform transform(queue, nullptr, nullptr, aces_cct(), direction, 1.0f);

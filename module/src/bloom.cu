@@ -16,11 +16,11 @@ KORVANTA_KERNEL(kernel_glowUpperThreshold, Texture2D source, Texture2D destinati
     return;
   }
   const float4 c = fetch(source, destination, x, y);
-  const float width = fmaxf(clamp01(falloff) * (1.0f - threshold), 0.0f);
+  const float width = max(clamp01(falloff) * (1.0f - threshold), 0.0f);
   const float w = smooth_ramp(threshold, threshold + width, brightest(c));
   const float4 l = decode(c);
   write(destination, x, y,
-        w > 0.0f ? make_float4(fmaxf(l.x, 0.0f) * w, fmaxf(l.y, 0.0f) * w, fmaxf(l.z, 0.0f) * w, 1.0f)
+        w > 0.0f ? make_float4(max(l.x, 0.0f) * w, max(l.y, 0.0f) * w, max(l.z, 0.0f) * w, 1.0f)
                  : make_float4(0.0f, 0.0f, 0.0f, 1.0f));
 }
 
@@ -95,9 +95,9 @@ KORVANTA_KERNEL(kernel_glowBlender, Texture2D glow, Texture2D destination, Textu
   const float4 g = sample(glow, u, v);
   const float l = luminance(g);
   const float k = impact * gate_weight(gate, u, v);
-  const float r = fmaxf(k * (l + saturation * (g.x - l)), 0.0f);
-  const float gr = fmaxf(k * (l + saturation * (g.y - l)), 0.0f);
-  const float b = fmaxf(k * (l + saturation * (g.z - l)), 0.0f);
+  const float r = max(k * (l + saturation * (g.x - l)), 0.0f);
+  const float gr = max(k * (l + saturation * (g.y - l)), 0.0f);
+  const float b = max(k * (l + saturation * (g.z - l)), 0.0f);
   if (mask_view) {
     write(destination, x, y, make_float4(encode(r), encode(gr), encode(b), src.w));
     return;

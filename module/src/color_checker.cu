@@ -5,7 +5,7 @@
 // power (sign kept, so colours outside the gamut survive). Alpha is 1. The source is not read:
 // the chart replaces the image.
 
-#include <korvanta/module/kernel.h>
+#include <korvanta/module/light.h>
 
 using namespace korvanta::module;
 
@@ -17,8 +17,6 @@ __device__ __forceinline__ float lab_inverse(float t) {
   return t > delta ? t * t * t : 3.0f * delta * delta * (t - 4.0f / 29.0f);
 }
 
-__device__ __forceinline__ float encode(float v) { return v < 0.0f ? -powf(-v, 1.0f / 2.2f) : powf(v, 1.0f / 2.2f); }
-
 __device__ __forceinline__ float4 working_from_lab(float l, float a, float b) {
   const float fy = (l + 16.0f) / 116.0f;
   const float x = 0.96422f * lab_inverse(fy + a / 500.0f);
@@ -28,7 +26,7 @@ __device__ __forceinline__ float4 working_from_lab(float l, float a, float b) {
   const float r = 3.1338560f * x - 1.6168665f * y - 0.4906148f * z;
   const float g = -0.9787683f * x + 1.9161414f * y + 0.0334541f * z;
   const float bl = 0.0719453f * x - 0.2289914f * y + 1.4052427f * z;
-  return make_float4(encode(r), encode(g), encode(bl), 1.0f);
+  return encode(make_float4(r, g, bl, 1.0f));
 }
 
 }  // namespace color_checker

@@ -19,7 +19,7 @@ using namespace korvanta::module;
 namespace {
 
 __device__ __forceinline__ float highlight_matte(float v, float low, float high) {
-  const float width = fmaxf((1.0f - clamp01(low)) * (1.0f - high), 1.0e-3f);
+  const float width = max((1.0f - clamp01(low)) * (1.0f - high), 1.0e-3f);
   return smooth_ramp(high, high + width, v);
 }
 
@@ -32,7 +32,7 @@ __device__ __forceinline__ float spread_light(float v, float low, float high) {
 // How strongly the spread light is added, for `strength` = power - min(power) + 1 (1 to 3.5):
 // the second blur widens with power, which lowers the glow near its source; the power of 2.5
 // more than makes up for that, so the glow grows with power at every distance.
-__device__ __forceinline__ float glow_gain(float strength) { return 0.035f * powf(strength, 2.5f); }
+__device__ __forceinline__ float glow_gain(float strength) { return 0.035f * strength * strength * sqrtf(strength); }
 
 }  // namespace
 
@@ -57,7 +57,7 @@ KORVANTA_KERNEL(kernel_halation_mask, Texture2D source, Texture2D mask, float lo
     const int j1 = max(j0 + 1, static_cast<int>(ceilf((y + 1) * sy)));
     for (int j = j0; j < j1; ++j) {
       for (int i = i0; i < i1; ++i) {
-        m = fmaxf(m, highlight_matte(brightest(texel(source, i, j)), low, high));
+        m = max(m, highlight_matte(brightest(texel(source, i, j)), low, high));
       }
     }
   }
@@ -105,8 +105,8 @@ KORVANTA_KERNEL(kernel_halation_layer, Texture2D source, Texture2D destination, 
   }
   const float4 s = sample(spread, u, v);
   const float bound = spread_light(threshold, low, high);
-  const float red = fmaxf(s.x - bound, 0.0f);
-  const float green = fmaxf(fminf(s.y, s.x) - bound, 0.0f);
+  const float red = max(s.x - bound, 0.0f);
+  const float green = max(min(s.y, s.x) - bound, 0.0f);
   const float gain = k * glow_gain(strength > 0.0f ? 1.0f / strength : 1.0f);
   const float r = gain * red;
   const float g = 0.45f * gain * green;

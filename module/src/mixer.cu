@@ -26,7 +26,7 @@ KORVANTA_KERNEL(kernel_halation_bloom_mixer, Texture2D source, Texture2D destina
   if (halation_enabled && halation_mask_view) {
     const float4 a = decode(base);
     const float4 s = decode(src);
-    const float m = encode(fmaxf(brightest(make_float4(a.x - s.x, a.y - s.y, a.z - s.z, 0.0f)), 0.0f));
+    const float m = encode(max(brightest(make_float4(a.x - s.x, a.y - s.y, a.z - s.z, 0.0f)), 0.0f));
     write(destination, x, y, make_float4(m, m, m, src.w));
     return;
   }
@@ -35,5 +35,5 @@ KORVANTA_KERNEL(kernel_halation_bloom_mixer, Texture2D source, Texture2D destina
     return;
   }
   const float4 b = decode(fetch(bloom, destination, x, y));
-  write(destination, x, y, add_light(base, fmaxf(b.x, 0.0f), fmaxf(b.y, 0.0f), fmaxf(b.z, 0.0f)));
+  write(destination, x, y, add_light(base, max(b.x, 0.0f), max(b.y, 0.0f), max(b.z, 0.0f)));
 }

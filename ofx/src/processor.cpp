@@ -5,7 +5,11 @@
 #include "korvanta/gpu/device_cache.h"
 #include "korvanta/gpu/texture_holder.h"
 #include "korvanta/ofx/interaction.h"
+#include "korvanta/presets/color_checker.h"
+#include "korvanta/processor/cc_generator.h"
+#include "korvanta/processor/film.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
@@ -123,14 +127,10 @@ void Processor::preProcess() {
 void Processor::processImagesCUDA() {
     if (!queue_ || !state_.enabled || copy_only_) return;
     try {
-        if (!state_.blur.available &&
-            source_clip_ && source_clip_->getPropertySet().propGetInt(thumbnail_property, 0, false) != 0) {
-            // Thumbnails never show the effects that change from frame to frame or spread light.
-            state_.grain_options.enabled = false;
-            state_.halation_options.enabled = false;
-            state_.bloom_options.enabled = false;
-            state_.gate_weave.enabled = false;
-            state_.film_breath.enabled = false;
+        if (state_.color_checker.available && state_.color_checker.enabled) {
+            run_color_checker();
+        } else if (!state_.blur.available) {
+            run_film();
         }
     } catch (const texture::memory_exception&) {
         throw;
@@ -141,6 +141,33 @@ void Processor::processImagesCUDA() {
         failure_ = "Processing failed";
         interaction_.sendMessage(OFX::Message::eMessageError, failure_, failure_);
     }
+}
+
+void Processor::run_color_checker() {
+    static const std::vector<std::shared_ptr<ColorCheckerHolder>> charts = make_color_checker_holders();
+    if (charts.empty()) throw std::runtime_error("No colour-checker chart is available");
+    // A chart index from a project or a host is kept within the charts there are.
+    const auto index = static_cast<std::size_t>(
+        std::clamp<std::int64_t>(state_.color_checker.chart, 0, static_cast<std::int64_t>(charts.size()) - 1));
+    CCGenerator generator(queue_, nullptr, nullptr, charts[index]);
+    generator.process(uploader_->get_texture(), output_texture_);
+    processed_ = true;
+}
+
+void Processor::run_film() {
+    if (source_clip_ && source_clip_->getPropertySet().propGetInt(thumbnail_property, 0, false) != 0) {
+        // Thumbnails never show the effects that change from frame to frame or spread light.
+        state_.grain_options.enabled = false;
+        state_.halation_options.enabled = false;
+        state_.bloom_options.enabled = false;
+        state_.gate_weave.enabled = false;
+        state_.film_breath.enabled = false;
+    }
+    processor::Film film(queue_, state_, false);
+    film.set_source(uploader_->get_texture());
+    film.set_destination(output_texture_);
+    film.process();
+    processed_ = true;
 }
 
 void Processor::postProcess() {

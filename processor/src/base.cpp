@@ -4,6 +4,7 @@
 
 #include <korvanta/kernels/halation_kernel.h>
 #include <korvanta/kernels/overscan_mask.h>
+#include <korvanta/kernels/stream_transform.h>
 #include <korvanta/states/state.h>
 
 namespace korvanta::processor {
@@ -41,12 +42,26 @@ void refresh(Kernel& kernel, const State& state) {
 
 bool always(const State&) { return true; }
 
+bool input_present(const State& s) { return s.input.available || s.input.camera.available; }
+
+// The input space into the working space (direction 1) or back (direction 0), at full impact; the
+// transforms take nothing more from the state.
+template <int Direction>
+std::shared_ptr<Kernel> make_stream_transform(const Context& c) {
+  return std::make_shared<StreamTransform>(c.command_queue, nullptr, nullptr, c.state.input.space, Direction, 1.0f,
+                                           c.wait_until_completed, c.library_path);
+}
+
 // The kernels whose item the stage places, in chain order; a tool's row joins when its kernel
 // class exists.
 const std::vector<ChainRow>& chain_rows() {
   static const std::vector<ChainRow> rows = {
+      {Base::input_transform, input_present, nullptr, [](const State& s) { return s.input.space_active; }, true,
+       make_stream_transform<1>},
       {Base::halation, [](const State& s) { return s.halation_options.available && !s.bloom_options.available; },
        nullptr, always, false, make<HalationKernel>},
+      {Base::output_transform, input_present, nullptr, [](const State& s) { return s.output.space_active; }, true,
+       make_stream_transform<0>},
   };
   return rows;
 }
@@ -66,8 +81,12 @@ struct UpdateRow {
 
 const std::vector<UpdateRow>& update_rows() {
   static const std::vector<UpdateRow> rows = {
+      {Base::input_transform, nullptr, false, nullptr, false,
+       [](const State& s, bool any) { return s.input.space_active && any; }},
       {Base::halation, nullptr, true, refresh<HalationKernel>, false,
        [](const State& s, bool) { return s.halation_options.enabled; }},
+      {Base::output_transform, nullptr, false, nullptr, false,
+       [](const State& s, bool any) { return s.output.space_active && any; }},
   };
   return rows;
 }

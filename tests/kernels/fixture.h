@@ -22,9 +22,11 @@ struct Pixel {
 
 /// A queue of a fresh device cache over one stand-in device. Caches live to the end of the
 /// process: a stream address must not come back while the layer's per-queue records hold it.
-inline const void* make_queue(int major = 8) {
+/// With `shuffle_blocks` the stand-in runs blocks in a random order, as a GPU may.
+inline const void* make_queue(int major = 8, bool shuffle_blocks = false) {
   cuda_host::Config config = cuda_host::default_config();
   config.devices.front().major = major;
+  config.shuffle_blocks = shuffle_blocks;
   config.workers = 2;
   cuda_host::configure(config);
   static std::vector<std::unique_ptr<gpu_device_cache>> caches;

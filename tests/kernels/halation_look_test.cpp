@@ -158,6 +158,23 @@ TEST_F(HalationLook, LooksTheSameAtEveryRenderScale) {
   }
 }
 
+TEST(HalationInPlace, GivesTheSameResultInAnyBlockOrder) {
+  // Everything the kernel writes in place (the layer pass over its source, the blends over their
+  // working texture) reads only the pixel it writes, so no block order can change the result.
+  const void* queue = make_queue(8, true);
+  const Frame in = spot_frame(80, 45, 5, 1.3f);
+  const Frame expected = run(queue, halation(), in);
+  auto image = make_texture(queue, in.width, in.height, in.pixels);
+  HalationKernel kernel(queue, halation(), nullptr, nullptr);
+  kernel.process(image, image);
+  const auto out = read(image);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    ASSERT_EQ(out[i].r, expected.pixels[i].r) << i;
+    ASSERT_EQ(out[i].g, expected.pixels[i].g) << i;
+  }
+  make_queue();  // back to the launch order for the other tests
+}
+
 TEST_F(HalationLook, MaskViewIsAGreyMatteOfTheHighlights) {
   State s = halation();
   s.halation_options.mask_view.mode = true;

@@ -188,6 +188,28 @@ TEST_F(ProductRender, PaddedAndTopFirstRowsRenderAsTightOnes) {
     }
 }
 
+// A bright spot on a dark ground: the glow around it is warm, and the ground far from it stays.
+TEST_F(ProductRender, HalationGlowsAroundHighlightsOnly) {
+    const int w = 96, h = 64;
+    auto source = filled(w, h, 0.2f);
+    for (int y = 30; y < 34; ++y)
+        for (int x = 46; x < 50; ++x) std::fill(source.pixel(x, y), source.pixel(x, y) + 3, 4.0f);
+    auto output = filled(w, h, -1.0f);
+    render(*instance, source, output);
+    EXPECT_TRUE(instance->messages().empty());
+
+    const float* near = output.pixel(44, 32);  // two pixels left of the spot
+    EXPECT_GT(near[0], 0.2f + 0.05f) << "red glows next to the spot";
+    EXPECT_GT(near[0] - 0.2f, near[2] - 0.2f) << "the glow is warm";
+    for (const auto& [x, y] : {std::pair{2, 2}, std::pair{w - 3, 2}, std::pair{2, h - 3}, std::pair{w - 3, h - 3}})
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(output.pixel(x, y)[c], 0.2f, 2e-3f) << x << "," << y;
+
+    instance->user_edit("halationEnabled", 0);
+    auto plain = filled(w, h, -1.0f);
+    render(*instance, source, plain);
+    EXPECT_NEAR(plain.pixel(44, 32)[0], 0.2f, 2e-3f);
+}
+
 // Out of texture memory: every frame fails with "bad allocation"; the warning shows at most once
 // in 6 whole seconds.
 TEST_F(ProductRender, TextureMemoryWarningsAreThrottled) {

@@ -14,6 +14,15 @@ namespace {
 
 using test::absent;
 
+// Switches off every tool whose work the stream transforms wrap.
+void all_off(State& s) {
+  for (bool* flag : {&s.input.ca_reduction.enabled, &s.expand.enabled, &s.print_options.enabled,
+                     &s.print_options.color_head.enabled, &s.film.enabled, &s.grain_options.enabled,
+                     &s.bloom_options.enabled, &s.halation_options.enabled, &s.vignette_options.enabled,
+                     &s.film_breath.enabled})
+    *flag = false;
+}
+
 struct Case {
   const char* what;
   std::function<void(State&)> change;
@@ -37,6 +46,43 @@ TEST(Base, ItemsAndEnabledFlagsFollowTheTools) {
          s.halation_options.enabled = false;
        },
        {{Base::halation, false}}},
+      {"input around halation",
+       [](State& s) {
+         s.input.available = true;
+         s.halation_options.available = s.halation_options.enabled = true;
+       },
+       {{Base::input_transform, true}, {Base::halation, true}, {Base::output_transform, true}}},
+      {"the camera alone brings the transforms",
+       [](State& s) {
+         s.input.camera.available = true;
+         s.input.space.id = "a";
+         s.input.second_space.id = "b";
+       },
+       {{Base::input_transform, true}, {Base::output_transform, true}}},
+      {"output conversion off",
+       [](State& s) {
+         s.input.available = true;
+         s.output.space_active = false;
+         s.halation_options.available = s.halation_options.enabled = true;
+       },
+       {{Base::input_transform, true}, {Base::halation, true}, {Base::output_transform, false}}},
+      {"equal spaces and every tool off: nothing to convert",
+       [](State& s) {
+         s.input.available = true;
+         s.input.space_active = s.output.space_active = true;
+         s.input.second_space.id = s.input.space.id;
+         s.halation_options.available = true;
+         all_off(s);
+       },
+       {{Base::input_transform, false}, {Base::halation, false}, {Base::output_transform, false}}},
+      {"distinct spaces convert with every tool off",
+       [](State& s) {
+         s.input.available = true;
+         s.input.space.id = "rec_709_g22";
+         s.input.second_space.id = "rec_2020_g22";
+         all_off(s);
+       },
+       {{Base::input_transform, true}, {Base::output_transform, true}}},
   };
   const void* queue = test::make_queue();
   for (const Case& c : cases) {

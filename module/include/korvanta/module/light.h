@@ -19,9 +19,9 @@ __device__ __forceinline__ float4 encode(float4 c) { return make_float4(encode(c
 /// Rec.709 luminance of linear light.
 __device__ __forceinline__ float luminance(float4 c) { return 0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z; }
 
-__device__ __forceinline__ float brightest(float4 c) { return fmaxf(c.x, fmaxf(c.y, c.z)); }
+__device__ __forceinline__ float brightest(float4 c) { return max(c.x, max(c.y, c.z)); }
 
-__device__ __forceinline__ float clamp01(float v) { return fminf(fmaxf(v, 0.0f), 1.0f); }
+__device__ __forceinline__ float clamp01(float v) { return min(max(v, 0.0f), 1.0f); }
 
 /// 0 at or below `a`, 1 at or above `b`, a smooth cubic between; a step at `b` when b <= a.
 __device__ __forceinline__ float smooth_ramp(float a, float b, float v) {

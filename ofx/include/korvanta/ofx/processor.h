@@ -87,6 +87,8 @@ public:
 
 private:
     void return_queue();
+    void run_color_checker();
+    void run_film();
 
     Interaction& interaction_;
     State state_;

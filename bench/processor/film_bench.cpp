@@ -1,0 +1,132 @@
+// The film filter on a 3840 x 2160 float frame with halation on at its defaults, beside a memcpy of
+// the frame's bytes and beside a naive halation written with OpenCV (highlights above the
+// threshold, a gaussian blur of red and of green at the same radii in pixels of the full frame,
+// added back), each on the same number of workers. Goals: the film filter within 12x the memcpy
+// at 8 workers and at least 4x faster than the naive halation.
+//
+// Run: build/default/bench/processor/korvanta_processor_bench.ofx.bundle/Contents/Linux-x86-64/korvanta_processor_bench
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <korvanta/bench/queue.h>
+#include <korvanta/bench/threads.h>
+#include <korvanta/cuda_host/configure.h>
+#include <korvanta/gpu/device_cache.h>
+#include <korvanta/gpu/texture_holder.h>
+#include <korvanta/processor/film.h>
+#include <korvanta/states/state.h>
+
+namespace {
+
+using korvanta::State;
+using korvanta::TextureHolder;
+
+constexpr std::size_t frame_width = 3840;
+constexpr std::size_t frame_height = 2160;
+constexpr std::size_t frame_bytes = frame_width * frame_height * 16;
+
+// Footage-like colours with scattered highlights: lamps and a bright window.
+std::vector<float> frame_pixels() {
+  std::vector<float> pixels;
+  pixels.reserve(frame_width * frame_height * 4);
+  for (std::size_t y = 0; y < frame_height; ++y)
+    for (std::size_t x = 0; x < frame_width; ++x) {
+      const float u = x / float(frame_width - 1), v = y / float(frame_height - 1);
+      float r = 0.2f + 0.3f * u, g = 0.25f + 0.2f * v, b = 0.3f + 0.1f * std::sin(9.0f * u + 5.0f * v);
+      const bool lamp = (x % 240) < 6 && (y % 180) < 6;
+      const bool window = u > 0.6f && u < 0.75f && v > 0.1f && v < 0.3f;
+      if (lamp || window) r = g = b = 1.2f;
+      pixels.insert(pixels.end(), {r, g, b, 1.0f});
+    }
+  return pixels;
+}
+
+// The product's state: halation present and on at its defaults, no other tool present.
+State halation_state() {
+  State s;
+  for (bool* flag :
+       {&s.input.available, &s.input.camera.available, &s.input.ca_reduction.available, &s.film.available,
+        &s.film_compression.available, &s.expand.available, &s.print_options.available,
+        &s.print_options.color_head.available, &s.print_options.print_media.available, &s.grain_options.available,
+        &s.bloom_options.available, &s.vignette_options.available, &s.film_damage.available,
+        &s.film_breath.available, &s.overscan.available, &s.gate_weave.available, &s.output.available,
+        &s.output.false_colors.available, &s.output.clipping_colors.available})
+    *flag = false;
+  s.halation_options.available = true;
+  s.halation_options.enabled = true;
+  return s;
+}
+
+void BM_Memcpy_Frame(benchmark::State& state) { korvanta::bench::memcpy_on_threads(state, frame_bytes); }
+
+void BM_FilmHalation_Frame(benchmark::State& state) {
+  const void* queue = korvanta::bench::queue_with_workers(static_cast<unsigned>(state.range(0)));
+  const std::vector<float> pixels = frame_pixels();
+  korvanta::TextureDesc desc;
+  desc.width = frame_width;
+  desc.height = frame_height;
+  const auto source = TextureHolder::Make(queue, desc, pixels.data());
+  const auto destination = TextureHolder::Make(queue, desc);
+  const State settings = halation_state();
+  const auto run = [&] {
+    korvanta::processor::Film film(queue, settings);
+    film.set_source(source);
+    film.set_destination(destination);
+    film.process();
+  };
+  run();
+  for (auto _ : state) run();
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * frame_bytes));
+}
+
+void BM_NaiveOpenCVHalation_Frame(benchmark::State& state) {
+  cv::setNumThreads(static_cast<int>(state.range(0)));
+  const std::vector<float> pixels = frame_pixels();
+  const cv::Mat frame(frame_height, frame_width, CV_32FC4, const_cast<float*>(pixels.data()));
+  const State settings = halation_state();
+  const auto& h = settings.halation_options;
+  // The kernel's radii at the working height of 1080 rows, in pixels of the 2160-row frame, the
+  // spread blur and its widening combined into one gaussian.
+  const float scale = frame_height / h.basic_size;
+  const float r1 = (h.local_diffusion.map() * (h.smoothness.map() / 3 + 1) + h.global_diffusion.map() * 0.7734f) * scale;
+  const float p = h.power.map() + 1;
+  const double sigma_red = 0.5 * r1 * std::sqrt(1 + p * p);
+  const double sigma_green = sigma_red * h.hue.map();
+  const float threshold = h.exposure.threshold.map();
+  const float opacity = h.opacity.map();
+  cv::Mat out, highlights, red, green;
+  std::vector<cv::Mat> channels;
+  for (auto _ : state) {
+    cv::split(frame, channels);
+    cv::subtract(channels[0], threshold, red);
+    cv::threshold(red, red, 0, 0, cv::THRESH_TOZERO);
+    cv::subtract(channels[1], threshold, green);
+    cv::threshold(green, green, 0, 0, cv::THRESH_TOZERO);
+    cv::GaussianBlur(red, red, cv::Size(), sigma_red);
+    cv::GaussianBlur(green, green, cv::Size(), sigma_green);
+    cv::scaleAdd(red, opacity, channels[0], channels[0]);
+    cv::scaleAdd(green, opacity * 0.5f, channels[1], channels[1]);
+    cv::merge(channels, out);
+    benchmark::DoNotOptimize(out.data);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * frame_bytes));
+}
+
+void workers(benchmark::internal::Benchmark* b) {
+  b->Arg(1)->Arg(8)->ArgName("workers")->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(BM_Memcpy_Frame)->Apply(workers);
+BENCHMARK(BM_FilmHalation_Frame)->Apply(workers);
+BENCHMARK(BM_NaiveOpenCVHalation_Frame)->Apply(workers);
+
+}  // namespace
+
+BENCHMARK_MAIN();
