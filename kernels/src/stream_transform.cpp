@@ -4,12 +4,11 @@
 
 #include <korvanta/gpu/math_types.h>
 #include <korvanta/gpu/texture_holder.h>
+#include <korvanta/module/kernel_names.h>
 
 namespace korvanta {
 
 namespace {
-
-const std::string kernel_name = "kernel_stream_transform_ext";
 
 // The kernel reads these records byte for byte.
 static_assert(sizeof(StreamSpace::TransformFunc::Params<6>) == 28);
@@ -40,7 +39,7 @@ StreamTransform::StreamTransform(const void* command_queue, const std::shared_pt
                                  const std::shared_ptr<TextureHolder>& destination, const StreamSpace& space,
                                  int direction, float impact, bool wait_until_completed,
                                  const std::string& library_path)
-    : Kernel(command_queue, kernel_name, source, destination, wait_until_completed, library_path),
+    : Kernel(command_queue, module::names::stream_transform, source, destination, wait_until_completed, library_path),
       direction_(direction),
       impact_(impact) {
   space_ = space;

@@ -5,7 +5,7 @@
 // power (sign kept, so colours outside the gamut survive). Alpha is 1. The source is not read:
 // the chart replaces the image.
 
-#include <korvanta/module/colour.h>
+#include <korvanta/module/light.h>
 
 using namespace korvanta::module;
 
@@ -26,7 +26,7 @@ __device__ __forceinline__ float4 working_from_lab(float l, float a, float b) {
   const float r = 3.1338560f * x - 1.6168665f * y - 0.4906148f * z;
   const float g = -0.9787683f * x + 1.9161414f * y + 0.0334541f * z;
   const float bl = 0.0719453f * x - 0.2289914f * y + 1.4052427f * z;
-  return working_encode(make_float4(r, g, bl, 1.0f));
+  return encode(make_float4(r, g, bl, 1.0f));
 }
 
 }  // namespace color_checker

@@ -17,7 +17,7 @@
 // `matrix_a` after its inverse; an identity or all-zero matrix is skipped. `params_b` carries no
 // function; it is read only as part of the argument list.
 
-#include <korvanta/module/colour.h>
+#include <korvanta/module/light.h>
 #include <korvanta/module/lut.h>
 
 using namespace korvanta::module;
@@ -44,6 +44,8 @@ static_assert(sizeof(ParamsA) == 28 && sizeof(ParamsB) == 44 && sizeof(Matrix4) 
 
 constexpr unsigned char power_function = 1;
 
+__device__ __forceinline__ float signed_pow(float v, float p) { return v < 0.0f ? -powf(-v, p) : powf(v, p); }
+
 __device__ __forceinline__ bool skipped(const Matrix4& a) {
   bool identity = true, zero = true;
   for (int i = 0; i < 16; ++i) {
@@ -57,10 +59,10 @@ __device__ __forceinline__ float4 apply_matrix(const Matrix4& a, float4 c) {
   if (skipped(a)) {
     return c;
   }
-  const float4 l = working_decode(c);
+  const float4 l = decode(c);
   const float4 r = make_float4(a.m[0] * l.x + a.m[4] * l.y + a.m[8] * l.z, a.m[1] * l.x + a.m[5] * l.y + a.m[9] * l.z,
                                a.m[2] * l.x + a.m[6] * l.y + a.m[10] * l.z, c.w);
-  return working_encode(r);
+  return encode(r);
 }
 
 __device__ __forceinline__ bool power_usable(const ParamsA& f) { return f.p[0] != 0.0f && f.p[2] != 0.0f && f.p[4] != 0.0f; }
@@ -97,18 +99,14 @@ KORVANTA_KERNEL(kernel_stream_transform_ext, Texture2D source, Texture2D destina
                 ParamsB params_b, Matrix4 matrix_a, Matrix4 matrix_b, int direction, bool apply_lut,
                 bool apply_function, float impact) {
   (void)params_b;
-  const int x = pixel_x();
-  const int y = pixel_y();
-  if (!inside(destination, x, y)) {
-    return;
-  }
+  KORVANTA_PER_PIXEL(destination);
   const bool same_size = source.width == destination.width && source.height == destination.height;
   const float4 in = same_size ? read(source, x, y) : sample(source, centre(x, destination.width), centre(y, destination.height));
   const bool table = apply_lut && lut.width > 1;
   float4 out = in;
   if (direction == 1) {
     if (table) {
-      out = working_encode(rgb_of(lookup3d(lut, make_float3(out.x, out.y, out.z)), in.w));
+      out = encode(rgb_of(lookup3d(lut, make_float3(out.x, out.y, out.z)), in.w));
     }
     if (apply_function) {
       out = apply_matrix(matrix_a, function_to_working(params_a, out));

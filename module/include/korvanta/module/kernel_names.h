@@ -38,7 +38,12 @@
   X(convolve_vertical, kernel_convolve_vertical)            \
   X(dilate, kernel_dilate)                                  \
   X(erode, kernel_erode)                                    \
-  X(saturation_average, kernel_saturation_average)
+  X(saturation_average, kernel_saturation_average)          \
+  X(stream_transform, kernel_stream_transform_ext)          \
+  X(film_compression, kernel_korvanta_film_compression)     \
+  X(source_boost, kernel_korvanta_source_boost)             \
+  X(white_balance, kernel_white_balance)                    \
+  X(camera_profile, kernel_korvanta_camera_profile)
 
 namespace korvanta::module::names {
 
