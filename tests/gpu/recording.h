@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +57,25 @@ inline std::vector<RecordedLaunch> take_launches() {
   log()->clear();
   dlclose(handle);
   return launches;
+}
+
+/// Each launch as "name(a,b)" over its first `bound` parameters, the name without its first word:
+/// textures or buffers named by `names`, others by the letters of `others` in order of appearance.
+inline std::vector<std::string> trace(const std::vector<RecordedLaunch>& launches,
+                                      std::map<std::uint64_t, std::string> names, const std::string& others,
+                                      std::size_t bound = 2) {
+  std::size_t next = 0;
+  std::vector<std::string> out;
+  for (const RecordedLaunch& l : launches) {
+    std::string line = l.name.substr(l.name.find('_') + 1) + "(";
+    for (std::size_t i = 0; i < bound && i < l.params.size(); ++i) {
+      const std::uint64_t object = recorded_object(l.params[i]);
+      if (!names.contains(object)) names[object] = next < others.size() ? std::string(1, others[next++]) : "?";
+      line += (i ? "," : "") + names[object];
+    }
+    out.push_back(line + ")");
+  }
+  return out;
 }
 
 /// Runs launches in the stand-in's shuffled block order while set, as a GPU gives blocks no order.

@@ -17,7 +17,6 @@ namespace {
 
 using test::Pixel;
 using test::recorded;
-using test::recorded_object;
 using test::recording_module;
 using test::texture_object;
 using testing::ElementsAre;
@@ -33,21 +32,16 @@ class MorphLaunches : public testing::Test {
 
   // "kernel(input,output;radius;dx,dy)" with S and D for the two textures, X for the scratch.
   std::vector<std::string> trace(const Texture& s, const Texture& d, std::vector<unsigned>* grids = nullptr) {
-    std::map<std::uint64_t, std::string> names{{texture_object(s), "S"}, {texture_object(d), "D"}};
-    std::vector<std::string> out;
-    for (const RecordedLaunch& l : test::take_launches()) {
-      std::string line = l.name.substr(l.name.find('_') + 1) + "(";
-      for (std::size_t i = 0; i < 2; ++i) {
-        const auto object = recorded_object(l.params[i]);
-        if (!names.contains(object)) names[object] = "X";
-        line += (i ? "," : "") + names[object];
-      }
+    const auto launches = test::take_launches();
+    std::vector<std::string> out = test::trace(launches, {{texture_object(s), "S"}, {texture_object(d), "D"}}, "X");
+    for (std::size_t n = 0; n < launches.size(); ++n) {
+      const RecordedLaunch& l = launches[n];
       if (l.params.size() == 4) {
-        int d[2];
-        std::memcpy(d, l.params[3].data(), 8);
-        line += ";" + std::to_string(recorded<int>(l.params[2])) + ";" + std::to_string(d[0]) + "," + std::to_string(d[1]);
+        int v[2];
+        std::memcpy(v, l.params[3].data(), 8);
+        out[n].insert(out[n].size() - 1, ";" + std::to_string(recorded<int>(l.params[2])) + ";" +
+                                             std::to_string(v[0]) + "," + std::to_string(v[1]));
       }
-      out.push_back(line + ")");
       if (grids) grids->push_back(l.grid[0]);
     }
     return out;

@@ -40,7 +40,9 @@
   X(erode, kernel_erode)                                    \
   X(saturation_average, kernel_saturation_average)          \
   X(stream_transform, kernel_stream_transform_ext)          \
-  X(film_compression, kernel_korvanta_film_compression)
+  X(film_compression, kernel_korvanta_film_compression)     \
+  X(convolve2_line, kernel_convolve2_line)                  \
+  X(derivative_edges, kernel_derivative_edges)
 
 namespace korvanta::module::names {
 

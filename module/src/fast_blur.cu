@@ -1,0 +1,62 @@
+// One pass of the fast blur: out(p) = sum over pairs j of weights[j] (in(p + o_j d) + in(p - o_j d)),
+// d the pass direction (1, 0) or (0, 1) and o_j = offsets[j] in input texels. A pair holds two
+// neighbouring taps, so each side of it is one sample interpolated between two texels; the
+// interpolation is done here rather than by the texture unit, so that half-float textures (which
+// are point-filtered) blur the same as float ones and the fractions keep their full precision.
+// Texels beyond the edge are mirrored. The output pixel's centre maps onto the input at normalized
+// coordinates, so the input may have another size than the output. Values are filtered as stored:
+// kernels that spread light hand the blur linear light.
+
+#include <korvanta/module/kernel.h>
+
+using namespace korvanta::module;
+
+namespace {
+
+__device__ __forceinline__ float4 add4(float4 a, float4 b) {
+  return make_float4(a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w);
+}
+
+// The input at texel coordinates (fx, fy), bilinear, reading only the texels a fraction needs.
+__device__ __forceinline__ float4 at(const Texture2D& t, float fx, float fy) {
+  const float i = floorf(fx);
+  const float j = floorf(fy);
+  const float a = fx - i;
+  const float b = fy - j;
+  const int x = static_cast<int>(i);
+  const int y = static_cast<int>(j);
+  float4 top = texel(t, x, y);
+  if (a != 0.0f) {
+    top = lerp4(top, texel(t, x + 1, y), a);
+  }
+  if (b == 0.0f) {
+    return top;
+  }
+  float4 bottom = texel(t, x, y + 1);
+  if (a != 0.0f) {
+    bottom = lerp4(bottom, texel(t, x + 1, y + 1), a);
+  }
+  return lerp4(top, bottom, b);
+}
+
+__device__ __forceinline__ float position(int i, unsigned long long from, unsigned long long to) {
+  return from == to ? static_cast<float>(i) : (i + 0.5f) * static_cast<float>(from) / static_cast<float>(to) - 0.5f;
+}
+
+}  // namespace
+
+KORVANTA_KERNEL(kernel_convolve2_line, Texture2D input, Texture2D output, const float* weights, const float* offsets,
+                int count, float2 direction) {
+  KORVANTA_PER_PIXEL(output);
+  const float px = position(x, input.width, output.width);
+  const float py = position(y, input.height, output.height);
+  float4 sum = make_float4(0.0f, 0.0f, 0.0f, 0.0f);
+  for (int j = 0; j < count; ++j) {
+    const float ox = offsets[j] * direction.x;
+    const float oy = offsets[j] * direction.y;
+    const float4 pair = add4(at(input, px + ox, py + oy), at(input, px - ox, py - oy));
+    const float w = weights[j];
+    sum = make_float4(sum.x + w * pair.x, sum.y + w * pair.y, sum.z + w * pair.z, sum.w + w * pair.w);
+  }
+  write(output, x, y, sum);
+}
