@@ -42,7 +42,9 @@
   X(stream_transform, kernel_stream_transform_ext)          \
   X(film_compression, kernel_korvanta_film_compression)     \
   X(convolve2_line, kernel_convolve2_line)                  \
-  X(derivative_edges, kernel_derivative_edges)
+  X(derivative_edges, kernel_derivative_edges)              \
+  X(ca_reduction_overlay, kernel_ca_reduction_overlay)      \
+  X(ca_reduction, kernel_ca_reduction)
 
 namespace korvanta::module::names {
 
