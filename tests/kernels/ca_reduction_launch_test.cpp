@@ -65,12 +65,11 @@ TEST(CAReductionLaunches, RunsTheChainInOrderOnTheWorkingTextures) {
   const auto first = trace({launches.front()}, known, "A");
   EXPECT_THAT(first, testing::ElementsAre("bilinear(S,A)"));
   const std::size_t overlay = expected.size() - 6;
-  const auto tail = trace({launches.begin() + static_cast<long>(overlay), launches.end()},
-                          {{texture_object(source), "S"}, {texture_object(destination), "D"},
-                           {recorded_object(launches.front().params[1]), "A"}},
-                          "CBX", 4);
-  EXPECT_EQ(tail.front(), "ca_reduction_overlay(A,C,C,B)");
-  EXPECT_EQ(tail.back(), "ca_reduction(S,D,C,A)");
+  const std::map<std::uint64_t, std::string> textures{{texture_object(source), "S"},
+                                                      {texture_object(destination), "D"},
+                                                      {recorded_object(launches.front().params[1]), "A"}};
+  const auto ends = trace({launches[overlay], launches.back()}, textures, "CB", 4);
+  EXPECT_THAT(ends, testing::ElementsAre("ca_reduction_overlay(A,C,C,B)", "ca_reduction(S,D,C,A)"));
   EXPECT_EQ(recorded<float>(launches[overlay].params[4]), 0.5f);   // amount
   EXPECT_EQ(recorded<float>(launches[overlay].params[5]), 0.75f);  // details / 4
 }
