@@ -61,3 +61,25 @@ function(korvanta_test_in_bundle target)
     COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:korvanta_module_fatbin>
             ${bundle}/Contents/Resources/default.fatbin)
 endfunction()
+
+# The C++ standard of kernel sources, for nvcc and the host compiler alike, so that code valid for
+# one is valid for the other.
+set(KORVANTA_MODULE_CXX_STANDARD 20)
+
+# korvanta_kernel_module(TARGET SOURCES...)
+# A kernel module for the CPU stand-in: CUDA sources compiled as C++ into a shared object that
+# cuModuleLoad opens, named TARGET.fatbin. A GPU neither sets errno nor traps on floating-point
+# exceptions; without them the compiler keeps rounding and square roots inline instead of calling
+# the C library.
+function(korvanta_kernel_module target)
+  add_library(${target} MODULE ${ARGN})
+  set_source_files_properties(${ARGN} PROPERTIES LANGUAGE CXX COMPILE_OPTIONS "-xc++")
+  target_include_directories(${target} PRIVATE
+    ${PROJECT_SOURCE_DIR}/module/include ${PROJECT_SOURCE_DIR}/gpu/include ${PROJECT_SOURCE_DIR}/platform/cuda/include)
+  target_link_libraries(${target} PRIVATE korvanta_cuda_module_entry)
+  target_compile_options(${target} PRIVATE -O3 -fno-math-errno -fno-trapping-math)
+  set_target_properties(${target} PROPERTIES PREFIX "" SUFFIX .fatbin
+    CXX_STANDARD ${KORVANTA_MODULE_CXX_STANDARD} CXX_STANDARD_REQUIRED ON CXX_EXTENSIONS OFF
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  korvanta_warnings(${target})
+endfunction()

@@ -1,6 +1,11 @@
-// Speed of the CUDA stand-in on full frames: a pass kernel, a half-float upload and read-back, and
-// a bilinear reduction, each beside a memcpy of the same bytes on the same number of threads.
-// Goals: the pass within 3x the memcpy, and time falling near-linearly with the worker count.
+// Speed of the CUDA stand-in on 3840 x 2160 float RGBA frames, each figure beside a memcpy of the
+// same bytes on the same number of threads (1, 8 and all of the machine's):
+// - a full-frame pass kernel: within 1.5x the memcpy at 8 workers; the same into a fresh allocation;
+// - one linear-filtered fetch (a kernel making 16 per pixel): at most 4 ns per fetch per worker
+//   (the counter ns_per_fetch_per_worker); a bilinear reduction to 1920 x 1080: within 3x memcpy;
+// - a frame's upload and read-back through a float texture and through a half-float one (the
+//   product's default precision): half within 2x float;
+// - host-to-device and device-to-host copies of a frame, linear and into arrays: within 2x memcpy.
 //
 // Run: build/default/bench/cuda/korvanta_cuda_bench [--benchmark_filter=...]
 
@@ -59,6 +64,7 @@ class Texture {
     cudaFreeArray(array_);
   }
   Texture2DRecord* record() { return &record_; }
+  cudaArray_t array() { return array_; }
 
   // Fills every texel with a varying, non-zero value (untouched memory would read from the zero page).
   void fill() {
@@ -86,14 +92,16 @@ class Device {
     host::configure(config);
     check(cuCtxCreate(&context_, 0, 0), "cuCtxCreate");
     check(cuModuleLoad(&module_, KORVANTA_MODULE_PATH), "cuModuleLoad");
+    check(cuModuleLoad(&bench_module_, KORVANTA_BENCH_MODULE_PATH), "cuModuleLoad");
   }
   ~Device() { cuCtxDestroy(context_); }
 
   void launch(const char* name, std::vector<void*> params, int width, int height) {
     CUfunction f = nullptr;
-    check(cuModuleGetFunction(&f, module_, name), name);
+    if (cuModuleGetFunction(&f, module_, name) != CUDA_SUCCESS) {
+      check(cuModuleGetFunction(&f, bench_module_, name), name);
+    }
     const unsigned b = 16;
-    params.push_back(nullptr);
     check(cuLaunchKernel(f, (width + b - 1) / b, (height + b - 1) / b, 1, b, b, 1, 0, nullptr, params.data(), nullptr),
           name);
   }
@@ -101,6 +109,7 @@ class Device {
  private:
   CUcontext context_ = nullptr;
   CUmodule module_ = nullptr;
+  CUmodule bench_module_ = nullptr;
 };
 
 using korvanta::bench::memcpy_on_threads;
@@ -132,10 +141,43 @@ void BM_Pass_CachedTile(benchmark::State& state) {
 
 void BM_Pass_FloatFrame(benchmark::State& state) { pass_on_threads(state, frame_width, frame_height); }
 
-// A float frame from the host into a half-float texture and back, as the converters move it.
-void BM_HalfUploadAndReadBack(benchmark::State& state) {
+// A pass into a texture made for it and released after, as a render's intermediate textures are:
+// the allocation's pages are those a frame-sized block kept from the previous iteration.
+void BM_Pass_FreshTexture(benchmark::State& state) {
   Device device(static_cast<unsigned>(state.range(0)));
-  Texture texture(frame_width, frame_height, true);
+  Texture source(frame_width, frame_height, false);
+  source.fill();
+  for (auto _ : state) {
+    Texture destination(frame_width, frame_height, false);
+    device.launch("kernel_korvanta_pass", {source.record(), destination.record()}, frame_width, frame_height);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * frame_bytes));
+}
+
+// Sixteen linear-filtered fetches per pixel of a 1920 x 1080 destination from a 4K source.
+void sample16(benchmark::State& state, bool half) {
+  const auto workers = static_cast<unsigned>(state.range(0));
+  Device device(workers);
+  Texture source(frame_width, frame_height, half), destination(frame_width / 2, frame_height / 2, false);
+  source.fill();
+  device.launch("bench_sample16", {source.record(), destination.record()}, frame_width / 2, frame_height / 2);
+  for (auto _ : state) {
+    device.launch("bench_sample16", {source.record(), destination.record()}, frame_width / 2, frame_height / 2);
+  }
+  const double fetches = 16.0 * (frame_width / 2) * (frame_height / 2);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * fetches));
+  state.counters["ns_per_fetch_per_worker"] = benchmark::Counter(
+      fetches * 1e-9 / workers, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_Sample16_Float(benchmark::State& state) { sample16(state, false); }
+void BM_Sample16_Half(benchmark::State& state) { sample16(state, true); }
+
+// A float frame from the host into a texture of the given precision and back, as the converters
+// move it: linear copies to and from a staging buffer, and the two conversion kernels.
+void upload_and_read_back(benchmark::State& state, bool half) {
+  Device device(static_cast<unsigned>(state.range(0)));
+  Texture texture(frame_width, frame_height, half);
   std::vector<float> pixels(frame_bytes / 4, 0.5f);
   void* staging = nullptr;
   check(cudaMalloc(&staging, frame_bytes), "cudaMalloc");
@@ -153,6 +195,9 @@ void BM_HalfUploadAndReadBack(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * frame_bytes));
 }
 
+void BM_FloatUploadAndReadBack(benchmark::State& state) { upload_and_read_back(state, false); }
+void BM_HalfUploadAndReadBack(benchmark::State& state) { upload_and_read_back(state, true); }
+
 void BM_Bilinear_FrameToHalfSize(benchmark::State& state) {
   Device device(static_cast<unsigned>(state.range(0)));
   Texture source(frame_width, frame_height, false), destination(frame_width / 2, frame_height / 2, false);
@@ -164,10 +209,48 @@ void BM_Bilinear_FrameToHalfSize(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * frame_bytes));
 }
 
+// A frame between host memory and device memory, linear or into a texture's array.
+void copy_frame(benchmark::State& state, bool to_device, bool array) {
+  Device device(static_cast<unsigned>(state.range(0)));
+  std::vector<unsigned char> host(frame_bytes, 1);
+  Texture texture(frame_width, frame_height, false);
+  void* linear = nullptr;
+  check(cudaMalloc(&linear, frame_bytes), "cudaMalloc");
+  const size_t row = size_t{frame_width} * 16;
+  const auto copy = [&] {
+    if (array && to_device) {
+      check(cudaMemcpy2DToArrayAsync(texture.array(), 0, 0, host.data(), row, row, frame_height,
+                                     cudaMemcpyHostToDevice, nullptr), "copy");
+    } else if (array) {
+      check(cudaMemcpy2DFromArrayAsync(host.data(), row, texture.array(), 0, 0, row, frame_height,
+                                       cudaMemcpyDeviceToHost, nullptr), "copy");
+    } else if (to_device) {
+      check(cudaMemcpyAsync(linear, host.data(), frame_bytes, cudaMemcpyHostToDevice, nullptr), "copy");
+    } else {
+      check(cudaMemcpyAsync(host.data(), linear, frame_bytes, cudaMemcpyDeviceToHost, nullptr), "copy");
+    }
+  };
+  copy();
+  for (auto _ : state) {
+    copy();
+    benchmark::ClobberMemory();
+  }
+  cudaFree(linear);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * frame_bytes));
+}
+
+void BM_Copy_HostToDevice(benchmark::State& state) { copy_frame(state, true, false); }
+void BM_Copy_DeviceToHost(benchmark::State& state) { copy_frame(state, false, false); }
+void BM_Copy_HostToArray(benchmark::State& state) { copy_frame(state, true, true); }
+void BM_Copy_ArrayToHost(benchmark::State& state) { copy_frame(state, false, true); }
+
+// 1, 8 and all of the machine's threads.
 void worker_counts(benchmark::internal::Benchmark* b) {
   const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  for (int n = 1; n < cores; n *= 2) {
-    b->Arg(n);
+  for (const int n : {1, 8}) {
+    if (n < cores) {
+      b->Arg(n);
+    }
   }
   b->Arg(cores);
   b->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -177,8 +260,16 @@ BENCHMARK(BM_Memcpy_CachedTile)->Arg(1)->ArgName("threads")->Unit(benchmark::kMi
 BENCHMARK(BM_Pass_CachedTile)->Arg(1)->ArgName("threads")->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Memcpy_Frame)->Apply(worker_counts);
 BENCHMARK(BM_Pass_FloatFrame)->Apply(worker_counts);
-BENCHMARK(BM_HalfUploadAndReadBack)->Apply(worker_counts);
+BENCHMARK(BM_Pass_FreshTexture)->Apply(worker_counts);
+BENCHMARK(BM_Sample16_Float)->Apply(worker_counts);
+BENCHMARK(BM_Sample16_Half)->Apply(worker_counts);
 BENCHMARK(BM_Bilinear_FrameToHalfSize)->Apply(worker_counts);
+BENCHMARK(BM_FloatUploadAndReadBack)->Apply(worker_counts);
+BENCHMARK(BM_HalfUploadAndReadBack)->Apply(worker_counts);
+BENCHMARK(BM_Copy_HostToDevice)->Apply(worker_counts);
+BENCHMARK(BM_Copy_DeviceToHost)->Apply(worker_counts);
+BENCHMARK(BM_Copy_HostToArray)->Apply(worker_counts);
+BENCHMARK(BM_Copy_ArrayToHost)->Apply(worker_counts);
 
 }  // namespace
 

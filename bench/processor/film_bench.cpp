@@ -12,9 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
-
+#include <korvanta/bench/naive_halation.h>
 #include <korvanta/bench/queue.h>
 #include <korvanta/bench/threads.h>
 #include <korvanta/cuda_host/configure.h>
@@ -87,36 +85,7 @@ void BM_FilmHalation_Frame(benchmark::State& state) {
 }
 
 void BM_NaiveOpenCVHalation_Frame(benchmark::State& state) {
-  cv::setNumThreads(static_cast<int>(state.range(0)));
-  const std::vector<float> pixels = frame_pixels();
-  const cv::Mat frame(frame_height, frame_width, CV_32FC4, const_cast<float*>(pixels.data()));
-  const State settings = halation_state();
-  const auto& h = settings.halation_options;
-  // The kernel's radii at the working height of 1080 rows, in pixels of the 2160-row frame, the
-  // spread blur and its widening combined into one gaussian.
-  const float scale = frame_height / h.basic_size;
-  const float r1 = (h.local_diffusion.map() * (h.smoothness.map() / 3 + 1) + h.global_diffusion.map() * 0.7734f) * scale;
-  const float p = h.power.map() + 1;
-  const double sigma_red = 0.5 * r1 * std::sqrt(1 + p * p);
-  const double sigma_green = sigma_red * h.hue.map();
-  const float threshold = h.exposure.threshold.map();
-  const float opacity = h.opacity.map();
-  cv::Mat out, highlights, red, green;
-  std::vector<cv::Mat> channels;
-  for (auto _ : state) {
-    cv::split(frame, channels);
-    cv::subtract(channels[0], threshold, red);
-    cv::threshold(red, red, 0, 0, cv::THRESH_TOZERO);
-    cv::subtract(channels[1], threshold, green);
-    cv::threshold(green, green, 0, 0, cv::THRESH_TOZERO);
-    cv::GaussianBlur(red, red, cv::Size(), sigma_red);
-    cv::GaussianBlur(green, green, cv::Size(), sigma_green);
-    cv::scaleAdd(red, opacity, channels[0], channels[0]);
-    cv::scaleAdd(green, opacity * 0.5f, channels[1], channels[1]);
-    cv::merge(channels, out);
-    benchmark::DoNotOptimize(out.data);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * frame_bytes));
+  korvanta::bench::naive_opencv_halation(state, frame_pixels(), frame_width, frame_height, halation_state());
 }
 
 void workers(benchmark::internal::Benchmark* b) {

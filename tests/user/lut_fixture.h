@@ -7,6 +7,9 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -97,6 +100,25 @@ inline std::vector<std::uint8_t> make_lut_png(int width, int seed = 0) {
             image.at<cv::Vec3w>(y, x) = cv::Vec3w(static_cast<std::uint16_t>((x * 1000 + seed) & 0xFFFF),
                                                   static_cast<std::uint16_t>((y * 1000 + seed) & 0xFFFF),
                                                   static_cast<std::uint16_t>(((x + y) * 500 + seed) & 0xFFFF));
+    std::vector<std::uint8_t> png;
+    cv::imencode(".png", image, png);
+    return png;
+}
+
+/// A square 2-D LUT image (16-bit PNG) of `tiles` x `tiles` slices: n = tiles^2 points per
+/// axis on a side of tiles^3 pixels, slice k (blue) at tile (k mod tiles, k / tiles), red across
+/// and green down in each. Point (i, j, k) holds `colour` of (i, j, k) / (n - 1).
+template <class Colour>
+std::vector<std::uint8_t> make_square_lut_png(int tiles, Colour&& colour) {
+    const int n = tiles * tiles, side = tiles * n;
+    cv::Mat image(side, side, CV_16UC3);
+    const auto unorm = [](float v) { return static_cast<std::uint16_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 65535.0f)); };
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const int k = (y / n) * tiles + x / n;
+            const auto [r, g, b] = colour(float(x % n) / float(n - 1), float(y % n) / float(n - 1), float(k) / float(n - 1));
+            image.at<cv::Vec3w>(y, x) = cv::Vec3w(unorm(b), unorm(g), unorm(r));  // the codec's order is BGR
+        }
     std::vector<std::uint8_t> png;
     cv::imencode(".png", image, png);
     return png;

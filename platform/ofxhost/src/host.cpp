@@ -569,6 +569,7 @@ void define_descriptor_properties(PropertySet& p, const std::string& id, const f
     p.define(kOfxImageEffectPluginRenderThreadSafety, kOfxImageEffectRenderInstanceSafe);
     p.define(kOfxImageEffectPluginPropHostFrameThreading, 1);
     p.define(kOfxImageEffectPluginPropOverlayInteractV1, static_cast<void*>(nullptr));
+    p.define(kOfxImageEffectPluginPropOverlayInteractV2, static_cast<void*>(nullptr));
     p.define(kOfxImageEffectPropSupportsMultiResolution, 1);
     p.define(kOfxImageEffectPropSupportsTiles, 1);
     p.define(kOfxImageEffectPropTemporalClipAccess, 0);

@@ -435,6 +435,10 @@ void Instance::check_image(const Clip& clip, const ImageView& image) const {
     }
 }
 
+namespace {
+Rect covered(const std::vector<double>& region);
+}
+
 int Suites::get_image(Clip& clip, double time, OfxPropertySetHandle* out) {
     if (!clip.image_ || time != clip.image_time_) {
         return kOfxStatFailed;  // the host holds one frame per clip, at the render's time
@@ -455,7 +459,9 @@ int Suites::get_image(Clip& clip, double time, OfxPropertySetHandle* out) {
     p.define(kOfxPropType, kOfxTypeImage);
     p.define(kOfxImagePropData, image.data);
     p.define_ints(kOfxImagePropBounds, {b.x1, b.y1, b.x2, b.y2});
-    p.define_ints(kOfxImagePropRegionOfDefinition, {b.x1, b.y1, b.x2, b.y2});
+    // The clip's region of definition, which a region-of-interest crop leaves whole.
+    const Rect rod = covered({clip.rod_[0], clip.rod_[1], clip.rod_[2], clip.rod_[3]});
+    p.define_ints(kOfxImagePropRegionOfDefinition, {rod.x1, rod.y1, rod.x2, rod.y2});
     p.define(kOfxImagePropRowBytes, static_cast<int>(image.row_bytes));
     p.define(kOfxImageEffectPropPixelDepth, image.depth);
     p.define(kOfxImageEffectPropComponents, image.components);

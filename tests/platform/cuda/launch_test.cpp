@@ -1,8 +1,12 @@
 #include <atomic>
+#include <cmath>
+#include <cstring>
 #include <limits>
 #include <thread>
 #include <string>
 #include <vector>
+
+#include <korvanta/cuda_host/half.h>
 
 #include "fixture.h"
 
@@ -263,6 +267,68 @@ TEST_F(LaunchTest, FloatToIntegerConversionsSaturateAsTheHardwareDoes) {
     EXPECT_EQ(u[i].w, c.unsigned_.w) << c.in;
   }
   for (void* p : {in, signed_out, unsigned_out}) EXPECT_EQ(cudaFree(p), cudaSuccess);
+}
+
+TEST_F(LaunchTest, KernelHalfConversionsMatchTheScalarOnesOnEveryHalf) {
+  // Every half widened; every half's float, and the floats just above and below it, narrowed.
+  constexpr unsigned count = 65536 / 4;
+  std::vector<ushort4> halves(count);
+  std::vector<float4> floats(count);
+  auto bits = [](float f) { return __float_as_uint(f); };
+  for (unsigned i = 0; i < count; ++i) {
+    const auto h = [&](unsigned c) { return static_cast<unsigned short>(4 * i + c); };
+    halves[i] = make_ushort4(h(0), h(1), h(2), h(3));
+    const auto f = [&](unsigned c) {
+      const float v = __half2float(__ushort_as_half(h(c)));
+      return c == 1 ? __uint_as_float(bits(v) + 1) : c == 2 ? __uint_as_float(bits(v) - 1) : v;
+    };
+    floats[i] = make_float4(f(0), f(1), f(2), f(3));
+  }
+  const size_t h_bytes = count * sizeof(ushort4), f_bytes = count * sizeof(float4);
+  void *d_halves, *widened, *widened_portable, *d_floats, *narrowed, *narrowed_portable;
+  for (auto [p, bytes] : {std::pair{&d_halves, h_bytes}, {&widened, f_bytes}, {&widened_portable, f_bytes},
+                          {&d_floats, f_bytes}, {&narrowed, h_bytes}, {&narrowed_portable, h_bytes}}) {
+    ASSERT_EQ(cudaMalloc(p, bytes), cudaSuccess);
+  }
+  ASSERT_EQ(cudaMemcpyAsync(d_halves, halves.data(), h_bytes, cudaMemcpyHostToDevice, nullptr), cudaSuccess);
+  ASSERT_EQ(cudaMemcpyAsync(d_floats, floats.data(), f_bytes, cudaMemcpyHostToDevice, nullptr), cudaSuccess);
+  unsigned n = count;
+  void* params[] = {&d_halves, &widened, &widened_portable, &d_floats, &narrowed, &narrowed_portable, &n};
+  ASSERT_EQ(cuLaunchKernel(function("convert_halves"), count / 64, 1, 1, 64, 1, 1, 0, nullptr, params, nullptr),
+            CUDA_SUCCESS);
+  auto read = [](void* device, size_t bytes, auto& host) {
+    host.resize(bytes / sizeof(host[0]));
+    ASSERT_EQ(cudaMemcpyAsync(host.data(), device, bytes, cudaMemcpyDeviceToHost, nullptr), cudaSuccess);
+  };
+  std::vector<float> wide, wide_portable, in(4 * count);
+  std::vector<unsigned short> narrow, narrow_portable;
+  read(widened, f_bytes, wide);
+  read(widened_portable, f_bytes, wide_portable);
+  read(narrowed, h_bytes, narrow);
+  read(narrowed_portable, h_bytes, narrow_portable);
+  std::memcpy(in.data(), floats.data(), f_bytes);
+  for (unsigned i = 0; i < 4 * count; ++i) {
+    const float expected = __half2float(__ushort_as_half(static_cast<unsigned short>(i)));
+    for (const float got : {wide[i], wide_portable[i]}) {
+      if (std::isnan(expected)) {
+        ASSERT_TRUE(std::isnan(got)) << i;
+      } else {
+        ASSERT_EQ(bits(got), bits(expected)) << i;
+      }
+    }
+    const unsigned short want = __half_as_ushort(__float2half_rn(in[i]));
+    if (std::isnan(in[i])) {
+      ASSERT_EQ(narrow[i] & 0x7c00, 0x7c00) << i;
+      ASSERT_NE(narrow[i] & 0x03ff, 0) << i;
+      ASSERT_EQ(narrow_portable[i], want) << i;
+    } else {
+      ASSERT_EQ(narrow[i], want) << i << " " << in[i];
+      ASSERT_EQ(narrow_portable[i], want) << i << " " << in[i];
+    }
+  }
+  for (void* p : {d_halves, widened, widened_portable, d_floats, narrowed, narrowed_portable}) {
+    EXPECT_EQ(cudaFree(p), cudaSuccess);
+  }
 }
 
 TEST_F(LaunchTest, ShuffledBlockOrderRunsEveryThreadOnce) {

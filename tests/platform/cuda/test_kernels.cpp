@@ -65,3 +65,16 @@ KORVANTA_CUDA_HOST_KERNEL(shift_left_in_place, float* row, unsigned count) {
     row[i] = row[i + 1];
   }
 }
+
+// Four-at-a-time half conversions, both ways, through the processor's instructions where it has
+// them and through the portable code: one texel per thread.
+KORVANTA_CUDA_HOST_KERNEL(convert_halves, const ushort4* halves, float4* widened, float4* widened_portable,
+                          const float4* floats, ushort4* narrowed, ushort4* narrowed_portable, unsigned count) {
+  const unsigned i = blockIdx.x * blockDim.x + threadIdx.x;
+  if (i < count) {
+    widened[i] = korvanta::cuda_host::device::half4_to_float4(halves[i]);
+    widened_portable[i] = korvanta::cuda_host::device::half4_to_float4_portable(halves[i]);
+    narrowed[i] = korvanta::cuda_host::device::float4_to_half4(floats[i]);
+    narrowed_portable[i] = korvanta::cuda_host::device::float4_to_half4_portable(floats[i]);
+  }
+}

@@ -167,6 +167,7 @@ TEST_F(Layouts, TheRegionOfDefinitionBoundsTheRenderAndTilesGetTheirRegionOfInte
     r.window = Rect{3, 2, 5, 4};
     instance->render(r);
     EXPECT_EQ(logged(*instance, "source bounds"), (std::vector<std::string>{"2 1 6 5"}));
+    EXPECT_EQ(logged(*instance, "source region of definition"), (std::vector<std::string>{"0 0 8 6"}));
 }
 
 TEST_F(Layouts, ATemporalPlugInIsAskedForTheFramesItNeedsAndGetsNoOther) {

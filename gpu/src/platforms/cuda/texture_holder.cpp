@@ -128,7 +128,7 @@ std::size_t host_bytes(const nvcc::texture& record) { return record.is_half() ? 
 
 std::vector<std::uint16_t> to_halves(const float* values, std::size_t count) {
   std::vector<std::uint16_t> halves(count);
-  for (std::size_t i = 0; i < count; ++i) halves[i] = float_to_half(values[i]);
+  floats_to_halves(values, halves.data(), count);
   return halves;
 }
 
@@ -254,8 +254,7 @@ class TextureHolder final : public korvanta::TextureHolder {
       if (record.is_half() && kind == cudaMemcpyDeviceToHost) {
         std::vector<std::uint16_t> halves(record.texel_count() * 4);
         copy_texels(halves.data(), record.element_size(), kind, false);
-        float* out = static_cast<float*>(destination);
-        for (std::size_t i = 0; i < halves.size(); ++i) out[i] = half_to_float(halves[i]);
+        halves_to_floats(halves.data(), static_cast<float*>(destination), halves.size());
       } else {
         copy_texels(destination, record.element_size(), kind, false);
       }

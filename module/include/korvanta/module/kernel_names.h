@@ -41,6 +41,9 @@
   X(saturation_average, kernel_saturation_average)          \
   X(stream_transform, kernel_stream_transform_ext)          \
   X(film_compression, kernel_korvanta_film_compression)     \
+  X(source_boost, kernel_korvanta_source_boost)             \
+  X(white_balance, kernel_white_balance)                    \
+  X(camera_profile, kernel_korvanta_camera_profile)         \
   X(convolve2_line, kernel_convolve2_line)                  \
   X(derivative_edges, kernel_derivative_edges)              \
   X(ca_reduction_overlay, kernel_ca_reduction_overlay)      \

@@ -7,10 +7,11 @@
 
 namespace korvanta::module {
 
-__device__ __forceinline__ float decode(float v) { return v >= 0.0f ? powf(v, 2.2f) : -powf(-v, 2.2f); }
-__device__ __forceinline__ float encode(float v) {
-  return v >= 0.0f ? powf(v, 1.0f / 2.2f) : -powf(-v, 1.0f / 2.2f);
-}
+/// v to the power p, mirrored for negative v.
+__device__ __forceinline__ float signed_pow(float v, float p) { return v < 0.0f ? -powf(-v, p) : powf(v, p); }
+
+__device__ __forceinline__ float decode(float v) { return signed_pow(v, 2.2f); }
+__device__ __forceinline__ float encode(float v) { return signed_pow(v, 1.0f / 2.2f); }
 
 /// Colour channels decoded into linear light; alpha as it is.
 __device__ __forceinline__ float4 decode(float4 c) { return make_float4(decode(c.x), decode(c.y), decode(c.z), c.w); }

@@ -73,13 +73,7 @@ __forceinline__ u32x4 select(i32x4 mask, u32x4 a, u32x4 b) {
   return (a & reinterpret_cast<u32x4>(mask)) | (b & ~reinterpret_cast<u32x4>(mask));
 }
 
-__forceinline__ float4 half4_to_float4(ushort4 h) {
-  if (has_f16c) {
-    u16x8 in = {h.x, h.y, h.z, h.w, 0, 0, 0, 0};
-    f32x4 out;
-    __asm__("vcvtph2ps %1, %0" : "=x"(out) : "x"(in));
-    return make_float4(out[0], out[1], out[2], out[3]);
-  }
+__forceinline__ float4 half4_to_float4_portable(ushort4 h) {
   const u32x4 v = {h.x, h.y, h.z, h.w};
   const u32x4 sign = (v & 0x8000u) << 16;
   const u32x4 bits = (v & 0x7fffu) << 13;
@@ -94,13 +88,8 @@ __forceinline__ float4 half4_to_float4(ushort4 h) {
   return make_float4(out[0], out[1], out[2], out[3]);
 }
 
-__forceinline__ ushort4 float4_to_half4(float4 f) {
+__forceinline__ ushort4 float4_to_half4_portable(float4 f) {
   const f32x4 in = {f.x, f.y, f.z, f.w};
-  if (has_f16c) {
-    u16x8 out;
-    __asm__("vcvtps2ph $0, %1, %0" : "=x"(out) : "x"(in));
-    return make_ushort4(out[0], out[1], out[2], out[3]);
-  }
   const u32x4 x = reinterpret_cast<u32x4>(in);
   const u32x4 sign = (x >> 16) & 0x8000u;
   const u32x4 a = x & 0x7fffffffu;
@@ -110,6 +99,26 @@ __forceinline__ ushort4 float4_to_half4(float4 f) {
   const u32x4 h = sign | select(a >= 0x47800000u, huge, select(a < 0x38800000u, tiny, normal));
   return make_ushort4(static_cast<unsigned short>(h[0]), static_cast<unsigned short>(h[1]),
                       static_cast<unsigned short>(h[2]), static_cast<unsigned short>(h[3]));
+}
+
+__forceinline__ float4 half4_to_float4(ushort4 h) {
+  if (has_f16c) {
+    u16x8 in = {h.x, h.y, h.z, h.w, 0, 0, 0, 0};
+    f32x4 out;
+    __asm__("vcvtph2ps %1, %0" : "=x"(out) : "x"(in));
+    return make_float4(out[0], out[1], out[2], out[3]);
+  }
+  return half4_to_float4_portable(h);
+}
+
+__forceinline__ ushort4 float4_to_half4(float4 f) {
+  if (has_f16c) {
+    const f32x4 in = {f.x, f.y, f.z, f.w};
+    u16x8 out;
+    __asm__("vcvtps2ph $0, %1, %0" : "=x"(out) : "x"(in));
+    return make_ushort4(out[0], out[1], out[2], out[3]);
+  }
+  return float4_to_half4_portable(f);
 }
 
 template <class T>
@@ -445,8 +454,10 @@ struct Trampoline<F> {
   }
 
   // Unpacks the parameters once, then runs blocks [first, end): in launch order, or, with an
-  // order, blocks order[first..end) with every other block's threads reversed.
-  static void run(const abi::LaunchShape& shape, void* const* params, const unsigned long long* order,
+  // order, blocks order[first..end) with every other block's threads reversed. Flattened: the
+  // kernel's body is inlined into the loops over threads, so that the views of its parameters stay
+  // in registers from one thread to the next.
+  [[gnu::flatten]] static void run(const abi::LaunchShape& shape, void* const* params, const unsigned long long* order,
                   unsigned long long first, unsigned long long end, int* fault) {
     std::tuple<A...> args{};
     unpack(args, params, std::index_sequence_for<A...>{});

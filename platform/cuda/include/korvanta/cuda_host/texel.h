@@ -56,7 +56,8 @@ KORVANTA_TEXEL_INLINE int address(int i, int n, unsigned char mode) {
 /// fraction towards the next one. The coordinate is bounded first, so NaN (taken as the lower
 /// bound) and huge values cannot overflow the index.
 KORVANTA_TEXEL_INLINE int split(float v, float& fraction) {
-  v = v >= -1.0e9f ? (v <= 1.0e9f ? v : 1.0e9f) : -1.0e9f;
+  v = v > -1.0e9f ? v : -1.0e9f;  // NaN fails the comparison
+  v = v < 1.0e9f ? v : 1.0e9f;
   int i = static_cast<int>(v);
   if (static_cast<float>(i) > v) {
     --i;

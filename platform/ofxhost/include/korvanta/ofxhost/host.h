@@ -398,7 +398,9 @@ public:
     bool has_param(const std::string& name) const;
     /// Throws HostError (Usage) for a name the instance does not have.
     Param& param(const std::string& name) const;
-    /// The value at the instance's current time.
+    /// The value at the instance's current time. Spatial doubles are in canonical
+    /// coordinates here, also those the plug-in reads and writes normalised (the older
+    /// normalised double types) and those whose default it gave normalised.
     Value value(const std::string& name) const;
     Value value_at(const std::string& name, double time) const;
     /// The timeline's current time, at which "current value" reads are taken.

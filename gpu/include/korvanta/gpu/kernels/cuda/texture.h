@@ -117,7 +117,19 @@ struct View : Record {
   size_t slice_pitch;
   unsigned extent[3];
   float fextent[3];  // the record's width, height and depth as floats, for coordinate scaling
+  int span[3];       // texels that sampling addresses per dimension: the record's, within the array's
   Storage storage;
+
+  template <int D>
+  static unsigned long long dimension(const Record& r) {
+    if constexpr (D == 1 && requires { r.height; }) {
+      return r.height;
+    } else if constexpr (D == 2 && requires { r.depth; }) {
+      return r.depth;
+    } else {
+      return 1;
+    }
+  }
 
   static View from_record(const void* bytes) {
     View v{};
@@ -133,12 +145,10 @@ struct View : Record {
     for (int i = 0; i < 3; ++i) {
       v.extent[i] = static_cast<unsigned>(s->extent[i]);
     }
-    v.fextent[0] = static_cast<float>(v.width);
-    if constexpr (requires { v.height; }) {
-      v.fextent[1] = static_cast<float>(v.height);
-    }
-    if constexpr (requires { v.depth; }) {
-      v.fextent[2] = static_cast<float>(v.depth);
+    const unsigned long long sizes[3] = {v.width, dimension<1>(v), dimension<2>(v)};
+    for (int i = 0; i < 3; ++i) {
+      v.fextent[i] = static_cast<float>(sizes[i]);
+      v.span[i] = static_cast<int>(sizes[i] < v.extent[i] ? sizes[i] : v.extent[i]);
     }
     bool half = false;
     if constexpr (requires { v.half; }) {
@@ -270,32 +280,85 @@ __device__ __forceinline__ float4 texel(const Texture2D& t, int x, int y) {
   return read(t, mirror_index(x, static_cast<int>(t.width)), mirror_index(y, static_cast<int>(t.height)));
 }
 
+#if defined(__CUDACC__)
 /// Bilinear sample at normalized coordinates, mirror addressing.
 __device__ __forceinline__ float4 sample(const Texture2D& t, float u, float v) {
-#if defined(__CUDACC__)
   if (t.element_size == 16) {
     return tex2D<float4>(t.texture, u, v);
   }
-  const float width = static_cast<float>(t.width);
-  const float height = static_cast<float>(t.height);
-#else
-  const float width = t.fextent[0];
-  const float height = t.fextent[1];
-#endif
   float a, b;
-  const int i = texel::position(u, width, a);
-  const int j = texel::position(v, height, b);
+  const int i = texel::position(u, static_cast<float>(t.width), a);
+  const int j = texel::position(v, static_cast<float>(t.height), b);
   const int w = static_cast<int>(t.width);
   const int h = static_cast<int>(t.height);
-  // Inside, the four texels need no addressing; at the edges they mirror.
-  const bool interior = static_cast<unsigned>(i) < static_cast<unsigned>(w - 1) &&
-                        static_cast<unsigned>(j) < static_cast<unsigned>(h - 1);
-  const int i0 = interior ? i : mirror_index(i, w);
-  const int i1 = interior ? i + 1 : mirror_index(i + 1, w);
-  const int j0 = interior ? j : mirror_index(j, h);
-  const int j1 = interior ? j + 1 : mirror_index(j + 1, h);
+  const int i0 = mirror_index(i, w), i1 = mirror_index(i + 1, w);
+  const int j0 = mirror_index(j, h), j1 = mirror_index(j + 1, h);
   return lerp(lerp(read(t, i0, j0), read(t, i1, j0), a), lerp(read(t, i0, j1), read(t, i1, j1), a), b);
 }
+#else
+namespace detail {
+
+using cuda_host::device::f32x4;
+
+__forceinline__ f32x4 vector_of(float4 v) { return f32x4{v.x, v.y, v.z, v.w}; }
+
+// The four texels of a bilinear footprint as float vectors.
+template <Storage S>
+__forceinline__ f32x4 texel_vector(const unsigned char* row, int i) {
+  if constexpr (S == Storage::float4_texels) {
+    return *reinterpret_cast<const f32x4*>(row + 16 * static_cast<size_t>(i));
+  } else if constexpr (S == Storage::half4_texels) {
+    return vector_of(from_half(reinterpret_cast<const ushort4*>(row)[i]));
+  } else if constexpr (S == Storage::unorm16_texels) {
+    return vector_of(from_unorm16(reinterpret_cast<const ushort4*>(row)[i]));
+  } else {
+    return vector_of(from_unorm8(reinterpret_cast<const uchar4*>(row)[i]));
+  }
+}
+
+template <Storage S>
+__forceinline__ float4 bilinear(const unsigned char* r0, const unsigned char* r1, int i0, int i1, float a, float b) {
+  // (1 - w) p + w q per channel, as texel::lerp, on four channels at once.
+  const f32x4 top = (1.0f - a) * texel_vector<S>(r0, i0) + a * texel_vector<S>(r0, i1);
+  const f32x4 bottom = (1.0f - a) * texel_vector<S>(r1, i0) + a * texel_vector<S>(r1, i1);
+  const f32x4 s = (1.0f - b) * top + b * bottom;
+  return make_float4(s[0], s[1], s[2], s[3]);
+}
+
+}  // namespace detail
+
+/// Bilinear sample at normalized coordinates, mirror addressing: the footprint's rows and the
+/// storage are resolved once per sample, and the interior needs no addressing at all.
+__forceinline__ float4 sample(const Texture2D& t, float u, float v) {
+  float a, b;
+  const int i = texel::position(u, t.fextent[0], a);
+  const int j = texel::position(v, t.fextent[1], b);
+  const int w = t.span[0];
+  const int h = t.span[1];
+  int i0 = i, i1 = i + 1, j0 = j, j1 = j + 1;
+  if (!(static_cast<unsigned>(i) < static_cast<unsigned>(w - 1) && static_cast<unsigned>(j) < static_cast<unsigned>(h - 1))) {
+    if (w <= 0 || h <= 0) {
+      cuda_host::device::trap();
+    }
+    i0 = mirror_index(i, w), i1 = mirror_index(i + 1, w);
+    j0 = mirror_index(j, h), j1 = mirror_index(j + 1, h);
+  }
+  const unsigned char* r0 = t.data + static_cast<size_t>(j0) * t.row_pitch;
+  const unsigned char* r1 = t.data + static_cast<size_t>(j1) * t.row_pitch;
+  switch (t.storage) {
+    case Storage::float4_texels:
+      return detail::bilinear<Storage::float4_texels>(r0, r1, i0, i1, a, b);
+    case Storage::half4_texels:
+      return detail::bilinear<Storage::half4_texels>(r0, r1, i0, i1, a, b);
+    case Storage::unorm16_texels:
+      return detail::bilinear<Storage::unorm16_texels>(r0, r1, i0, i1, a, b);
+    case Storage::unorm8_texels:
+      return detail::bilinear<Storage::unorm8_texels>(r0, r1, i0, i1, a, b);
+    default:
+      cuda_host::device::trap();
+  }
+}
+#endif
 
 /// The texel of `t` that lands on destination pixel (x, y): the pixel itself when both have one
 /// size (so a launch may write `t` in place), else a bilinear sample at the pixel's centre.
