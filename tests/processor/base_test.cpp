@@ -46,6 +46,30 @@ TEST(Base, ItemsAndEnabledFlagsFollowTheTools) {
          s.halation_options.enabled = false;
        },
        {{Base::halation, false}}},
+      {"halation and bloom: one mixer",
+       [](State& s) {
+         s.halation_options.available = s.bloom_options.available = true;
+         s.halation_options.enabled = true;
+       },
+       {{Base::mixer, true}}},
+      {"halation and bloom both off: the mixer keeps its flag",
+       [](State& s) {
+         s.halation_options.available = s.bloom_options.available = true;
+         s.halation_options.enabled = s.bloom_options.enabled = false;
+       },
+       {{Base::mixer, true}}},
+      {"bloom alone",
+       [](State& s) {
+         s.bloom_options.available = true;
+         s.bloom_options.enabled = false;
+       },
+       {{Base::bloom, false}}},
+      {"film compression before halation",
+       [](State& s) {
+         s.film_compression.available = s.film_compression.enabled = true;
+         s.halation_options.available = true;
+       },
+       {{Base::film_compression, true}, {Base::halation, false}}},
       {"input around halation",
        [](State& s) {
          s.input.available = true;
