@@ -6,7 +6,9 @@
 // - the edge map, read at the pixel itself (its brightest channel): the mask's gate, rising
 //   smoothly from `edge_floor` to `edge_floor` + `edge_span` / (1 + spread);
 // - the saturation the pixel has beyond its blurred surroundings, max(r, g, b) - min(r, g, b)
-//   over max(r, g, b): a fringe is more colourful than what lies on either side of it;
+//   over max(r, g, b), rising smoothly from `fringe_floor` to `fringe_floor` + `fringe_span`: a
+//   fringe is far more colourful than what lies on either side of it, while the small excess of
+//   fine colour texture stays below the floor and keeps its colour;
 // times `amount`. `spread` (the details setting / 4) makes weaker edges count. With details 0 the
 // blurred surroundings are the picture itself, so nothing stands out and nothing changes. The edge map may
 // also be the texture written: the kernel reads only its own pixel of it.
@@ -23,6 +25,7 @@ namespace ca_reduction {
 
 constexpr float edge_floor = 0.02f;
 constexpr float edge_span = 0.2f;
+constexpr float fringe_floor = 0.05f;
 constexpr float fringe_span = 0.2f;
 
 __device__ __forceinline__ float saturation(float4 c) {
@@ -47,7 +50,7 @@ KORVANTA_KERNEL(kernel_ca_reduction_overlay, Texture2D source, Texture2D destina
     const float4 a = decode(sample(source, u, v));
     const float4 b = decode(sample(blurred, u, v));
     const float excess = saturation(a) - saturation(b);
-    mask = clamp01(fminf(amount, 1.0f) * gate * smooth_ramp(0.0f, fringe_span, excess));
+    mask = clamp01(fminf(amount, 1.0f) * gate * smooth_ramp(fringe_floor, fringe_floor + fringe_span, excess));
   }
   write(destination, x, y, make_float4(mask, mask, mask, 1.0f));
 }
