@@ -16,15 +16,7 @@ math::float2 identity_range() { return math::float2{1.0f, 0.0f}; }
 
 TextureDesc lut_desc(std::size_t width, std::size_t height, std::size_t depth, TextureDesc::PixelFormat format,
                      TextureDesc::Type type) {
-  TextureDesc desc;
-  desc.width = width;
-  desc.height = height;
-  desc.depth = depth;
-  desc.channels = 4;
-  desc.pixel_format = format;
-  desc.type = type;
-  desc.mem_flags = 1;
-  return desc;
+  return TextureDesc{.width = width, .height = height, .depth = depth, .pixel_format = format, .type = type};
 }
 
 }  // namespace
