@@ -26,6 +26,11 @@ std::size_t CLut::get_channels() const {
   return texture ? texture->get_channels() : 0;
 }
 
+const std::shared_ptr<TextureHolder>& OwnedCLut::get_texture() { return texture_; }
+const std::shared_ptr<TextureHolder>& OwnedCLut::get_texture() const { return texture_; }
+std::size_t OwnedCLut::get_lut_size() const { return lut_size_; }
+CLut::Type OwnedCLut::get_lut_type() const { return type_; }
+
 // ---- CLutSquareInput ----
 
 CLutSquareInput::CLutSquareInput(const void* command_queue) : TextureInput(command_queue, TextureDesc::rgba_float) {}
@@ -98,7 +103,7 @@ Error CLutCubeInput::load_from_data(const std::vector<float>& points, std::size_
 // ---- CLutHaldTo3DTransform ----
 
 CLutHaldTo3DTransform::CLutHaldTo3DTransform(const void* command_queue, const CLut& source)
-    : lut_size_(source.get_lut_size()) {
+    : OwnedCLut(source.get_lut_size(), type_3d) {
   const std::shared_ptr<TextureHolder>& image = source.get_texture();
   if (!image) throw std::runtime_error("Hald table has no texture");
   std::vector<float> pixels;
@@ -117,16 +122,12 @@ CLutHaldTo3DTransform::CLutHaldTo3DTransform(const void* command_queue, const CL
                                  pixels.data());
 }
 
-const std::shared_ptr<TextureHolder>& CLutHaldTo3DTransform::get_texture() { return texture_; }
-const std::shared_ptr<TextureHolder>& CLutHaldTo3DTransform::get_texture() const { return texture_; }
-std::size_t CLutHaldTo3DTransform::get_lut_size() const { return lut_size_; }
-CLut::Type CLutHaldTo3DTransform::get_lut_type() const { return type_3d; }
-
 // ---- identities ----
 
 CLut1DIdentity::CLut1DIdentity(const void* command_queue, std::size_t lut_size, bool wait_until_completed,
                                const std::string& library_path)
-    : Function(command_queue, module::names::make_1d_lut, wait_until_completed, library_path), lut_size_(lut_size) {
+    : Function(command_queue, module::names::make_1d_lut, wait_until_completed, library_path),
+      OwnedCLut(lut_size, type_3d) {
   // Always a cube: by its extent alone a one-point table would become a 1-D texture.
   texture_ = TextureHolder::Make(get_command_queue(), lut_desc(lut_size, lut_size, lut_size, TextureDesc::rgba_float,
                                                                TextureDesc::type_3d));
@@ -137,11 +138,6 @@ CLut1DIdentity::CLut1DIdentity(const void* command_queue, std::size_t lut_size, 
   });
 }
 
-const std::shared_ptr<TextureHolder>& CLut1DIdentity::get_texture() { return texture_; }
-const std::shared_ptr<TextureHolder>& CLut1DIdentity::get_texture() const { return texture_; }
-std::size_t CLut1DIdentity::get_lut_size() const { return lut_size_; }
-CLut::Type CLut1DIdentity::get_lut_type() const { return type_3d; }
-
 std::size_t CLut2DIdentity::tiles_for(std::size_t lut_size) {
   std::size_t t = static_cast<std::size_t>(std::sqrt(static_cast<double>(lut_size)));
   while (t * t > lut_size) --t;
@@ -151,7 +147,8 @@ std::size_t CLut2DIdentity::tiles_for(std::size_t lut_size) {
 
 CLut2DIdentity::CLut2DIdentity(const void* command_queue, Options options, bool wait_until_completed,
                                const std::string& library_path)
-    : Function(command_queue, module::names::make_2d_lut, wait_until_completed, library_path) {
+    : Function(command_queue, module::names::make_2d_lut, wait_until_completed, library_path),
+      OwnedCLut(0, type_2d) {
   const std::size_t t = tiles_for(options.lut_size);
   lut_size_ = t * t;
   const std::size_t side = t * t * t;
@@ -169,14 +166,10 @@ CLut2DIdentity::CLut2DIdentity(const void* command_queue, std::size_t lut_size, 
                                const std::string& library_path)
     : CLut2DIdentity(command_queue, Options{lut_size, TextureDesc::rgba_float}, wait_until_completed, library_path) {}
 
-const std::shared_ptr<TextureHolder>& CLut2DIdentity::get_texture() { return texture_; }
-const std::shared_ptr<TextureHolder>& CLut2DIdentity::get_texture() const { return texture_; }
-std::size_t CLut2DIdentity::get_lut_size() const { return lut_size_; }
-CLut::Type CLut2DIdentity::get_lut_type() const { return type_2d; }
-
 CLut3DIdentity::CLut3DIdentity(const void* command_queue, Options options, bool wait_until_completed,
                                const std::string& library_path)
-    : Function(command_queue, module::names::make_3d_lut, wait_until_completed, library_path), lut_size_(options.lut_size) {
+    : Function(command_queue, module::names::make_3d_lut, wait_until_completed, library_path),
+      OwnedCLut(options.lut_size, type_3d) {
   const std::size_t n = lut_size_;
   texture_ = TextureHolder::Make(get_command_queue(), lut_desc(n, n, n, options.pixel_format, TextureDesc::type_3d));
   execute([this](CommandEncoder& encoder) {
@@ -189,10 +182,5 @@ CLut3DIdentity::CLut3DIdentity(const void* command_queue, Options options, bool 
 CLut3DIdentity::CLut3DIdentity(const void* command_queue, std::size_t lut_size, bool wait_until_completed,
                                const std::string& library_path)
     : CLut3DIdentity(command_queue, Options{lut_size, TextureDesc::rgba_float}, wait_until_completed, library_path) {}
-
-const std::shared_ptr<TextureHolder>& CLut3DIdentity::get_texture() { return texture_; }
-const std::shared_ptr<TextureHolder>& CLut3DIdentity::get_texture() const { return texture_; }
-std::size_t CLut3DIdentity::get_lut_size() const { return lut_size_; }
-CLut::Type CLut3DIdentity::get_lut_type() const { return type_3d; }
 
 }  // namespace korvanta
