@@ -86,9 +86,10 @@ Error CLutCubeInput::load_from_data(const float* points, std::size_t size) {
   if (!points || size == 0) {
     return Error(ErrorCode::buffer_error, format_error_message("Cube table of size %zu has no points", size));
   }
-  lut_size_ = size;
   // Forced to 3-D: by its extent alone a one-point table would become a 1-D texture.
-  return load_texture(points, size, size, size, TextureDesc::type_3d);
+  if (Error e = load_texture(points, size, size, size, TextureDesc::type_3d)) return e;
+  lut_size_ = size;
+  return Error(ErrorCode::ok, "");
 }
 
 Error CLutCubeInput::load_from_data(const std::vector<float>& points, std::size_t size) {

@@ -77,7 +77,7 @@ class CLutSquareInput : public CLut, public TextureInput {
 };
 
 /// A 3-D table loaded from size^3 float RGBA points, red fastest. A one-point table is a 3-D
-/// texture too.
+/// texture too. A failed load keeps the previous texture and its size.
 class CLutCubeInput : public CLut, public TextureInput {
  public:
   explicit CLutCubeInput(const void* command_queue);
