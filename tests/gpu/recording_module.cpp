@@ -69,6 +69,8 @@ constexpr char erode[] = "kernel_erode";
 constexpr char saturation_average[] = "kernel_saturation_average";
 constexpr char convolve2_line[] = "kernel_convolve2_line";
 constexpr char derivative_edges[] = "kernel_derivative_edges";
+constexpr char ca_reduction_overlay[] = "kernel_ca_reduction_overlay";
+constexpr char ca_reduction[] = "kernel_ca_reduction";
 constexpr char blend[] = "kernel_blend";
 constexpr char halation_mask[] = "kernel_halation_mask";
 constexpr char halation_contrast[] = "kernel_halation_contrast";
@@ -102,6 +104,8 @@ const abi::KernelEntry kernels[] = {
     Recorder<saturation_average, texture_bytes, texture_bytes, 4, 8>::entry(),
     Recorder<convolve2_line, texture_bytes, texture_bytes, 8, 8, 4, 8>::entry(),
     Recorder<derivative_edges, texture_bytes, texture_bytes, 4, 4>::entry(),
+    Recorder<ca_reduction_overlay, texture_bytes, texture_bytes, texture_bytes, texture_bytes, 4, 4>::entry(),
+    Recorder<ca_reduction, texture_bytes, texture_bytes, texture_bytes, texture_bytes>::entry(),
     Recorder<blend, texture_bytes, texture_bytes, texture_bytes, 1, 4, 4, 4, texture_bytes>::entry(),
     Recorder<halation_mask, texture_bytes, texture_bytes, 4, 4>::entry(),
     Recorder<halation_contrast, texture_bytes, texture_bytes, 4, 4>::entry(),

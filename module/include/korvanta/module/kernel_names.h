@@ -57,7 +57,9 @@
   X(glow_brightness, kernel_glowBrightness)                 \
   X(glow_blend_inverse_mask, kernel_glowBlendInverseMask)   \
   X(glow_mask_blender, kernel_glowMaskBlender)              \
-  X(glow_blender, kernel_glowBlender)
+  X(glow_blender, kernel_glowBlender)                       \
+  X(ca_reduction_overlay, kernel_ca_reduction_overlay)      \
+  X(ca_reduction, kernel_ca_reduction)
 
 namespace korvanta::module::names {
 
