@@ -1,8 +1,9 @@
 // The film filter on a 3840 x 2160 float frame with halation on at its defaults, beside a memcpy of
 // the frame's bytes and beside a naive halation written with OpenCV (highlights above the
 // threshold, a gaussian blur of red and of green at the same radii in pixels of the full frame,
-// added back), each on the same number of workers. Goals: the film filter within 12x the memcpy
-// at 8 workers and at least 4x faster than the naive halation.
+// added back), each on the same number of workers; and the film filter with bloom on at its
+// defaults. Goals at 8 workers: halation within 12x the memcpy and at least 4x faster than the
+// naive halation, bloom within 10x the memcpy.
 //
 // Run: build/default/bench/processor/korvanta_processor_bench.ofx.bundle/Contents/Linux-x86-64/korvanta_processor_bench
 
@@ -12,9 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
-
+#include <korvanta/bench/naive_halation.h>
 #include <korvanta/bench/queue.h>
 #include <korvanta/bench/threads.h>
 #include <korvanta/cuda_host/configure.h>
@@ -64,9 +63,18 @@ State halation_state() {
   return s;
 }
 
+// Bloom present and on at its defaults, no other tool present.
+State bloom_state() {
+  State s = halation_state();
+  s.halation_options.available = false;
+  s.bloom_options.available = true;
+  s.bloom_options.enabled = true;
+  return s;
+}
+
 void BM_Memcpy_Frame(benchmark::State& state) { korvanta::bench::memcpy_on_threads(state, frame_bytes); }
 
-void BM_FilmHalation_Frame(benchmark::State& state) {
+void film_frame(benchmark::State& state, const State& settings) {
   const void* queue = korvanta::bench::queue_with_workers(static_cast<unsigned>(state.range(0)));
   const std::vector<float> pixels = frame_pixels();
   korvanta::TextureDesc desc;
@@ -74,7 +82,6 @@ void BM_FilmHalation_Frame(benchmark::State& state) {
   desc.height = frame_height;
   const auto source = TextureHolder::Make(queue, desc, pixels.data());
   const auto destination = TextureHolder::Make(queue, desc);
-  const State settings = halation_state();
   const auto run = [&] {
     korvanta::processor::Film film(queue, settings);
     film.set_source(source);
@@ -86,37 +93,11 @@ void BM_FilmHalation_Frame(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * frame_bytes));
 }
 
+void BM_FilmHalation_Frame(benchmark::State& state) { film_frame(state, halation_state()); }
+void BM_FilmBloom_Frame(benchmark::State& state) { film_frame(state, bloom_state()); }
+
 void BM_NaiveOpenCVHalation_Frame(benchmark::State& state) {
-  cv::setNumThreads(static_cast<int>(state.range(0)));
-  const std::vector<float> pixels = frame_pixels();
-  const cv::Mat frame(frame_height, frame_width, CV_32FC4, const_cast<float*>(pixels.data()));
-  const State settings = halation_state();
-  const auto& h = settings.halation_options;
-  // The kernel's radii at the working height of 1080 rows, in pixels of the 2160-row frame, the
-  // spread blur and its widening combined into one gaussian.
-  const float scale = frame_height / h.basic_size;
-  const float r1 = (h.local_diffusion.map() * (h.smoothness.map() / 3 + 1) + h.global_diffusion.map() * 0.7734f) * scale;
-  const float p = h.power.map() + 1;
-  const double sigma_red = 0.5 * r1 * std::sqrt(1 + p * p);
-  const double sigma_green = sigma_red * h.hue.map();
-  const float threshold = h.exposure.threshold.map();
-  const float opacity = h.opacity.map();
-  cv::Mat out, highlights, red, green;
-  std::vector<cv::Mat> channels;
-  for (auto _ : state) {
-    cv::split(frame, channels);
-    cv::subtract(channels[0], threshold, red);
-    cv::threshold(red, red, 0, 0, cv::THRESH_TOZERO);
-    cv::subtract(channels[1], threshold, green);
-    cv::threshold(green, green, 0, 0, cv::THRESH_TOZERO);
-    cv::GaussianBlur(red, red, cv::Size(), sigma_red);
-    cv::GaussianBlur(green, green, cv::Size(), sigma_green);
-    cv::scaleAdd(red, opacity, channels[0], channels[0]);
-    cv::scaleAdd(green, opacity * 0.5f, channels[1], channels[1]);
-    cv::merge(channels, out);
-    benchmark::DoNotOptimize(out.data);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * frame_bytes));
+  korvanta::bench::naive_opencv_halation(state, frame_pixels(), frame_width, frame_height, halation_state());
 }
 
 void workers(benchmark::internal::Benchmark* b) {
@@ -126,6 +107,7 @@ void workers(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Memcpy_Frame)->Apply(workers);
 BENCHMARK(BM_FilmHalation_Frame)->Apply(workers);
 BENCHMARK(BM_NaiveOpenCVHalation_Frame)->Apply(workers);
+BENCHMARK(BM_FilmBloom_Frame)->Apply(workers);
 
 }  // namespace
 

@@ -22,6 +22,10 @@ struct UnaryKernelImpl {
   std::shared_ptr<ChannelsInput> split;
   std::shared_ptr<ChannelsOutput> merge;
   std::shared_ptr<ChannelsHolder> scratch;
+  // The layout the split stage and the scratch buffers were made for; they are kept from one run to
+  // the next while it holds, so that a frame does not allocate and touch fresh buffers.
+  std::array<float2, 4> kept_scale{};
+  std::array<bool, 4> kept_enabled{};
   std::array<float2, 4> scale{{{1.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 1.0f}}};
   std::array<bool, 4> enabled{};
   std::string library_path;
@@ -124,11 +128,24 @@ void UnaryKernel::process() {
     return;
   }
 
-  k.split = std::make_shared<ChannelsInput>(get_command_queue(), source, k.transform, k.scale, k.enabled, wait,
-                                            k.library_path);
+  const bool same_layout = k.split && k.kept_enabled == k.enabled &&
+                           std::equal(k.scale.begin(), k.scale.end(), k.kept_scale.begin(),
+                                      [](const float2& a, const float2& b) { return a.x == b.x && a.y == b.y; });
+  if (same_layout) {
+    k.split->set_source(source);  // drops the buffers when the size changed
+    k.split->set_transform(k.transform);
+  } else {
+    k.split = std::make_shared<ChannelsInput>(get_command_queue(), source, k.transform, k.scale, k.enabled, wait,
+                                              k.library_path);
+    k.scratch.reset();
+    k.kept_scale = k.scale;
+    k.kept_enabled = k.enabled;
+  }
   k.split->process();
   const std::shared_ptr<ChannelsHolder> channels = k.split->get_channels();
-  k.scratch = channels->get_desc().make(get_command_queue(), k.enabled);
+  if (!k.scratch || k.scratch->get_desc().width != channels->get_desc().width ||
+      k.scratch->get_desc().height != channels->get_desc().height)
+    k.scratch = channels->get_desc().make(get_command_queue(), k.enabled);
   for (int c = 0; c < static_cast<int>(channels->size()); ++c) {
     const auto i = static_cast<std::size_t>(c);
     std::shared_ptr<MemoryHolder>& split = channels->get_memory(c);
@@ -150,7 +167,6 @@ void UnaryKernel::process() {
     // A channel filtered in one direction only ends in the scratch buffer; the merge reads the split's.
     if (result_in_scratch) std::swap(split, scratch);
   }
-  k.scratch.reset();
 
   // Channels the merge does not replace entirely keep the source's values, not the destination's.
   const ChannelsTransform merge_transform = k.transform.inverted();
@@ -163,7 +179,6 @@ void UnaryKernel::process() {
   k.merge = std::make_shared<ChannelsOutput>(get_command_queue(), destination, channels, merge_transform, wait,
                                              k.library_path);
   k.merge->process();
-  k.split.reset();
   k.merge.reset();
 }
 

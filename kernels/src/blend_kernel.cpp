@@ -1,6 +1,7 @@
 #include <korvanta/kernels/blend_kernel.h>
 
 #include <korvanta/gpu/texture_holder.h>
+#include <korvanta/module/kernel_names.h>
 
 namespace korvanta {
 
@@ -9,7 +10,7 @@ BlendKernel::BlendKernel(const void* command_queue, const std::shared_ptr<Textur
                          const std::shared_ptr<TextureHolder>& overlay, const std::shared_ptr<TextureHolder>& mask,
                          float opacity, int first_option, int second_option, bool wait_until_completed,
                          const std::string& library_path)
-    : Kernel(command_queue, "kernel_blend", source, destination, wait_until_completed, library_path),
+    : Kernel(command_queue, module::names::blend, source, destination, wait_until_completed, library_path),
       overlay_(overlay),
       mask_(mask),
       opacity_(opacity),

@@ -10,7 +10,8 @@
 #include <korvanta/kernels/erode_kernel.h>
 #include <korvanta/states/state.h>
 
-#include "shared_params.h"
+#include "gate.h"
+#include <korvanta/module/kernel_names.h>
 
 namespace korvanta {
 
@@ -41,11 +42,11 @@ HalationKernel::HalationKernel(const void* command_queue, const State& state,
     : ResampleKernel(command_queue, source, nullptr, bilinear, wait_until_completed, library_path),
       state_(std::make_unique<State>(state)),
       destination_(destination) {
-  layer_kernel_ = std::make_shared<Kernel>(command_queue, "kernel_halation_layer", nullptr, nullptr,
+  layer_kernel_ = std::make_shared<Kernel>(command_queue, module::names::halation_layer, nullptr, nullptr,
                                            wait_until_completed, library_path);
-  mask_kernel_ = std::make_shared<Kernel>(command_queue, "kernel_halation_mask", nullptr, nullptr,
+  mask_kernel_ = std::make_shared<Kernel>(command_queue, module::names::halation_mask, nullptr, nullptr,
                                           wait_until_completed, library_path);
-  contrast_kernel_ = std::make_shared<Kernel>(command_queue, "kernel_halation_contrast", nullptr, nullptr,
+  contrast_kernel_ = std::make_shared<Kernel>(command_queue, module::names::halation_contrast, nullptr, nullptr,
                                               wait_until_completed, library_path);
   blend_kernel_ = std::make_shared<BlendKernel>(command_queue, base_layer_, base_layer_, spread_layer_, nullptr, 0.0f,
                                                 0, 1);
@@ -210,13 +211,7 @@ void HalationKernel::encode_layer(CommandEncoder& encoder) {
   encoder.set(1.0f / (h.power.map() - h.power.out_min + 1.0f), 11);
   encoder.set(h.blue_compensation.map(), 12);
   encoder.set(h.power.map(), 13);
-  if (!overscan_mask_) {
-    TextureDesc desc = get_source()->get_desc();
-    desc.width = 1;
-    desc.height = 1;
-    overscan_mask_ = desc.make(get_command_queue());
-  }
-  encoder.set(overscan_mask_, 14);
+  encoder.set(impl::gate_or_placeholder(overscan_mask_, *get_source(), get_command_queue()), 14);
 }
 
 }  // namespace korvanta

@@ -1,4 +1,5 @@
 #include <korvanta/kernels/output_blend_kernel.h>
+#include <korvanta/module/kernel_names.h>
 
 namespace korvanta {
 
@@ -7,7 +8,7 @@ OutputBlendKernel::OutputBlendKernel(const void* command_queue, const State& sta
                                      const std::shared_ptr<TextureHolder>& source,
                                      const std::shared_ptr<TextureHolder>& destination, bool wait_until_completed,
                                      const std::string& library_path)
-    : Kernel(command_queue, "kernel_korvanta_output_blend", source, destination, wait_until_completed, library_path),
+    : Kernel(command_queue, module::names::output_blend, source, destination, wait_until_completed, library_path),
       state_(std::make_unique<State>(state)),
       source_frame_(source_frame) {}
 

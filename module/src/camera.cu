@@ -14,6 +14,10 @@
 // blue; the gains are divided by their Rec.709 luminance so that greys keep their brightness.
 // Temperature and tint 0 leave the pixel exactly as it is. Alpha is kept.
 //
+// Both scale linear light. Under the working 2.2 power, scaling linear light by g is scaling the
+// encoded value by g^(1/2.2), so the kernels apply that gain to the stored values directly rather
+// than decoding and encoding every pixel.
+//
 // kernel_korvanta_camera_profile: each pixel's encoded colour looked up in the profile's 3-D table
 // (trilinear, colours outside [0, 1] take the table's edge); alpha is kept.
 
@@ -59,8 +63,8 @@ KORVANTA_KERNEL(kernel_korvanta_source_boost, Texture2D source, Texture2D destin
   KORVANTA_PER_PIXEL(destination);
   float4 c = fetch(source, destination, x, y);
   if (exposure != 0.0f) {
-    const float gain = exp2f(exposure);
-    c = encode(scaled(decode(c), gain, gain, gain));
+    const float gain = exp2f(exposure / 2.2f);
+    c = scaled(c, gain, gain, gain);
   }
   if (developer) {
     if (contrast != 0.0f) {
@@ -81,7 +85,7 @@ KORVANTA_KERNEL(kernel_white_balance, Texture2D source, Texture2D destination, f
     const float g = exp2f(-0.5f * tint);
     const float b = exp2f(-0.5f * temperature + 0.25f * tint);
     const float norm = 1.0f / (0.2126f * r + 0.7152f * g + 0.0722f * b);
-    c = encode(scaled(decode(c), r * norm, g * norm, b * norm));
+    c = scaled(c, encode(r * norm), encode(g * norm), encode(b * norm));
   }
   write(destination, x, y, c);
 }

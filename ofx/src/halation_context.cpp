@@ -146,6 +146,9 @@ void HalationContext::update_selectors() {
     if (profile_selector->getNOptions() > 0) profile_selector->resetOptions();
 
     const auto list = preset_list();
+    // The user learns why the looks are missing or cannot be applied; the values stay as they are.
+    if (const auto problem = states::detail::get_profile_problem<List>(-1))
+        effect_->sendMessage(OFX::Message::eMessageWarning, problem->message(), problem->message());
     if (!list) return;
     profile_selector->appendOption(custom_option, custom_label);
 

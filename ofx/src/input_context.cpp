@@ -1,6 +1,7 @@
 #include "korvanta/ofx/input_context.h"
 
 #include "korvanta/ofx/tools.h"
+#include "korvanta/user/user.h"
 
 namespace korvanta::ofx {
 namespace {
@@ -127,6 +128,9 @@ State InputContext::update_state(State state, const OFX::RenderArguments& args) 
         if (format.empty()) {
             in.camera.profile.is_exist = false;
             state.film.compression_enabled = true;
+        } else {
+            // A profile that cannot be resolved leaves the camera profile marked as missing.
+            (void)state.set_camera_profile(format, *user_);
         }
     }
     return state;

@@ -4,6 +4,8 @@
 #include "korvanta/common/error.h"
 #include "korvanta/gpu/device_cache.h"
 #include "korvanta/gpu/texture_holder.h"
+#include "korvanta/gpu/unary_kernel.h"
+#include "korvanta/kernels/fast_blur.h"
 #include "korvanta/ofx/interaction.h"
 #include "korvanta/presets/color_checker.h"
 #include "korvanta/processor/cc_generator.h"
@@ -131,6 +133,8 @@ void Processor::processImagesCUDA() {
             run_color_checker();
         } else if (!state_.blur.available) {
             run_film();
+        } else if (state_.blur.enabled) {
+            run_blur();
         }
     } catch (const texture::memory_exception&) {
         throw;
@@ -151,6 +155,18 @@ void Processor::run_color_checker() {
         std::clamp<std::int64_t>(state_.color_checker.chart, 0, static_cast<std::int64_t>(charts.size()) - 1));
     CCGenerator generator(queue_, nullptr, nullptr, charts[index]);
     generator.process(uploader_->get_texture(), output_texture_);
+    processed_ = true;
+}
+
+void Processor::run_blur() {
+    const states::Blur& blur = state_.blur;
+    if (blur.legacy) {
+        GaussianBlur gaussian(queue_, make_float4(blur.r_radius.value, blur.g_radius.value, blur.b_radius.value, 0.0f),
+                              ChannelsTransform{}, 0, 0.001f, false, "");
+        gaussian.process(uploader_->get_texture(), output_texture_);
+    } else {
+        FastBlur::Make(queue_, blur.r_radius.value, 0)->process(uploader_->get_texture(), output_texture_);
+    }
     processed_ = true;
 }
 

@@ -2,9 +2,15 @@
 
 #include <array>
 
+#include <korvanta/kernels/camera_profile_kernel.h>
+#include <korvanta/kernels/film_bloom_kernel.h>
+#include <korvanta/kernels/film_compression.h>
+#include <korvanta/kernels/halation_bloom_mixer.h>
 #include <korvanta/kernels/halation_kernel.h>
 #include <korvanta/kernels/overscan_mask.h>
+#include <korvanta/kernels/source_boost.h>
 #include <korvanta/kernels/stream_transform.h>
+#include <korvanta/kernels/wb_kernel.h>
 #include <korvanta/states/state.h>
 
 namespace korvanta::processor {
@@ -43,6 +49,10 @@ void refresh(Kernel& kernel, const State& state) {
 bool always(const State&) { return true; }
 
 bool input_present(const State& s) { return s.input.available || s.input.camera.available; }
+bool input_tool(const State& s) { return s.input.available; }
+bool camera_present(const State& s) { return s.input.camera.available; }
+bool input_on(const State& s, bool) { return s.input.enabled; }
+bool halation_and_bloom(const State& s) { return s.halation_options.available && s.bloom_options.available; }
 
 // The input space into the working space (direction 1) or back (direction 0), at full impact; the
 // transforms take nothing more from the state.
@@ -58,8 +68,18 @@ const std::vector<ChainRow>& chain_rows() {
   static const std::vector<ChainRow> rows = {
       {Base::input_transform, input_present, nullptr, [](const State& s) { return s.input.space_active; }, true,
        make_stream_transform<1>},
+      // Without the camera the source boost is made but never placed, so it never runs.
+      {Base::source_boost, input_tool, camera_present, always, true, make<SourceBoost>},
+      {Base::camera_profile, [](const State& s) { return s.input.available && s.input.camera.available; }, nullptr,
+       always, true, make<CameraProfileKernel>},
+      {Base::white_balance, input_tool, nullptr, always, true, make<WBKernel>},
+      {Base::film_compression, [](const State& s) { return s.film_compression.available; }, nullptr, always, true,
+       make<FilmCompression>},
+      {Base::mixer, halation_and_bloom, nullptr, always, false, make<HalationBloomMixer>},
       {Base::halation, [](const State& s) { return s.halation_options.available && !s.bloom_options.available; },
        nullptr, always, false, make<HalationKernel>},
+      {Base::bloom, [](const State& s) { return s.bloom_options.available && !s.halation_options.available; },
+       nullptr, always, false, make<FilmBloomKernel>},
       {Base::output_transform, input_present, nullptr, [](const State& s) { return s.output.space_active; }, true,
        make_stream_transform<0>},
   };
@@ -83,8 +103,20 @@ const std::vector<UpdateRow>& update_rows() {
   static const std::vector<UpdateRow> rows = {
       {Base::input_transform, nullptr, false, nullptr, false,
        [](const State& s, bool any) { return s.input.space_active && any; }},
+      {Base::film_compression, nullptr, false, refresh<FilmCompression>, false,
+       [](const State& s, bool) { return s.film_compression.enabled; }},
+      {Base::source_boost, nullptr, false, refresh<SourceBoost>, false, input_on},
+      // The camera profile is refreshed only while it runs: on the camera entry, with the camera on.
+      {Base::camera_profile, nullptr, false, refresh<CameraProfileKernel>, true,
+       [](const State& s, bool) { return s.input.space.type == StreamSpace::camera_type && s.input.camera.enabled; }},
+      {Base::white_balance, nullptr, false, refresh<WBKernel>, false, input_on},
+      // Updated only while either effect is on; otherwise the mixer keeps its flag and options.
+      {Base::mixer, [](const State& s) { return s.halation_options.enabled || s.bloom_options.enabled; }, true,
+       refresh<HalationBloomMixer>, false, [](const State&, bool) { return true; }},
       {Base::halation, nullptr, true, refresh<HalationKernel>, false,
        [](const State& s, bool) { return s.halation_options.enabled; }},
+      {Base::bloom, nullptr, true, refresh<FilmBloomKernel>, false,
+       [](const State& s, bool) { return s.bloom_options.enabled; }},
       {Base::output_transform, nullptr, false, nullptr, false,
        [](const State& s, bool any) { return s.output.space_active && any; }},
   };
@@ -99,8 +131,12 @@ struct ListenerRow {
 
 const std::vector<ListenerRow>& listener_rows() {
   static const std::vector<ListenerRow> rows = {
+      {Base::mixer,
+       [](Kernel& k, const std::shared_ptr<TextureHolder>& m) { static_cast<HalationBloomMixer&>(k).set_gate_mask(m); }},
       {Base::halation,
        [](Kernel& k, const std::shared_ptr<TextureHolder>& m) { static_cast<HalationKernel&>(k).set_overscan_mask(m); }},
+      {Base::bloom,
+       [](Kernel& k, const std::shared_ptr<TextureHolder>& m) { static_cast<FilmBloomKernel&>(k).set_overscan_mask(m); }},
   };
   return rows;
 }

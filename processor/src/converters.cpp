@@ -75,8 +75,9 @@ void Rgba2Texture::set(const float* buffer, std::size_t width, std::size_t heigh
   desc.pixel_format = conversion_ ? TextureDesc::rgba_half : TextureDesc::rgba_float;
   desc.type = TextureDesc::type_2d;
   desc.mem_flags = 1;
-  if (!conversion_ && device_buffer && !rows) {
-    texture_ = TextureHolder::Make(get_command_queue(), desc, buffer, true);
+  // Float pixels in rows without padding go straight into a float texture, from either memory.
+  if (!conversion_ && !rows) {
+    texture_ = TextureHolder::Make(get_command_queue(), desc, buffer, device_buffer);
     return;
   }
   // The kernel reads the whole float image, whatever the texture stores. The texture is kept only

@@ -69,12 +69,20 @@ constexpr char erode[] = "kernel_erode";
 constexpr char saturation_average[] = "kernel_saturation_average";
 constexpr char convolve2_line[] = "kernel_convolve2_line";
 constexpr char derivative_edges[] = "kernel_derivative_edges";
+constexpr char ca_reduction_overlay[] = "kernel_ca_reduction_overlay";
+constexpr char ca_reduction[] = "kernel_ca_reduction";
 constexpr char blend[] = "kernel_blend";
 constexpr char halation_mask[] = "kernel_halation_mask";
 constexpr char halation_contrast[] = "kernel_halation_contrast";
 constexpr char halation_layer[] = "kernel_halation_layer";
 constexpr char mixer[] = "kernel_halation_bloom_mixer";
 constexpr char output_blend[] = "kernel_korvanta_output_blend";
+constexpr char glow_upper_threshold[] = "kernel_glowUpperThreshold";
+constexpr char glow_reversed_edges[] = "kernel_glowReveresedEdges";
+constexpr char glow_brightness[] = "kernel_glowBrightness";
+constexpr char glow_blend_inverse_mask[] = "kernel_glowBlendInverseMask";
+constexpr char glow_mask_blender[] = "kernel_glowMaskBlender";
+constexpr char glow_blender[] = "kernel_glowBlender";
 
 const abi::KernelEntry kernels[] = {
     Recorder<pass, texture_bytes, texture_bytes>::entry(),
@@ -96,6 +104,8 @@ const abi::KernelEntry kernels[] = {
     Recorder<saturation_average, texture_bytes, texture_bytes, 4, 8>::entry(),
     Recorder<convolve2_line, texture_bytes, texture_bytes, 8, 8, 4, 8>::entry(),
     Recorder<derivative_edges, texture_bytes, texture_bytes, 4, 4>::entry(),
+    Recorder<ca_reduction_overlay, texture_bytes, texture_bytes, texture_bytes, texture_bytes, 4, 4>::entry(),
+    Recorder<ca_reduction, texture_bytes, texture_bytes, texture_bytes, texture_bytes>::entry(),
     Recorder<blend, texture_bytes, texture_bytes, texture_bytes, 1, 4, 4, 4, texture_bytes>::entry(),
     Recorder<halation_mask, texture_bytes, texture_bytes, 4, 4>::entry(),
     Recorder<halation_contrast, texture_bytes, texture_bytes, 4, 4>::entry(),
@@ -103,6 +113,12 @@ const abi::KernelEntry kernels[] = {
              4, 4, 4, texture_bytes>::entry(),
     Recorder<mixer, texture_bytes, texture_bytes, texture_bytes, texture_bytes, 1, 1, 1, 1>::entry(),
     Recorder<output_blend, texture_bytes, texture_bytes, texture_bytes, 4>::entry(),
+    Recorder<glow_upper_threshold, texture_bytes, texture_bytes, 4, 4>::entry(),
+    Recorder<glow_reversed_edges, texture_bytes, texture_bytes, 1>::entry(),
+    Recorder<glow_brightness, texture_bytes, texture_bytes, 4>::entry(),
+    Recorder<glow_blend_inverse_mask, texture_bytes, texture_bytes, texture_bytes>::entry(),
+    Recorder<glow_mask_blender, texture_bytes, texture_bytes, texture_bytes>::entry(),
+    Recorder<glow_blender, texture_bytes, texture_bytes, texture_bytes, texture_bytes, 1, 4, 4, 4, texture_bytes>::entry(),
 };
 
 const abi::ModuleTable table{abi::module_magic, abi::module_version, sizeof kernels / sizeof kernels[0], kernels};

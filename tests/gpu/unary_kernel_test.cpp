@@ -162,6 +162,25 @@ TEST_F(GaussianBlurLaunches, ConvolutionArgumentsFollowTheChannel) {
   }
 }
 
+TEST_F(GaussianBlurLaunches, RunsKeepTheirBuffersWhileTheLayoutHolds) {
+  const Texture s = texture(32, 16), d = texture(32, 16), wide = texture(64, 16);
+  GaussianBlur blur(queue, make_float4(2, 0, 0, 0), ChannelsTransform{}, 0, 0.001f, false, recording_module);
+  // The plane each convolution writes, and the width it convolves.
+  auto planes = [&](const Texture& from) {
+    blur.process(from, d);
+    std::vector<std::pair<std::uint64_t, int>> out;
+    for (const RecordedLaunch& l : test::take_launches())
+      if (l.name.starts_with("kernel_convolve")) out.emplace_back(recorded_object(l.params[1]), recorded<int>(l.params[2]));
+    return out;
+  };
+  const auto first = planes(s);
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_EQ(planes(s), first);
+  for (const auto& [plane, width] : planes(wide)) EXPECT_EQ(width, 64);  // another size: buffers remade
+  blur.set_radius(make_float4(40, 0, 0, 0));
+  for (const auto& [plane, width] : planes(wide)) EXPECT_EQ(width, 16);  // another scale: remade
+}
+
 TEST_F(GaussianBlurLaunches, RadiiOfZeroCopyTheSource) {
   const Texture s = texture(8, 8), d = texture(8, 8);
   GaussianBlur blur(queue, s, d, 0.0f, ChannelsTransform{}, 0, 0.001f, false, recording_module);

@@ -196,3 +196,40 @@ TEST(VariantInstance, BlueCompensationHiddenAndUnwritten) {
 
 }  // namespace
 }  // namespace korvanta::ofx::test
+
+namespace korvanta::ofx::test {
+namespace {
+
+// A damaged or missing preset file: the instance says so once, renders, and its halation stays
+// at the values the parameters hold.
+TEST(PresetProblems, AreReportedAndLeaveTheStateAlone) {
+    const struct {
+        const char* bundle;
+        const char* message_part;
+    } cases[] = {
+        {KORVANTA_DAMAGED_BUNDLE, "is damaged: JSON Parsing failed - provided NVP (hue) not found"},
+        {KORVANTA_BARE_BUNDLE, "Could not find profile repository: film (no file "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bundle);
+        Loaded loaded(c.bundle);
+        auto instance = loaded.plugin.create_instance();
+        const auto messages = instance->messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].type, "OfxMessageWarning");
+        EXPECT_NE(messages[0].text.find(c.message_part), std::string::npos) << messages[0].text;
+        EXPECT_NE(messages[0].text.find("halation/index_film.json"), std::string::npos) << messages[0].text;
+
+        host::FloatImage source(8, 8), output(8, 8);
+        host::RenderRequest request;
+        request.images["Source"] = source.view();
+        request.images["Output"] = output.view();
+        instance->render(request);
+        const State s = loaded.hooks().render_state(*instance);
+        EXPECT_FLOAT_EQ(s.halation_options.opacity.value, State{}.halation_options.opacity.value);
+        EXPECT_FLOAT_EQ(s.halation_options.power.value, State{}.halation_options.power.value);
+    }
+}
+
+}  // namespace
+}  // namespace korvanta::ofx::test

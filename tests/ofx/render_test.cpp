@@ -258,18 +258,26 @@ TEST_F(ProductRender, TwoInstancesRenderAtOnce) {
     for (auto& o : outputs_b) EXPECT_EQ(pixels(o), pixels(expected_b));
 }
 
-// A host without string choices: the choices fall back to integer choices with the same options.
-TEST(HostModes, WithoutStringChoices) {
-    host::Host host;
-    host.properties().define_ints("OfxParamHostPropSupportsStrChoice", {0});
-    host::Plugin& plugin = host.load(KORVANTA_PRODUCT_BUNDLE, plugin_id);
-    const host::Effect& effect = plugin.context("OfxImageEffectContextFilter");
-    EXPECT_EQ(effect.params().find("precisionComputation")->type(), "OfxParamTypeChoice");
-    auto instance = plugin.create_instance();
-    auto source = source_image(16, 8);
-    auto output = filled(16, 8, -1.0f);
-    render(*instance, source, output);
-    EXPECT_TRUE(texts(instance->messages(), "OfxMessageError").empty());
+// Every kind of host the plug-in meets: it describes, instantiates and renders halation in each.
+TEST(HostModes, DescribeInstantiateAndRenderInEveryMode) {
+    for (const host::HostMode mode : host::all_host_modes()) {
+        SCOPED_TRACE(host::host_mode_name(mode));
+        const host::HostOptions options = host::host_options(mode);
+        host::Host host(options);
+        host::Plugin& plugin = host.load(KORVANTA_PRODUCT_BUNDLE, plugin_id);
+        const host::Effect& effect = plugin.context("OfxImageEffectContextFilter");
+        EXPECT_EQ(effect.params().params().size(), 24u);
+        EXPECT_EQ(effect.params().find("precisionComputation")->type(),
+                  options.str_choice ? "OfxParamTypeStrChoice" : "OfxParamTypeChoice");
+        auto instance = plugin.create_instance();
+        auto source = filled(48, 32, 0.2f);
+        for (int y = 14; y < 18; ++y)
+            for (int x = 22; x < 26; ++x) std::fill(source.pixel(x, y), source.pixel(x, y) + 3, 4.0f);
+        auto output = filled(48, 32, -1.0f);
+        render(*instance, source, output, options.cuda);
+        EXPECT_TRUE(instance->messages().empty());
+        EXPECT_GT(output.pixel(20, 16)[0], 0.25f) << "halation next to the highlight";
+    }
 }
 
 }  // namespace

@@ -46,12 +46,65 @@ TEST(Base, ItemsAndEnabledFlagsFollowTheTools) {
          s.halation_options.enabled = false;
        },
        {{Base::halation, false}}},
+      {"halation and bloom: one mixer",
+       [](State& s) {
+         s.halation_options.available = s.bloom_options.available = true;
+         s.halation_options.enabled = true;
+       },
+       {{Base::mixer, true}}},
+      {"halation and bloom both off: the mixer keeps its flag",
+       [](State& s) {
+         s.halation_options.available = s.bloom_options.available = true;
+         s.halation_options.enabled = s.bloom_options.enabled = false;
+       },
+       {{Base::mixer, true}}},
+      {"bloom alone",
+       [](State& s) {
+         s.bloom_options.available = true;
+         s.bloom_options.enabled = false;
+       },
+       {{Base::bloom, false}}},
+      {"film compression before halation",
+       [](State& s) {
+         s.film_compression.available = s.film_compression.enabled = true;
+         s.halation_options.available = true;
+       },
+       {{Base::film_compression, true}, {Base::halation, false}}},
       {"input around halation",
        [](State& s) {
-         s.input.available = true;
+         s.input.available = s.input.enabled = true;
          s.halation_options.available = s.halation_options.enabled = true;
        },
-       {{Base::input_transform, true}, {Base::halation, true}, {Base::output_transform, true}}},
+       {{Base::input_transform, true},
+        {Base::white_balance, true},
+        {Base::halation, true},
+        {Base::output_transform, true}}},
+      {"input with the camera on another space",
+       [](State& s) {
+         s.input.available = s.input.camera.available = true;
+         s.input.enabled = s.input.camera.enabled = true;
+         s.halation_options.available = s.halation_options.enabled = true;
+       },
+       {{Base::input_transform, true},
+        {Base::source_boost, true},
+        {Base::camera_profile, false},
+        {Base::white_balance, true},
+        {Base::halation, true},
+        {Base::output_transform, true}}},
+      {"input with the camera entry",
+       [](State& s) {
+         s.input.available = s.input.camera.available = true;
+         s.input.enabled = false;
+         s.input.camera.enabled = true;
+         s.input.space.type = StreamSpace::camera_type;
+         s.halation_options.available = s.halation_options.enabled = true;
+       },
+       {{Base::input_transform, true},
+        {Base::source_boost, false},
+        {Base::camera_profile, true},
+        {Base::white_balance, false},
+        {Base::halation, true},
+        {Base::output_transform, true}}},
       {"the camera alone brings the transforms",
        [](State& s) {
          s.input.camera.available = true;
@@ -65,7 +118,10 @@ TEST(Base, ItemsAndEnabledFlagsFollowTheTools) {
          s.output.space_active = false;
          s.halation_options.available = s.halation_options.enabled = true;
        },
-       {{Base::input_transform, true}, {Base::halation, true}, {Base::output_transform, false}}},
+       {{Base::input_transform, true},
+        {Base::white_balance, false},
+        {Base::halation, true},
+        {Base::output_transform, false}}},
       {"equal spaces and every tool off: nothing to convert",
        [](State& s) {
          s.input.available = true;
@@ -74,7 +130,10 @@ TEST(Base, ItemsAndEnabledFlagsFollowTheTools) {
          s.halation_options.available = true;
          all_off(s);
        },
-       {{Base::input_transform, false}, {Base::halation, false}, {Base::output_transform, false}}},
+       {{Base::input_transform, false},
+        {Base::white_balance, false},
+        {Base::halation, false},
+        {Base::output_transform, false}}},
       {"distinct spaces convert with every tool off",
        [](State& s) {
          s.input.available = true;
@@ -82,7 +141,7 @@ TEST(Base, ItemsAndEnabledFlagsFollowTheTools) {
          s.input.second_space.id = "rec_2020_g22";
          all_off(s);
        },
-       {{Base::input_transform, true}, {Base::output_transform, true}}},
+       {{Base::input_transform, true}, {Base::white_balance, false}, {Base::output_transform, true}}},
   };
   const void* queue = test::make_queue();
   for (const Case& c : cases) {

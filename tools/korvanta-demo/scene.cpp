@@ -62,7 +62,7 @@ Picture draw_night_scene(int width, int height) {
     // A building with the neon sign, pink letters and a cyan frame.
     rect(p, static_cast<int>(S(90)), static_cast<int>(S(150)), static_cast<int>(S(520)), horizon,
          {0.012f, 0.010f, 0.012f});
-    const Colour pink{18.0f, 1.2f, 6.0f}, cyan{1.0f, 9.0f, 16.0f};
+    const Colour pink{8.0f, 0.5f, 2.5f}, cyan{0.4f, 3.5f, 6.0f};
     const float sx = S(140), sy = S(200), sw = S(330), sh = S(110), line = S(5);
     stroke(p, sx, sy, sx + sw, sy, line, cyan);
     stroke(p, sx + sw, sy, sx + sw, sy + sh, line, cyan);
@@ -115,17 +115,20 @@ void encode_g22(Picture& picture) {
 
 Picture side_by_side(const Picture& before, const Picture& after) {
     Picture out{before.width * 2, before.height, std::vector<float>(before.pixels.size() * 2, 1.0f)};
-    auto view = [](float linear) {
-        const float v = std::max(linear, 0.0f);
-        const float tone = v * (1.0f + v / 16.0f) / (1.0f + v);  // highlights roll off towards white
-        return std::clamp(std::pow(tone, 1.0f / 2.2f), 0.0f, 1.0f);
+    // Highlights roll off by their luminance, so that bright lights keep their hue as far as the
+    // display's range allows.
+    auto view = [](const float* encoded, float* shown) {
+        float rgb[3];
+        for (int c = 0; c < 3; ++c) rgb[c] = std::max(decode(encoded[c]), 0.0f);
+        const float luminance = 0.2126f * rgb[0] + 0.7152f * rgb[1] + 0.0722f * rgb[2];
+        const float scale = luminance > 0 ? (1.0f + luminance / 16.0f) / (1.0f + luminance) : 1.0f;
+        for (int c = 0; c < 3; ++c) shown[c] = std::clamp(std::pow(rgb[c] * scale, 1.0f / 2.2f), 0.0f, 1.0f);
     };
     for (int y = 0; y < before.height; ++y)
-        for (int x = 0; x < before.width; ++x)
-            for (int c = 0; c < 3; ++c) {
-                out.at(x, y)[c] = view(decode(before.at(x, y)[c]));
-                out.at(x + before.width, y)[c] = view(decode(after.at(x, y)[c]));
-            }
+        for (int x = 0; x < before.width; ++x) {
+            view(before.at(x, y), out.at(x, y));
+            view(after.at(x, y), out.at(x + before.width, y));
+        }
     return out;
 }
 

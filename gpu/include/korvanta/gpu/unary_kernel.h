@@ -21,7 +21,8 @@ struct UnaryKernelImpl;
 /// Filters each channel of its source on its own: the source is split into four single-channel
 /// buffers, each channel with weights runs a row pass and a column pass ("kernel_convolve_horizontal",
 /// "kernel_convolve_vertical"), and the buffers are merged into the destination. Channels without
-/// weights are copied from the source. Source and destination may be the same texture.
+/// weights are copied from the source. Source and destination may be the same texture. The buffers
+/// are kept from one run to the next while the source's size and the channel layout hold.
 class UnaryKernel : public PassKernel {
  public:
   /// Fills the weights of a channel (0 to 3: R, G, B, A) and returns the channel's sampling scale in

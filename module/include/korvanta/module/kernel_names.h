@@ -45,7 +45,21 @@
   X(white_balance, kernel_white_balance)                    \
   X(camera_profile, kernel_korvanta_camera_profile)         \
   X(convolve2_line, kernel_convolve2_line)                  \
-  X(derivative_edges, kernel_derivative_edges)
+  X(derivative_edges, kernel_derivative_edges)              \
+  X(blend, kernel_blend)                                    \
+  X(output_blend, kernel_korvanta_output_blend)             \
+  X(halation_mask, kernel_halation_mask)                    \
+  X(halation_contrast, kernel_halation_contrast)            \
+  X(halation_layer, kernel_halation_layer)                  \
+  X(halation_bloom_mixer, kernel_halation_bloom_mixer)      \
+  X(glow_upper_threshold, kernel_glowUpperThreshold)        \
+  X(glow_reversed_edges, kernel_glowReveresedEdges)         \
+  X(glow_brightness, kernel_glowBrightness)                 \
+  X(glow_blend_inverse_mask, kernel_glowBlendInverseMask)   \
+  X(glow_mask_blender, kernel_glowMaskBlender)              \
+  X(glow_blender, kernel_glowBlender)                       \
+  X(ca_reduction_overlay, kernel_ca_reduction_overlay)      \
+  X(ca_reduction, kernel_ca_reduction)
 
 namespace korvanta::module::names {
 

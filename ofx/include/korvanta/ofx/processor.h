@@ -87,6 +87,7 @@ public:
 
 private:
     void return_queue();
+    void run_blur();
     void run_color_checker();
     void run_film();
 

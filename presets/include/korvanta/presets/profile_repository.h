@@ -31,6 +31,7 @@
 #include <fstream>
 #include <istream>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -146,8 +147,10 @@ Error read_profile_list(std::istream& stream, List& list) {
 
 /// Builds a kind's repository from the index files of the bundle at `bundle`. Never fails: a
 /// file that does not open leaves its group out, one that does not read keeps what it read.
+/// `problems`, when given, receives each group's reading failure.
 template <class List>
-ProfileRepository<List> load_profile_repository(const std::filesystem::path& bundle) {
+ProfileRepository<List> load_profile_repository(const std::filesystem::path& bundle,
+                                                std::map<int, Error>* problems = nullptr) {
     ProfileRepository<List> repository;
     for (const ProfileGroup& group : profile_groups) {
         try {
@@ -155,7 +158,8 @@ ProfileRepository<List> load_profile_repository(const std::filesystem::path& bun
             if (!stream.is_open()) continue;
             List list;
             // A broken file is trusted bundle data gone wrong; the tool then offers what was read.
-            (void)read_profile_list(stream, list);
+            const Error read = read_profile_list(stream, list);
+            if (read && problems) problems->insert_or_assign(group.number, read);
             repository.insert_or_assign(group.number, std::move(list));
         } catch (...) {
             // Abandons this group only (out of memory while reading, a stream failure).
@@ -164,17 +168,54 @@ ProfileRepository<List> load_profile_repository(const std::filesystem::path& bun
     return repository;
 }
 
+/// A kind's repository as the process holds it, with the reading failures of its files.
+template <class List>
+struct LoadedProfileRepository {
+    ProfileRepository<List> lists;
+    std::map<int, Error> problems;
+};
+
 /// The kind's process-wide repository, built from the installed bundle on first use.
 template <class List>
+const LoadedProfileRepository<List>& loaded_profile_repository() {
+    static const LoadedProfileRepository<List> loaded = [] {
+        LoadedProfileRepository<List> l;
+        l.lists = load_profile_repository<List>(get_bundle_path(), &l.problems);
+        return l;
+    }();
+    return loaded;
+}
+
+template <class List>
 const ProfileRepository<List>& profile_repository() {
-    static const ProfileRepository<List> repository = load_profile_repository<List>(get_bundle_path());
-    return repository;
+    return loaded_profile_repository<List>().lists;
 }
 
 /// Builds the kind's repository once per process; later calls return at once.
 template <class List>
 void ensure_profile_repository() {
     (void)profile_repository<List>();
+}
+
+/// What keeps the presets of `group` (or of -1, its fallback) from being used: 602 when no index
+/// file opened, the reading failure of a damaged one; nothing when the list read whole. Messages
+/// name the index file.
+template <class List>
+std::optional<Error> get_profile_problem(int group) {
+    const auto& loaded = loaded_profile_repository<List>();
+    int found = group;
+    if (!loaded.lists.contains(found) && group != -1) found = -1;
+    const ProfileGroup* file_group = &profile_groups[0];
+    for (const ProfileGroup& g : profile_groups)
+        if (g.number == found) file_group = &g;
+    const std::string path = profile_index_path<List>(get_bundle_path(), *file_group).string();
+    if (!loaded.lists.contains(found))
+        return Error{ErrorCode::not_found, format_error_message("Could not find profile repository: %s (no file %s)",
+                                                                List::kind_group, path.c_str())};
+    if (const auto it = loaded.problems.find(found); it != loaded.problems.end())
+        return Error{ErrorCode::runtime_failure,
+                     format_error_message("Preset file %s is damaged: %s", path.c_str(), it->second.message().c_str())};
+    return std::nullopt;
 }
 
 /// A copy of the list of `group` in `repository`, falling back to group -1; 602 "Could not find

@@ -1,0 +1,111 @@
+// The two blurs on full frames, each beside a memcpy of the same bytes on the same number of
+// stand-in workers:
+// - FastBlur of a 3840 x 2160 float RGBA frame at radius 25, 100 and 268.8; goal: at most 30 ms at
+//   8 workers at every radius (the reduction by powers of two keeps the cost from growing with it);
+// - GaussianBlur of a 1920 x 1080 float frame on two channels (the halation's case) at radius 2.6
+//   and 20 with accuracy 1e-8; goal: at most 15 ms at 8 workers. The halation's highlight
+//   weighting is measured beside the plain blur.
+//
+// Run: build/default/bench/blurs/korvanta_blur_bench.ofx.bundle/Contents/Linux-x86-64/korvanta_blur_bench
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include <korvanta/bench/queue.h>
+#include <korvanta/bench/threads.h>
+#include <korvanta/gpu/texture_holder.h>
+#include <korvanta/gpu/unary_kernel.h>
+#include <korvanta/kernels/fast_blur.h>
+
+namespace {
+
+using namespace korvanta;
+
+constexpr std::size_t uhd_width = 3840, uhd_height = 2160;
+constexpr std::size_t hd_width = 1920, hd_height = 1080;
+
+// A float RGBA frame of smooth gradients with fine texture, as in a photographed frame.
+std::shared_ptr<TextureHolder> frame(const void* queue, std::size_t width, std::size_t height) {
+  TextureDesc desc;
+  desc.width = width;
+  desc.height = height;
+  desc.pixel_format = TextureDesc::rgba_float;
+  std::vector<float> pixels(width * height * 4);
+  for (std::size_t y = 0; y < height; ++y)
+    for (std::size_t x = 0; x < width; ++x) {
+      float* p = &pixels[4 * (y * width + x)];
+      const float u = static_cast<float>(x) / width, v = static_cast<float>(y) / height;
+      const float grain = static_cast<float>((x * 7 + y * 13) % 17) / 400.0f;
+      p[0] = u + grain;
+      p[1] = v;
+      p[2] = 0.5f + 0.5f * std::sin(9.0f * u + 5.0f * v);
+      p[3] = 1.0f;
+    }
+  return TextureHolder::Make(queue, desc, pixels.data());
+}
+
+void BM_Memcpy_UhdFrame(benchmark::State& state) { bench::memcpy_on_threads(state, uhd_width * uhd_height * 16); }
+void BM_Memcpy_HdFrame(benchmark::State& state) { bench::memcpy_on_threads(state, hd_width * hd_height * 16); }
+
+void BM_FastBlur_UhdFrame(benchmark::State& state) {
+  const void* queue = bench::queue_with_workers(static_cast<unsigned>(state.range(0)));
+  const auto source = frame(queue, uhd_width, uhd_height);
+  const auto destination = frame(queue, uhd_width, uhd_height);
+  FastBlur blur(queue, nullptr, nullptr, static_cast<float>(state.range(1)) / 10.0f, 0);
+  blur.process(source, destination);  // warms the caches and the texture pool
+  for (auto _ : state) blur.process(source, destination);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * uhd_width * uhd_height * 16));
+}
+
+void gaussian(benchmark::State& state, const ChannelsTransform& transform) {
+  const void* queue = bench::queue_with_workers(static_cast<unsigned>(state.range(0)));
+  const auto source = frame(queue, hd_width, hd_height);
+  const auto destination = frame(queue, hd_width, hd_height);
+  const float r = static_cast<float>(state.range(1)) / 10.0f;
+  GaussianBlur blur(queue, source, destination, make_float4(r, r * 0.5f, 0.0f, 0.0f), transform, 0, 1e-8f, false, "");
+  blur.process();
+  for (auto _ : state) blur.process();
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * hd_width * hd_height * 16));
+}
+
+void BM_GaussianBlur_HdFrame_TwoChannels(benchmark::State& state) { gaussian(state, ChannelsTransform{}); }
+
+// The halation's first transform at its default power: red and green weighted towards highlights.
+void BM_GaussianBlur_HdFrame_TwoChannels_Weighted(benchmark::State& state) {
+  ChannelsTransform t;
+  t.factors_a = {6.35f * 1.5f, 4.35f * 1.5f, 4.0f, 0.0f};
+  t.factors_b = {1.0f, 1.0f, 1.0f, 0.0f};
+  t.int_params = {1, 1, 0, 0};
+  t.direction = 0;
+  gaussian(state, t);
+}
+
+void workers(benchmark::internal::Benchmark* b) {
+  b->Arg(1)->Arg(8)->ArgName("workers")->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+// Radii in tenths of a pixel.
+void fast_radii(benchmark::internal::Benchmark* b) {
+  for (const int workers : {1, 8})
+    for (const int radius : {250, 1000, 2688}) b->Args({workers, radius});
+  b->ArgNames({"workers", "radius10"})->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+void gaussian_radii(benchmark::internal::Benchmark* b) {
+  for (const int workers : {1, 8})
+    for (const int radius : {26, 200}) b->Args({workers, radius});
+  b->ArgNames({"workers", "radius10"})->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(BM_Memcpy_UhdFrame)->Apply(workers);
+BENCHMARK(BM_FastBlur_UhdFrame)->Apply(fast_radii);
+BENCHMARK(BM_Memcpy_HdFrame)->Apply(workers);
+BENCHMARK(BM_GaussianBlur_HdFrame_TwoChannels)->Apply(gaussian_radii);
+BENCHMARK(BM_GaussianBlur_HdFrame_TwoChannels_Weighted)->Apply(gaussian_radii);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,75 @@
+// Chromatic-aberration reduction: lateral colour fringes (the purple and green seams a lens leaves
+// along high-contrast edges) are found at a reduced working size and their chroma pulled towards
+// the neighbourhood's, luminance kept. All colour arithmetic is in linear light.
+//
+// "kernel_ca_reduction_overlay" writes the fringe mask (in every colour channel, alpha 1) from:
+// - the edge map, read at the pixel itself (its brightest channel): the mask's gate, rising
+//   smoothly from `edge_floor` to `edge_floor` + `edge_span` / (1 + spread);
+// - the saturation the pixel has beyond its blurred surroundings, max(r, g, b) - min(r, g, b)
+//   over max(r, g, b): a fringe is more colourful than what lies on either side of it;
+// times `amount`. `spread` (the details setting / 4) makes weaker edges count. With details 0 the
+// blurred surroundings are the picture itself, so nothing stands out and nothing changes. The edge map may
+// also be the texture written: the kernel reads only its own pixel of it.
+//
+// "kernel_ca_reduction" mixes every full-size pixel, by the mask sampled there, towards the
+// colour of the chroma-averaged working image at the pixel's own luminance. Where the mask is 0
+// the source passes unchanged, so flat areas and amount 0 are exact identities.
+
+#include <korvanta/module/light.h>
+
+using namespace korvanta::module;
+
+namespace ca_reduction {
+
+constexpr float edge_floor = 0.02f;
+constexpr float edge_span = 0.2f;
+constexpr float fringe_span = 0.2f;
+
+__device__ __forceinline__ float saturation(float4 c) {
+  const float top = brightest(c);
+  const float bottom = fminf(c.x, fminf(c.y, c.z));
+  return top > 0.0f ? (top - fmaxf(bottom, 0.0f)) / top : 0.0f;
+}
+
+}  // namespace ca_reduction
+
+KORVANTA_KERNEL(kernel_ca_reduction_overlay, Texture2D source, Texture2D destination, Texture2D edges,
+                Texture2D blurred, float amount, float spread) {
+  using namespace ca_reduction;
+  KORVANTA_PER_PIXEL(destination);
+  const float u = centre(x, destination.width);
+  const float v = centre(y, destination.height);
+  const bool same = edges.width == destination.width && edges.height == destination.height;
+  const float4 e = same ? read(edges, x, y) : sample(edges, u, v);
+  const float gate = smooth_ramp(edge_floor, edge_floor + edge_span / (1.0f + fmaxf(spread, 0.0f)), brightest(e));
+  float mask = 0.0f;
+  if (gate > 0.0f && amount > 0.0f) {
+    const float4 a = decode(sample(source, u, v));
+    const float4 b = decode(sample(blurred, u, v));
+    const float excess = saturation(a) - saturation(b);
+    mask = clamp01(fminf(amount, 1.0f) * gate * smooth_ramp(0.0f, fringe_span, excess));
+  }
+  write(destination, x, y, make_float4(mask, mask, mask, 1.0f));
+}
+
+KORVANTA_KERNEL(kernel_ca_reduction, Texture2D source, Texture2D destination, Texture2D mask, Texture2D averaged) {
+  KORVANTA_PER_PIXEL(destination);
+  const bool same_size = source.width == destination.width && source.height == destination.height;
+  const float u = centre(x, destination.width);
+  const float v = centre(y, destination.height);
+  const float4 in = same_size ? read(source, x, y) : sample(source, u, v);
+  const float m = clamp01(sample(mask, u, v).x);
+  if (!(m > 0.0f)) {
+    write(destination, x, y, in);
+    return;
+  }
+  const float4 s = decode(in);
+  const float4 t = decode(sample(averaged, u, v));
+  const float ls = luminance(s);
+  const float lt = luminance(t);
+  const float4 target = lt > 0.0f ? make_float4(t.x * ls / lt, t.y * ls / lt, t.z * ls / lt, in.w)
+                                   : make_float4(ls, ls, ls, in.w);
+  float4 out = encode(lerp4(s, target, m));
+  out.w = in.w;
+  write(destination, x, y, out);
+}

@@ -1,0 +1,170 @@
+#include <algorithm>
+#include <cmath>
+
+#include <gmock/gmock.h>
+
+#include <korvanta/kernels/ca_reduction_kernel.h>
+#include <korvanta/module/kernel_names.h>
+
+#include "fixture.h"
+#include "gpu/recording.h"
+
+namespace korvanta::test {
+namespace {
+
+constexpr std::size_t width = 48, height = 32, edge = 24;
+
+// A vertical edge from dark to light with the lens's lateral colour: red lands one pixel to the
+// right, blue one to the left, so the columns beside the edge carry a red and a blue seam.
+std::vector<Pixel> fringed_edge() {
+  std::vector<Pixel> pixels(width * height);
+  const auto level = [](long x) { return x < static_cast<long>(edge) ? 0.1f : 0.85f; };
+  for (std::size_t y = 0; y < height; ++y)
+    for (std::size_t x = 0; x < width; ++x) {
+      const long i = static_cast<long>(x);
+      pixels[y * width + x] = {level(i - 1), level(i), level(i + 1), 1.0f};
+    }
+  return pixels;
+}
+
+float chroma(const Pixel& p) { return std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}); }
+
+struct Config {
+  float amount = 100;
+  float details = 50;
+  float basic_size = 720;
+};
+
+class CAReductionTest : public testing::Test {
+ protected:
+  void SetUp() override { queue = make_queue(); }
+  void TearDown() override { shuffle_blocks(false); }
+
+  std::vector<Pixel> run(const std::vector<Pixel>& pixels, Config c = {}) {
+    State state;
+    state.input.ca_reduction.enabled = true;
+    state.input.ca_reduction.amount.value = c.amount;
+    state.input.ca_reduction.details.value = c.details;
+    state.input.ca_reduction.basic_size = c.basic_size;
+    const auto source = make_texture(queue, width, height, pixels);
+    const auto destination = make_texture(queue, width, height);
+    CAReductionKernel kernel(queue, state, nullptr, nullptr);
+    kernel.process(source, destination);
+    return read(destination);
+  }
+
+  const void* queue = nullptr;
+};
+
+TEST(CAReductionSize, WorkingSize) {
+  struct Case {
+    std::size_t w, h;
+    float basic;
+    std::size_t ew, eh;
+  };
+  for (const Case c : {Case{3840, 2160, 1080, 1920, 1080}, Case{1920, 1080, 1080, 1920, 1080},
+                       Case{640, 360, 720, 640, 360}, Case{3840, 2160, 720, 1280, 720}, Case{100, 50, 0, 1, 1},
+                       Case{100, 50, NAN, 100, 50}, Case{100, 0, 720, 100, 1}}) {
+    EXPECT_EQ(CAReductionKernel::working_size(c.w, c.h, c.basic), std::make_pair(c.ew, c.eh))
+        << c.w << "x" << c.h << " at " << c.basic;
+  }
+}
+
+TEST_F(CAReductionTest, RemovesAtLeastHalfOfTheFringeAndLeavesTheRest) {
+  const auto in = fringed_edge();
+  const auto out = run(in);
+  for (std::size_t y = 0; y < height; ++y) {
+    for (const std::size_t x : {edge - 1, edge}) {
+      const std::size_t i = y * width + x;
+      ASSERT_GT(chroma(in[i]), 0.5f);
+      EXPECT_LE(chroma(out[i]), 0.5f * chroma(in[i])) << x << "," << y;
+    }
+    // Beyond the reach of the details setting (3 pixels) nothing changes.
+    for (std::size_t x = 0; x < width; ++x) {
+      if (x + 3 >= edge && x <= edge + 3) continue;
+      const std::size_t i = y * width + x;
+      EXPECT_NEAR(out[i].r, in[i].r, 1e-4f) << x;
+      EXPECT_NEAR(out[i].g, in[i].g, 1e-4f) << x;
+      EXPECT_NEAR(out[i].b, in[i].b, 1e-4f) << x;
+      EXPECT_EQ(out[i].a, in[i].a);
+    }
+  }
+}
+
+TEST_F(CAReductionTest, AmountZeroIsTheIdentity) {
+  const auto in = fringed_edge();
+  const auto out = run(in, {.amount = 0});
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    EXPECT_EQ(out[i].r, in[i].r);
+    EXPECT_EQ(out[i].g, in[i].g);
+    EXPECT_EQ(out[i].b, in[i].b);
+  }
+}
+
+TEST_F(CAReductionTest, DetailsZeroReachesNothingAndReadsNoStaleMemory) {
+  const auto in = fringed_edge();
+  const auto first = run(in, {.details = 0});
+  // Another picture in between leaves other values in the stand-in's recycled allocations.
+  std::vector<Pixel> other(width * height, {0.9f, 0.05f, 0.7f, 1.0f});
+  run(other, {.details = 0});
+  const auto again = run(in, {.details = 0});
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    ASSERT_TRUE(std::isfinite(again[i].r) && std::isfinite(again[i].g) && std::isfinite(again[i].b));
+    EXPECT_EQ(again[i].r, first[i].r) << i;
+    EXPECT_EQ(again[i].g, first[i].g) << i;
+    EXPECT_EQ(again[i].b, first[i].b) << i;
+  }
+  // Without reach the blurred surroundings are the picture itself: no pixel stands out as a fringe.
+  for (std::size_t i = 0; i < in.size(); ++i) EXPECT_EQ(first[i].r, in[i].r) << i;
+}
+
+TEST_F(CAReductionTest, InPlaceStepsDoNotDependOnBlockOrder) {
+  const auto in = fringed_edge();
+  const auto ordered = run(in);
+  shuffle_blocks(true);
+  for (int round = 0; round < 3; ++round) {
+    const auto shuffled = run(in);
+    for (std::size_t i = 0; i < in.size(); ++i) {
+      EXPECT_EQ(shuffled[i].r, ordered[i].r) << i;
+      EXPECT_EQ(shuffled[i].g, ordered[i].g) << i;
+      EXPECT_EQ(shuffled[i].b, ordered[i].b) << i;
+    }
+  }
+}
+
+TEST_F(CAReductionTest, OverlayInPlaceEqualsOutOfPlace) {
+  // The overlay writes the edge map it reads; it reads only its own pixel of it.
+  std::vector<Pixel> edges(width * height);
+  for (std::size_t i = 0; i < edges.size(); ++i) {
+    const float e = static_cast<float>((i * 37) % 101) / 100.0f;
+    edges[i] = {e, e, e, 1.0f};
+  }
+  const auto image = make_texture(queue, width, height, fringed_edge());
+  const auto blurred = make_texture(queue, width, height, std::vector<Pixel>(width * height, {0.5f, 0.5f, 0.5f, 1}));
+  const auto overlay = [&](const std::shared_ptr<TextureHolder>& map, const std::shared_ptr<TextureHolder>& out) {
+    Kernel kernel(queue, module::names::ca_reduction_overlay, image, out);
+    kernel.setup_block = [&](CommandEncoder& encoder) {
+      encoder.set(map, 2);
+      encoder.set(blurred, 3);
+      encoder.set(1.0f, 4);
+      encoder.set(0.75f, 5);
+    };
+    kernel.process();
+  };
+  const auto map = make_texture(queue, width, height, edges);
+  const auto separate = make_texture(queue, width, height);
+  overlay(map, separate);
+  shuffle_blocks(true);
+  overlay(map, map);
+  const auto a = read(separate), b = read(map);
+  for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i].r, b[i].r) << i;
+  EXPECT_GT(std::count_if(a.begin(), a.end(), [](const Pixel& p) { return p.r > 0.5f; }), 0);
+}
+
+TEST_F(CAReductionTest, WithoutASourceItSaysSo) {
+  CAReductionKernel kernel(queue, State{}, nullptr, make_texture(queue, 4, 4));
+  EXPECT_THROW(kernel.process(), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace korvanta::test
