@@ -1,6 +1,7 @@
 // Speed of the input-side effect kernels on a 3840 x 2160 float frame, each beside a memcpy of the
 // frame's bytes on the same number of stand-in workers.
-// Goals: the stream transform with a 65-point table within 4x the memcpy at 8 workers.
+// Goals at 8 workers: the stream transform with a 65-point table within 4x the memcpy, the
+// chromatic-aberration reduction at its defaults (working size 720 lines) within 8x.
 //
 // Run: build/default/bench/kernels/korvanta_kernels_bench.ofx.bundle/Contents/Linux-x86-64/korvanta_kernels_bench
 
@@ -13,6 +14,7 @@
 #include <korvanta/cuda_host/configure.h>
 #include <korvanta/gpu/device_cache.h>
 #include <korvanta/gpu/texture_holder.h>
+#include <korvanta/kernels/ca_reduction_kernel.h>
 #include <korvanta/kernels/stream_transform.h>
 #include <korvanta/processor/stream_input.h>
 #include <korvanta/bench/queue.h>
@@ -71,6 +73,18 @@ void stream_transform(benchmark::State& state, int direction) {
 void BM_StreamTransform_IntoWorking(benchmark::State& state) { stream_transform(state, 1); }
 void BM_StreamTransform_IntoStream(benchmark::State& state) { stream_transform(state, 0); }
 
+void BM_CAReduction_Defaults(benchmark::State& state) {
+  const void* queue = bench::queue_with_workers(static_cast<unsigned>(state.range(0)));
+  const auto source = frame(queue);
+  const auto destination = frame(queue);
+  State defaults;
+  defaults.input.ca_reduction.enabled = true;
+  CAReductionKernel kernel(queue, defaults, nullptr, nullptr);
+  kernel.process(source, destination);
+  for (auto _ : state) kernel.process(source, destination);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * frame_bytes));
+}
+
 void workers(benchmark::internal::Benchmark* b) {
   b->Arg(1)->Arg(8)->ArgName("workers")->Unit(benchmark::kMillisecond)->UseRealTime();
 }
@@ -78,6 +92,7 @@ void workers(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Memcpy_Frame)->Apply(workers);
 BENCHMARK(BM_StreamTransform_IntoWorking)->Apply(workers);
 BENCHMARK(BM_StreamTransform_IntoStream)->Apply(workers);
+BENCHMARK(BM_CAReduction_Defaults)->Apply(workers);
 
 }  // namespace
 

@@ -92,9 +92,13 @@ void render_frames(benchmark::State& state, int width, int height, const char* p
     p.instance->render(request);  // first use: module, device cache, presets
     for (auto _ : state) p.instance->render(request);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * frame_bytes(width, height)));
-    const double peak = peak_rss_megabytes();
-    state.counters["peak_rss_MB"] = peak;
-    state.counters["peak_frames"] = peak * 1024.0 * 1024.0 / static_cast<double>(frame_bytes(3840, 2160));
+    // Only the first renders of the program see their own peak: memory that earlier ones leave
+    // resident (caches, the allocator's arenas) counts from the reset on. The 4K renders run first.
+    if (width == 3840) {
+        const double peak = peak_rss_megabytes();
+        state.counters["peak_rss_MB"] = peak;
+        state.counters["peak_frames"] = peak * 1024.0 * 1024.0 / static_cast<double>(frame_bytes(width, height));
+    }
 }
 
 void BM_Memcpy_4K(benchmark::State& state) { korvanta::bench::memcpy_on_threads(state, frame_bytes(3840, 2160)); }

@@ -17,11 +17,7 @@ __device__ __forceinline__ float mix(float a, float b, float w) { return a + (b 
 
 KORVANTA_KERNEL(kernel_blend, Texture2D source, Texture2D destination, Texture2D overlay, bool has_mask,
                 float opacity, int first_option, int second_option, Texture2D mask) {
-  const int x = pixel_x();
-  const int y = pixel_y();
-  if (!inside(destination, x, y)) {
-    return;
-  }
+  KORVANTA_PER_PIXEL(destination);
   const float u = centre(x, destination.width);
   const float v = centre(y, destination.height);
   const float4 a = fetch(source, destination, x, y);

@@ -10,11 +10,7 @@ using namespace korvanta::module;
 // The linear light of each pixel whose brightest channel rises above `threshold`, with a smooth
 // transition over `falloff` of the range above it. Alpha 1.
 KORVANTA_KERNEL(kernel_glowUpperThreshold, Texture2D source, Texture2D destination, float threshold, float falloff) {
-  const int x = pixel_x();
-  const int y = pixel_y();
-  if (!inside(destination, x, y)) {
-    return;
-  }
+  KORVANTA_PER_PIXEL(destination);
   const float4 c = fetch(source, destination, x, y);
   const float width = max(clamp01(falloff) * (1.0f - threshold), 0.0f);
   const float w = smooth_ramp(threshold, threshold + width, brightest(c));
@@ -28,11 +24,7 @@ KORVANTA_KERNEL(kernel_glowUpperThreshold, Texture2D source, Texture2D destinati
 // rim of a small light counts as much as that of a large one. With `reversed` 1 minus that, which
 // is 1 inside smooth light and 0 at sharp edges. Grey, alpha 1.
 KORVANTA_KERNEL(kernel_glowReveresedEdges, Texture2D source, Texture2D destination, bool reversed) {
-  const int x = pixel_x();
-  const int y = pixel_y();
-  if (!inside(destination, x, y)) {
-    return;
-  }
+  KORVANTA_PER_PIXEL(destination);
   const float l = luminance(texel(source, x, y));
   const float gx = luminance(texel(source, x + 1, y)) - luminance(texel(source, x - 1, y));
   const float gy = luminance(texel(source, x, y + 1)) - luminance(texel(source, x, y - 1));
@@ -43,11 +35,7 @@ KORVANTA_KERNEL(kernel_glowReveresedEdges, Texture2D source, Texture2D destinati
 
 // The emitter's light times `gain`, in place.
 KORVANTA_KERNEL(kernel_glowBrightness, Texture2D source, Texture2D destination, float gain) {
-  const int x = pixel_x();
-  const int y = pixel_y();
-  if (!inside(destination, x, y)) {
-    return;
-  }
+  KORVANTA_PER_PIXEL(destination);
   const float4 c = fetch(source, destination, x, y);
   write(destination, x, y, make_float4(c.x * gain, c.y * gain, c.z * gain, c.w));
 }
@@ -55,11 +43,7 @@ KORVANTA_KERNEL(kernel_glowBrightness, Texture2D source, Texture2D destination, 
 // The emitter's light weighted by the blurred inverse mask, in place: light near sharp rims glows
 // less than broad light.
 KORVANTA_KERNEL(kernel_glowBlendInverseMask, Texture2D source, Texture2D destination, Texture2D inverse_mask) {
-  const int x = pixel_x();
-  const int y = pixel_y();
-  if (!inside(destination, x, y)) {
-    return;
-  }
+  KORVANTA_PER_PIXEL(destination);
   const float4 c = fetch(source, destination, x, y);
   const float m = clamp01(fetch(inverse_mask, destination, x, y).x);
   write(destination, x, y, make_float4(c.x * m, c.y * m, c.z * m, c.w));
@@ -67,11 +51,7 @@ KORVANTA_KERNEL(kernel_glowBlendInverseMask, Texture2D source, Texture2D destina
 
 // The emitter held back from fine detail: its light times 1 minus the edge mask.
 KORVANTA_KERNEL(kernel_glowMaskBlender, Texture2D emitter, Texture2D destination, Texture2D edges) {
-  const int x = pixel_x();
-  const int y = pixel_y();
-  if (!inside(destination, x, y)) {
-    return;
-  }
+  KORVANTA_PER_PIXEL(destination);
   const float4 c = fetch(emitter, destination, x, y);
   const float k = 1.0f - clamp01(fetch(edges, destination, x, y).x);
   write(destination, x, y, make_float4(c.x * k, c.y * k, c.z * k, 1.0f));
@@ -84,11 +64,7 @@ KORVANTA_KERNEL(kernel_glowMaskBlender, Texture2D emitter, Texture2D destination
 // Impact 0 with the lights kept leaves the source exactly as it is.
 KORVANTA_KERNEL(kernel_glowBlender, Texture2D glow, Texture2D destination, Texture2D source, Texture2D emitter,
                 bool mask_view, float lights_level, float impact, float saturation, Texture2D gate) {
-  const int x = pixel_x();
-  const int y = pixel_y();
-  if (!inside(destination, x, y)) {
-    return;
-  }
+  KORVANTA_PER_PIXEL(destination);
   const float u = centre(x, destination.width);
   const float v = centre(y, destination.height);
   const float4 src = fetch(source, destination, x, y);

@@ -6,7 +6,9 @@
 // - the edge map, read at the pixel itself (its brightest channel): the mask's gate, rising
 //   smoothly from `edge_floor` to `edge_floor` + `edge_span` / (1 + spread);
 // - the saturation the pixel has beyond its blurred surroundings, max(r, g, b) - min(r, g, b)
-//   over max(r, g, b): a fringe is more colourful than what lies on either side of it;
+//   over max(r, g, b), rising smoothly from `fringe_floor` to `fringe_floor` + `fringe_span`: a
+//   fringe is far more colourful than what lies on either side of it, while the small excess of
+//   fine colour texture stays below the floor and keeps its colour;
 // times `amount`. `spread` (the details setting / 4) makes weaker edges count. With details 0 the
 // blurred surroundings are the picture itself, so nothing stands out and nothing changes. The edge map may
 // also be the texture written: the kernel reads only its own pixel of it.
@@ -23,12 +25,13 @@ namespace ca_reduction {
 
 constexpr float edge_floor = 0.02f;
 constexpr float edge_span = 0.2f;
+constexpr float fringe_floor = 0.05f;
 constexpr float fringe_span = 0.2f;
 
 __device__ __forceinline__ float saturation(float4 c) {
   const float top = brightest(c);
-  const float bottom = fminf(c.x, fminf(c.y, c.z));
-  return top > 0.0f ? (top - fmaxf(bottom, 0.0f)) / top : 0.0f;
+  const float bottom = min(c.x, min(c.y, c.z));
+  return top > 0.0f ? (top - max(bottom, 0.0f)) / top : 0.0f;
 }
 
 }  // namespace ca_reduction
@@ -41,13 +44,13 @@ KORVANTA_KERNEL(kernel_ca_reduction_overlay, Texture2D source, Texture2D destina
   const float v = centre(y, destination.height);
   const bool same = edges.width == destination.width && edges.height == destination.height;
   const float4 e = same ? read(edges, x, y) : sample(edges, u, v);
-  const float gate = smooth_ramp(edge_floor, edge_floor + edge_span / (1.0f + fmaxf(spread, 0.0f)), brightest(e));
+  const float gate = smooth_ramp(edge_floor, edge_floor + edge_span / (1.0f + max(spread, 0.0f)), brightest(e));
   float mask = 0.0f;
   if (gate > 0.0f && amount > 0.0f) {
     const float4 a = decode(sample(source, u, v));
     const float4 b = decode(sample(blurred, u, v));
     const float excess = saturation(a) - saturation(b);
-    mask = clamp01(fminf(amount, 1.0f) * gate * smooth_ramp(0.0f, fringe_span, excess));
+    mask = clamp01(min(amount, 1.0f) * gate * smooth_ramp(fringe_floor, fringe_floor + fringe_span, excess));
   }
   write(destination, x, y, make_float4(mask, mask, mask, 1.0f));
 }
@@ -69,7 +72,7 @@ KORVANTA_KERNEL(kernel_ca_reduction, Texture2D source, Texture2D destination, Te
   const float lt = luminance(t);
   const float4 target = lt > 0.0f ? make_float4(t.x * ls / lt, t.y * ls / lt, t.z * ls / lt, in.w)
                                    : make_float4(ls, ls, ls, in.w);
-  float4 out = encode(lerp4(s, target, m));
+  float4 out = encode(lerp(s, target, m));
   out.w = in.w;
   write(destination, x, y, out);
 }

@@ -52,18 +52,18 @@ __device__ __forceinline__ float transform(float v, float a, int enabled, int di
     return v;
   }
   if (direction == 0) {
-    return expm1f(fminf(a * v, 80.0f)) / a;
+    return expm1f(min(a * v, 80.0f)) / a;
   }
   if (direction == 1) {
     // A convex mix of F values keeps 1 + a y above 0; the bound only guards rounding.
-    return log1pf(fmaxf(a * v, -0.99999994f)) / a;
+    return log1pf(max(a * v, -0.99999994f)) / a;
   }
   return v;
 }
 
 // Length of the overlap of [lo, hi) with texel i.
 __device__ __forceinline__ float covered(float lo, float hi, int i) {
-  return fmaxf(0.0f, fminf(hi, static_cast<float>(i + 1)) - fmaxf(lo, static_cast<float>(i)));
+  return max(0.0f, min(hi, static_cast<float>(i + 1)) - max(lo, static_cast<float>(i)));
 }
 
 // Mean of channel c over the source texels under plane pixel (x, y) of a w x h plane.
@@ -99,8 +99,8 @@ __device__ __forceinline__ float plane_sample(const float* plane, int w, int h, 
   if (w == dw && h == dh) {
     return plane[static_cast<size_t>(y) * w + x];
   }
-  const float fx = fminf(fmaxf((x + 0.5f) * w / dw - 0.5f, 0.0f), static_cast<float>(w - 1));
-  const float fy = fminf(fmaxf((y + 0.5f) * h / dh - 0.5f, 0.0f), static_cast<float>(h - 1));
+  const float fx = min(max((x + 0.5f) * w / dw - 0.5f, 0.0f), static_cast<float>(w - 1));
+  const float fy = min(max((y + 0.5f) * h / dh - 0.5f, 0.0f), static_cast<float>(h - 1));
   const int i = static_cast<int>(fx);
   const int j = static_cast<int>(fy);
   const int i1 = min(i + 1, w - 1);
@@ -127,7 +127,7 @@ __device__ __forceinline__ float convolve_line(const float* line, int n, int str
     return sum;
   }
   for (int k = 0; k < count; ++k) {
-    sum += weights[k] * line[static_cast<long long>(mirror(at + k - half, n)) * stride];
+    sum += weights[k] * line[static_cast<long long>(mirror_index(at + k - half, n)) * stride];
   }
   return sum;
 }

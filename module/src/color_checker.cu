@@ -40,7 +40,7 @@ KORVANTA_KERNEL(kernel_color_checker, Texture2D /*source*/, Texture2D destinatio
   if (rows > 0 && cols > 0) {
     const float width = static_cast<float>(destination.width);
     const float height = static_cast<float>(destination.height);
-    const float cell = fminf(width / cols, height / rows);
+    const float cell = min(width / cols, height / rows);
     const float left = 0.5f * (width - cell * cols);
     const float top = 0.5f * (height - cell * rows);
     const float u = (x + 0.5f - left) / cell;

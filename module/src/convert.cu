@@ -24,22 +24,14 @@ KORVANTA_KERNEL(kernel_texture_to_buffer, Texture2D texture, float* buffer) {
 // The same for images whose rows lie `row_floats` floats apart (padded rows); with `flip` the
 // buffer holds the top row first, so texture row y is buffer row height - 1 - y.
 KORVANTA_KERNEL(kernel_rows_to_texture, const float* buffer, Texture2D texture, int row_floats, int flip) {
-  const int x = pixel_x();
-  const int y = pixel_y();
-  if (!inside(texture, x, y)) {
-    return;
-  }
+  KORVANTA_PER_PIXEL(texture);
   const int row = flip ? static_cast<int>(texture.height) - 1 - y : y;
   const float* p = buffer + static_cast<size_t>(row) * row_floats + 4 * static_cast<size_t>(x);
   write(texture, x, y, make_float4(p[0], p[1], p[2], p[3]));
 }
 
 KORVANTA_KERNEL(kernel_texture_to_rows, Texture2D texture, float* buffer, int row_floats, int flip) {
-  const int x = pixel_x();
-  const int y = pixel_y();
-  if (!inside(texture, x, y)) {
-    return;
-  }
+  KORVANTA_PER_PIXEL(texture);
   const float4 v = read(texture, x, y);
   const int row = flip ? static_cast<int>(texture.height) - 1 - y : y;
   float* p = buffer + static_cast<size_t>(row) * row_floats + 4 * static_cast<size_t>(x);

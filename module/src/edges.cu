@@ -16,7 +16,7 @@ __device__ __forceinline__ float luma(float4 c) { return 0.2126f * c.x + 0.7152f
 
 KORVANTA_KERNEL(kernel_derivative_edges, Texture2D smoothed, Texture2D edges, float width, float strength) {
   KORVANTA_PER_PIXEL(edges);
-  const float w = fmaxf(width, 0.5f);
+  const float w = max(width, 0.5f);
   const float u = centre(x, edges.width);
   const float v = centre(y, edges.height);
   const float du = w / static_cast<float>(smoothed.width);
@@ -24,6 +24,6 @@ KORVANTA_KERNEL(kernel_derivative_edges, Texture2D smoothed, Texture2D edges, fl
   const float gx = luma(sample(smoothed, u + du, v)) - luma(sample(smoothed, u - du, v));
   const float gy = luma(sample(smoothed, u, v + dv)) - luma(sample(smoothed, u, v - dv));
   const float m = 0.5f * sqrtf(gx * gx + gy * gy);
-  const float e = 1.0f - expf(-fmaxf(strength, 0.0f) * m);
+  const float e = 1.0f - expf(-max(strength, 0.0f) * m);
   write(edges, x, y, make_float4(e, e, e, 1.0f));
 }

@@ -27,16 +27,16 @@ __device__ __forceinline__ float4 at(const Texture2D& t, float fx, float fy) {
   const int y = static_cast<int>(j);
   float4 top = texel(t, x, y);
   if (a != 0.0f) {
-    top = lerp4(top, texel(t, x + 1, y), a);
+    top = lerp(top, texel(t, x + 1, y), a);
   }
   if (b == 0.0f) {
     return top;
   }
   float4 bottom = texel(t, x, y + 1);
   if (a != 0.0f) {
-    bottom = lerp4(bottom, texel(t, x + 1, y + 1), a);
+    bottom = lerp(bottom, texel(t, x + 1, y + 1), a);
   }
-  return lerp4(top, bottom, b);
+  return lerp(top, bottom, b);
 }
 
 __device__ __forceinline__ float position(int i, unsigned long long from, unsigned long long to) {

@@ -41,13 +41,13 @@ KORVANTA_KERNEL(kernel_korvanta_film_compression, Texture2D source, Texture2D de
   const float knee = decode(white_point * (1.0f - __saturatef(range)));
   const float4 l = decode(in);
   const float4 channels = make_float4(shoulder(l.x, knee, white), shoulder(l.y, knee, white), shoulder(l.z, knee, white), l.w);
-  const float peak = fmaxf(l.x, fmaxf(l.y, l.z));
+  const float peak = max(l.x, max(l.y, l.z));
   const float scale = peak > knee ? shoulder(peak, knee, white) / peak : 1.0f;
   const float4 kept = make_float4(l.x * scale, l.y * scale, l.z * scale, l.w);
   const float d = __saturatef(color_density);
-  const float k = fminf(impact, 1.0f);
-  float4 out = lerp4(channels, kept, d);
-  out = encode(lerp4(l, out, k));
+  const float k = min(impact, 1.0f);
+  float4 out = lerp(channels, kept, d);
+  out = encode(lerp(l, out, k));
   out.w = in.w;
   write(destination, x, y, out);
 }

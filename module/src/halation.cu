@@ -69,11 +69,7 @@ __device__ __forceinline__ float glow_rolloff(float light) { return glow_knee * 
 // source texels under each mask pixel, so that small highlights survive the reduction. Grey,
 // alpha 1.
 KORVANTA_KERNEL(kernel_halation_mask, Texture2D source, Texture2D mask, float low, float high) {
-  const int x = pixel_x();
-  const int y = pixel_y();
-  if (!inside(mask, x, y)) {
-    return;
-  }
+  KORVANTA_PER_PIXEL(mask);
   const float sx = static_cast<float>(source.width) / static_cast<float>(mask.width);
   const float sy = static_cast<float>(source.height) / static_cast<float>(mask.height);
   float m = 0.0f;
@@ -95,11 +91,7 @@ KORVANTA_KERNEL(kernel_halation_mask, Texture2D source, Texture2D mask, float lo
 
 // The light to spread, from the smoothed working image: in every colour channel, alpha 1.
 KORVANTA_KERNEL(kernel_halation_contrast, Texture2D base, Texture2D spread, float low, float high) {
-  const int x = pixel_x();
-  const int y = pixel_y();
-  if (!inside(spread, x, y)) {
-    return;
-  }
+  KORVANTA_PER_PIXEL(spread);
   const float e = spread_light(brightest(fetch(base, spread, x, y)), low, high);
   write(spread, x, y, make_float4(e, e, e, 1.0f));
 }
@@ -117,11 +109,7 @@ KORVANTA_KERNEL(kernel_halation_layer, Texture2D source, Texture2D destination, 
   (void)low;
   (void)high;
   (void)global_diffusion;
-  const int x = pixel_x();
-  const int y = pixel_y();
-  if (!inside(destination, x, y)) {
-    return;
-  }
+  KORVANTA_PER_PIXEL(destination);
   const float u = centre(x, destination.width);
   const float v = centre(y, destination.height);
   const float4 src = fetch(source, destination, x, y);

@@ -11,11 +11,7 @@ using namespace korvanta::module;
 KORVANTA_KERNEL(kernel_halation_bloom_mixer, Texture2D source, Texture2D destination, Texture2D bloom,
                 Texture2D halation, bool bloom_enabled, bool halation_enabled, bool bloom_mask_view,
                 bool halation_mask_view) {
-  const int x = pixel_x();
-  const int y = pixel_y();
-  if (!inside(destination, x, y)) {
-    return;
-  }
+  KORVANTA_PER_PIXEL(destination);
   const float4 src = fetch(source, destination, x, y);
   const float4 base = halation_enabled ? fetch(halation, destination, x, y) : src;
   if (bloom_enabled && bloom_mask_view) {

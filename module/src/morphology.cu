@@ -30,14 +30,14 @@ __device__ __forceinline__ int2 input_texel(const Texture2D& input, const Textur
 }
 
 __device__ __forceinline__ float4 max4(float4 a, float4 b) {
-  return make_float4(fmaxf(a.x, b.x), fmaxf(a.y, b.y), fmaxf(a.z, b.z), fmaxf(a.w, b.w));
+  return make_float4(max(a.x, b.x), max(a.y, b.y), max(a.z, b.z), max(a.w, b.w));
 }
 
 __device__ __forceinline__ float4 min4(float4 a, float4 b) {
-  return make_float4(fminf(a.x, b.x), fminf(a.y, b.y), fminf(a.z, b.z), fminf(a.w, b.w));
+  return make_float4(min(a.x, b.x), min(a.y, b.y), min(a.z, b.z), min(a.w, b.w));
 }
 
-__device__ __forceinline__ float chroma(float4 c) { return fmaxf(c.x, fmaxf(c.y, c.z)) - fminf(c.x, fminf(c.y, c.z)); }
+__device__ __forceinline__ float chroma(float4 c) { return max(c.x, max(c.y, c.z)) - min(c.x, min(c.y, c.z)); }
 
 template <bool Largest>
 __device__ __forceinline__ void extreme(const Texture2D& input, const Texture2D& output, int radius, int2 d) {

@@ -7,11 +7,7 @@ using namespace korvanta::module;
 
 KORVANTA_KERNEL(kernel_korvanta_output_blend, Texture2D source, Texture2D destination, Texture2D original,
                 float factor) {
-  const int x = pixel_x();
-  const int y = pixel_y();
-  if (!inside(destination, x, y)) {
-    return;
-  }
+  KORVANTA_PER_PIXEL(destination);
   const float4 processed = fetch(source, destination, x, y);
   if (factor >= 1.0f) {
     write(destination, x, y, processed);

@@ -120,7 +120,7 @@ KORVANTA_KERNEL(kernel_stream_transform_ext, Texture2D source, Texture2D destina
     }
   }
   if (impact < 1.0f) {
-    const float k = fmaxf(impact, 0.0f);
+    const float k = max(impact, 0.0f);
     out = make_float4(in.x + k * (out.x - in.x), in.y + k * (out.y - in.y), in.z + k * (out.z - in.z), in.w);
   }
   write(destination, x, y, out);

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include <korvanta/kernels/ca_reduction_kernel.h>
 #include <korvanta/kernels/camera_profile_kernel.h>
 #include <korvanta/kernels/film_bloom_kernel.h>
 #include <korvanta/kernels/film_compression.h>
@@ -72,6 +73,8 @@ const std::vector<ChainRow>& chain_rows() {
       {Base::source_boost, input_tool, camera_present, always, true, make<SourceBoost>},
       {Base::camera_profile, [](const State& s) { return s.input.available && s.input.camera.available; }, nullptr,
        always, true, make<CameraProfileKernel>},
+      {Base::ca_reduction, [](const State& s) { return s.input.available && s.input.ca_reduction.available; },
+       nullptr, always, false, make<CAReductionKernel>},
       {Base::white_balance, input_tool, nullptr, always, true, make<WBKernel>},
       {Base::film_compression, [](const State& s) { return s.film_compression.available; }, nullptr, always, true,
        make<FilmCompression>},
@@ -109,6 +112,8 @@ const std::vector<UpdateRow>& update_rows() {
       // The camera profile is refreshed only while it runs: on the camera entry, with the camera on.
       {Base::camera_profile, nullptr, false, refresh<CameraProfileKernel>, true,
        [](const State& s, bool) { return s.input.space.type == StreamSpace::camera_type && s.input.camera.enabled; }},
+      {Base::ca_reduction, nullptr, false, refresh<CAReductionKernel>, false,
+       [](const State& s, bool) { return s.input.ca_reduction.enabled; }},
       {Base::white_balance, nullptr, false, refresh<WBKernel>, false, input_on},
       // Updated only while either effect is on; otherwise the mixer keeps its flag and options.
       {Base::mixer, [](const State& s) { return s.halation_options.enabled || s.bloom_options.enabled; }, true,

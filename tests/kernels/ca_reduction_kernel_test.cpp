@@ -40,14 +40,15 @@ class CAReductionTest : public testing::Test {
   void SetUp() override { queue = make_queue(); }
   void TearDown() override { shuffle_blocks(false); }
 
-  std::vector<Pixel> run(const std::vector<Pixel>& pixels, Config c = {}) {
+  std::vector<Pixel> run(const std::vector<Pixel>& pixels, Config c = {},
+                         TextureDesc::PixelFormat format = TextureDesc::rgba_float) {
     State state;
     state.input.ca_reduction.enabled = true;
     state.input.ca_reduction.amount.value = c.amount;
     state.input.ca_reduction.details.value = c.details;
     state.input.ca_reduction.basic_size = c.basic_size;
-    const auto source = make_texture(queue, width, height, pixels);
-    const auto destination = make_texture(queue, width, height);
+    const auto source = make_texture(queue, width, height, pixels, format);
+    const auto destination = make_texture(queue, width, height, {}, format);
     CAReductionKernel kernel(queue, state, nullptr, nullptr);
     kernel.process(source, destination);
     return read(destination);
@@ -159,6 +160,16 @@ TEST_F(CAReductionTest, OverlayInPlaceEqualsOutOfPlace) {
   const auto a = read(separate), b = read(map);
   for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i].r, b[i].r) << i;
   EXPECT_GT(std::count_if(a.begin(), a.end(), [](const Pixel& p) { return p.r > 0.5f; }), 0);
+}
+
+TEST_F(CAReductionTest, HalfFloatFramesAsTheRenderMakesThem) {
+  const auto in = fringed_edge();
+  const auto stored = read(make_texture(queue, width, height, in, TextureDesc::rgba_half));
+  const auto unchanged = run(in, {.amount = 0}, TextureDesc::rgba_half);
+  const auto reduced = run(in, {}, TextureDesc::rgba_half);
+  for (std::size_t i = 0; i < in.size(); ++i) EXPECT_EQ(unchanged[i].g, stored[i].g) << i;
+  for (std::size_t y = 0; y < height; ++y)
+    EXPECT_LE(chroma(reduced[y * width + edge]), 0.5f * chroma(stored[y * width + edge])) << y;
 }
 
 TEST_F(CAReductionTest, WithoutASourceItSaysSo) {

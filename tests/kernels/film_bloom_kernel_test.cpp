@@ -116,5 +116,25 @@ TEST(FilmBloomKernel, ASoftNeutralGlowThatVanishesAtImpactZero) {
   for (std::size_t i = 0; i < pixels.size(); ++i) ASSERT_EQ(out[i].r, pixels[i].r) << i;
 }
 
+TEST(FilmBloomKernel, InPlaceGivesTheSameResultInAnyBlockOrder) {
+  const void* queue = make_queue(8, true);
+  const std::size_t w = 80, h = 45;
+  const auto pixels = spot(w, h, 6, 1.2f);
+  State s;
+  s.bloom_options.enabled = true;
+  s.bloom_options.basic_size = 45;
+  auto source = make_texture(queue, w, h, pixels);
+  auto separate = make_texture(queue, w, h);
+  FilmBloomKernel(queue, s, nullptr, nullptr).process(source, separate);
+  auto image = make_texture(queue, w, h, pixels);
+  FilmBloomKernel(queue, s, nullptr, nullptr).process(image, image);
+  const auto expected = read(separate), out = read(image);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    ASSERT_EQ(out[i].r, expected[i].r) << i;
+    ASSERT_EQ(out[i].b, expected[i].b) << i;
+  }
+  make_queue();  // back to the launch order for the other tests
+}
+
 }  // namespace
 }  // namespace korvanta::test

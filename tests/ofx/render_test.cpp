@@ -210,6 +210,19 @@ TEST_F(ProductRender, HalationGlowsAroundHighlightsOnly) {
     EXPECT_NEAR(plain.pixel(44, 32)[0], 0.2f, 2e-3f);
 }
 
+TEST_F(ProductRender, ThumbnailsShowNoHalation) {
+    auto source = filled(48, 32, 0.2f);
+    for (int y = 14; y < 18; ++y)
+        for (int x = 22; x < 26; ++x) std::fill(source.pixel(x, y), source.pixel(x, y) + 3, 4.0f);
+    auto glowing = filled(48, 32, -1.0f);
+    render(*instance, source, glowing);
+    instance->clip("Source").properties().define("kOfxImageClipPropThumbnail", 1);
+    auto thumbnail = filled(48, 32, -1.0f);
+    render(*instance, source, thumbnail);
+    EXPECT_GT(glowing.pixel(20, 16)[0], 0.25f);
+    EXPECT_NEAR(thumbnail.pixel(20, 16)[0], 0.2f, 2e-3f);
+}
+
 // Out of texture memory: every frame fails with "bad allocation"; the warning shows at most once
 // in 6 whole seconds.
 TEST_F(ProductRender, TextureMemoryWarningsAreThrottled) {

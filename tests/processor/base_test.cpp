@@ -91,6 +91,18 @@ TEST(Base, ItemsAndEnabledFlagsFollowTheTools) {
         {Base::white_balance, true},
         {Base::halation, true},
         {Base::output_transform, true}}},
+      {"chromatic-aberration reduction between the camera and white balance",
+       [](State& s) {
+         s.input.available = s.input.ca_reduction.available = true;
+         s.input.ca_reduction.enabled = true;
+         s.input.camera.available = true;
+       },
+       {{Base::input_transform, true},
+        {Base::source_boost, false},
+        {Base::camera_profile, false},
+        {Base::ca_reduction, true},
+        {Base::white_balance, false},
+        {Base::output_transform, true}}},
       {"input with the camera entry",
        [](State& s) {
          s.input.available = s.input.camera.available = true;

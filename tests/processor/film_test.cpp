@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include <gmock/gmock.h>
 
 #include <korvanta/kernels/output_blend_kernel.h>
@@ -80,6 +82,30 @@ TEST(Film, WithHalationOffCopiesTheSourceExactly) {
   on.set_destination(destination);
   on.process();
   EXPECT_NE(read(destination)[0].r, pixels[0].r);
+}
+
+TEST(Film, TheProductsChainRenders) {
+  // The input side (with its chromatic-aberration reduction) around halation, as the product runs.
+  const void* queue = make_queue();
+  State state = absent();
+  state.input.available = state.input.ca_reduction.available = true;
+  state.input.enabled = state.input.ca_reduction.enabled = true;
+  state.halation_options.available = state.halation_options.enabled = true;
+  state.halation_options.basic_size = 36;
+  auto pixels = flat(64, 36, {0.1f, 0.1f, 0.1f, 1.0f});
+  for (std::size_t y = 16; y < 20; ++y)
+    for (std::size_t x = 30; x < 34; ++x) pixels[y * 64 + x] = {1.0f, 1.0f, 1.0f, 1.0f};
+  auto source = make_texture(queue, 64, 36, pixels);
+  auto destination = make_texture(queue, 64, 36);
+  Film film(queue, state);
+  film.set_source(source);
+  film.set_destination(destination);
+  film.process();
+  const auto out = read(destination);
+  for (const Pixel& p : out) ASSERT_TRUE(std::isfinite(p.r) && std::isfinite(p.g) && std::isfinite(p.b));
+  const Pixel near = out[18 * 64 + 36];
+  EXPECT_GT(near.r, 0.1f + 0.01f);  // the glow next to the light
+  EXPECT_GT(near.r, near.g);
 }
 
 TEST(Post, BlendsWithTheUnprocessedFrameItIsGiven) {

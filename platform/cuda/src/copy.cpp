@@ -1,6 +1,9 @@
 // Copies and fills of device memory on the worker pool: a frame moves at the machine's memory
 // speed rather than one thread's.
 
+#include <emmintrin.h>
+
+#include <cstdint>
 #include <cstring>
 
 #include "host.h"
@@ -12,6 +15,37 @@ namespace {
 constexpr size_t parallel_threshold = size_t{1} << 20;
 // Contiguous pieces per worker; a few balance a worker that starts late.
 constexpr unsigned long long pieces_per_worker = 2;
+
+// Pieces at least this long are written with non-temporal stores: the destination is not read into
+// the caches before it is overwritten, so a copy moves its bytes once each way (as a memcpy of a
+// frame does) and a fill only writes.
+constexpr size_t streaming_piece = size_t{256} << 10;
+
+// Copies (or, without a source, zeroes) n bytes; streaming stores for the 16-byte aligned middle.
+void stream_piece(unsigned char* dst, const unsigned char* src, size_t n) {
+  const size_t head = std::min(n, (16 - reinterpret_cast<std::uintptr_t>(dst) % 16) % 16);
+  const size_t body = (n - head) / 64 * 64;
+  if (src != nullptr) {
+    std::memcpy(dst, src, head);
+  } else {
+    std::memset(dst, 0, head);
+  }
+  unsigned char* d = dst + head;
+  const unsigned char* s = src != nullptr ? src + head : nullptr;
+  const __m128i zero = _mm_setzero_si128();
+  for (size_t i = 0; i < body; i += 64) {
+    for (size_t k = 0; k < 64; k += 16) {
+      const __m128i v = s != nullptr ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + k)) : zero;
+      _mm_stream_si128(reinterpret_cast<__m128i*>(d + i + k), v);
+    }
+  }
+  const size_t done = head + body;
+  if (src != nullptr) {
+    std::memcpy(dst + done, src + done, n - done);
+  } else {
+    std::memset(dst + done, 0, n - done);
+  }
+}
 
 struct Rows {
   unsigned char* dst;
@@ -30,12 +64,17 @@ void copy_items(void* context, unsigned long long first, unsigned long long end,
     const size_t offset = item % r.pieces * r.piece;
     const size_t bytes = std::min(r.piece, r.width - offset);
     unsigned char* to = r.dst + row * r.dst_pitch + offset;
-    if (r.src != nullptr) {
-      std::memcpy(to, r.src + row * r.src_pitch + offset, bytes);
+    const unsigned char* from = r.src != nullptr ? r.src + row * r.src_pitch + offset : nullptr;
+    if (bytes >= streaming_piece) {
+      stream_piece(to, from, bytes);
+    } else if (from != nullptr) {
+      std::memcpy(to, from, bytes);
     } else {
       std::memset(to, 0, bytes);
     }
   }
+  // The streaming stores are weakly ordered: fence them before the copy reports it is done.
+  _mm_sfence();
 }
 
 void run_rows(Rows r, size_t rows) {

@@ -82,8 +82,8 @@ __device__ __forceinline__ float4 lut2d_slice(const Texture2D& lut, int n, int t
                                               float a, float b) {
   const int x = (k % t) * n;
   const int y = (k / t) * n;
-  return lerp4(lerp4(read(lut, x + i, y + j), read(lut, x + i1, y + j), a),
-               lerp4(read(lut, x + i, y + j1), read(lut, x + i1, y + j1), a), b);
+  return lerp(lerp(read(lut, x + i, y + j), read(lut, x + i1, y + j), a),
+               lerp(read(lut, x + i, y + j1), read(lut, x + i1, y + j1), a), b);
 }
 
 /// The 2-D table's value at a colour, trilinear between its points.
@@ -98,7 +98,7 @@ __device__ __forceinline__ float4 lookup2d(const Texture2D& lut, float3 c) {
   const int j = lut_position(c.y, n, b);
   const int k = lut_position(c.z, n, d);
   const int i1 = min(i + 1, n - 1), j1 = min(j + 1, n - 1), k1 = min(k + 1, n - 1);
-  return lerp4(lut2d_slice(lut, n, t, k, i, j, i1, j1, a, b), lut2d_slice(lut, n, t, k1, i, j, i1, j1, a, b), d);
+  return lerp(lut2d_slice(lut, n, t, k, i, j, i1, j1, a, b), lut2d_slice(lut, n, t, k1, i, j, i1, j1, a, b), d);
 }
 
 /// Curves of a table of any layout: channel c of the output is the table's channel c at the grey

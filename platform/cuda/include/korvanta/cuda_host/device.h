@@ -121,6 +121,17 @@ __forceinline__ ushort4 float4_to_half4(float4 f) {
   return float4_to_half4_portable(f);
 }
 
+// Non-temporal stores of one texel (SSE2, so every x86-64 has them). They are weakly ordered: a
+// range of blocks ends with a store fence, before the launch reports it done.
+__forceinline__ void stream_store(float4* p, float4 v) {
+  __builtin_ia32_movntps(reinterpret_cast<float*>(p), f32x4{v.x, v.y, v.z, v.w});
+}
+__forceinline__ void stream_store(ushort4* p, ushort4 v) {
+  long long bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  __builtin_ia32_movnti64(reinterpret_cast<long long*>(p), bits);
+}
+
 template <class T>
 inline constexpr bool float_texel = std::is_same_v<T, float> || std::is_same_v<T, float2> || std::is_same_v<T, float4>;
 
@@ -474,6 +485,7 @@ struct Trampoline<F> {
     } catch (const Trap&) {
       *fault = CUDA_ERROR_LAUNCH_FAILED;
     }
+    __builtin_ia32_sfence();
   }
 
   static abi::KernelEntry entry(const char* name) {

@@ -107,6 +107,10 @@ using Texture3D = Texture3DRecord;
 /// How a view's texels are stored, from the array's element size and the record's half flag.
 enum class Storage : unsigned char { float4_texels, half4_texels, unorm16_texels, unorm8_texels, none };
 
+/// Textures of at least this size are written with non-temporal stores: a frame that does not fit
+/// the caches would otherwise be read into them before every line is overwritten.
+inline constexpr size_t streaming_bytes = size_t{8} << 20;
+
 /// A record with its storage resolved: the array's texels, its row and slice pitch, its extent
 /// (the bounds of reads and writes) and how texels are stored.
 template <class Record>
@@ -119,6 +123,7 @@ struct View : Record {
   float fextent[3];  // the record's width, height and depth as floats, for coordinate scaling
   int span[3];       // texels that sampling addresses per dimension: the record's, within the array's
   Storage storage;
+  bool streaming;    // writes bypass the caches: the texture is larger than they are
 
   template <int D>
   static unsigned long long dimension(const Record& r) {
@@ -142,6 +147,7 @@ struct View : Record {
     v.data = s->data;
     v.row_pitch = s->row_pitch;
     v.slice_pitch = s->slice_pitch;
+    v.streaming = s->slice_pitch * static_cast<size_t>(s->extent[2]) >= streaming_bytes;
     for (int i = 0; i < 3; ++i) {
       v.extent[i] = static_cast<unsigned>(s->extent[i]);
     }
@@ -204,10 +210,18 @@ __forceinline__ void store(const V& t, int x, int y, int z, float4 v) {
   unsigned char* row = texel_address(t, x, y, z);
   switch (t.storage) {
     case Storage::float4_texels:
-      reinterpret_cast<float4*>(row)[x] = v;
+      if (t.streaming) {
+        cuda_host::device::stream_store(reinterpret_cast<float4*>(row) + x, v);
+      } else {
+        reinterpret_cast<float4*>(row)[x] = v;
+      }
       break;
     case Storage::half4_texels:
-      reinterpret_cast<ushort4*>(row)[x] = to_half(v);
+      if (t.streaming) {
+        cuda_host::device::stream_store(reinterpret_cast<ushort4*>(row) + x, to_half(v));
+      } else {
+        reinterpret_cast<ushort4*>(row)[x] = to_half(v);
+      }
       break;
     case Storage::unorm16_texels:
       reinterpret_cast<ushort4*>(row)[x] = to_unorm16(v);
