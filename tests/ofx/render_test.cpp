@@ -219,7 +219,9 @@ TEST_F(ProductRender, ThumbnailsShowNoHalation) {
     instance->clip("Source").properties().define("kOfxImageClipPropThumbnail", 1);
     auto thumbnail = filled(48, 32, -1.0f);
     render(*instance, source, thumbnail);
-    EXPECT_GT(glowing.pixel(20, 16)[0], 0.25f);
+    // On a frame this small the glow hardly leaves the highlight: it tints the highlight red.
+    EXPECT_GT(glowing.pixel(22, 16)[0] - glowing.pixel(22, 16)[2], 0.01f);
+    EXPECT_NEAR(thumbnail.pixel(22, 16)[0], thumbnail.pixel(22, 16)[2], 2e-3f);
     EXPECT_NEAR(thumbnail.pixel(20, 16)[0], 0.2f, 2e-3f);
 }
 
