@@ -62,10 +62,12 @@ std::shared_ptr<TextureHolder> FilmBloomKernel::get_destination() const { return
 void FilmBloomKernel::set_destination(const std::shared_ptr<TextureHolder>& destination) { output_ = destination; }
 
 TextureDesc FilmBloomKernel::working_desc(const TextureDesc& source) {
-  float scale = state_->bloom_options.basic_size / static_cast<float>(source.height);
+  // A basic size that is not a positive number (a preset's 0) stands for the frame's own height,
+  // as it does for halation, rather than leaving no working pixel.
+  const float basic = state_->bloom_options.basic_size;
+  float scale = basic > 0.0f ? basic / static_cast<float>(source.height) : 1.0f;
   scale *= impl::working_scale_factor(get_shared_params());
-  // fmin also turns a NaN scale into 1; a scale of 0 or below (a preset's basic size of 0) would
-  // leave no working pixel, so the working resolution never drops below 1 x 1.
+  // fmin also turns a NaN scale into 1; the working resolution never drops below 1 x 1.
   scale = std::fmin(scale, 1.0f);
   TextureDesc desc = source;
   desc.width = std::max<std::size_t>(static_cast<std::size_t>(std::fmax(static_cast<float>(source.width) * scale, 0.0f)), 1);

@@ -62,18 +62,18 @@ TEST(FilmBloomKernel, ThresholdFromTheThresholdRecord) {
 
 TEST(FilmBloomKernel, WorkingSizeNeverDropsToZero) {
   const void* queue = make_queue();
-  for (float basic_size : {0.0f, -3.0f, 0.2f}) {
+  const struct {
+    float basic_size;
+    std::size_t height;
+  } cases[] = {{0.0f, 360}, {-3.0f, 360}, {NAN, 360}, {0.2f, 1}};
+  for (const auto& c : cases) {
     State s;
-    s.bloom_options.basic_size = basic_size;
+    s.bloom_options.basic_size = c.basic_size;
     FilmBloomKernel bloom(queue, s, nullptr, nullptr);
     const TextureDesc w = bloom.working_desc(frame_desc(640, 360));
-    EXPECT_GE(w.width, 1u) << basic_size;
-    EXPECT_GE(w.height, 1u) << basic_size;
+    EXPECT_EQ(w.height, c.height) << c.basic_size;
+    EXPECT_GE(w.width, 1u) << c.basic_size;
   }
-  State nan;
-  nan.bloom_options.basic_size = NAN;
-  FilmBloomKernel bloom(queue, nan, nullptr, nullptr);
-  EXPECT_EQ(bloom.working_desc(frame_desc(640, 360)).height, 360u);
 }
 
 float dec(float v) { return v >= 0 ? std::pow(v, 2.2f) : -std::pow(-v, 2.2f); }

@@ -34,7 +34,8 @@ class FilmBloomKernel : public ResampleKernel, public OverscanMask {
   std::shared_ptr<TextureHolder> get_destination() const override;
   void set_destination(const std::shared_ptr<TextureHolder>& destination) override;
 
-  /// The working textures' description for a source, at least 1 x 1.
+  /// The working textures' description for a source: at most `basic_size` rows high, at least
+  /// 1 x 1; a `basic_size` that is not a positive number stands for the source's height.
   TextureDesc working_desc(const TextureDesc& source);
   /// The emitter's options from the bloom settings.
   FilmBloomEmitterKernel::Options emitter_options() const;
