@@ -56,14 +56,11 @@ void InputContext::describe(OFX::PageParamDescriptor* page, OFX::ImageEffectDesc
         // The options follow the process-wide flags as they stand when the host describes.
         const processor::video::StreamInputPlugin list;
         auto* source = define_str_choice_param(desc, source_name, "Source", "Choose Source Stream", page, group);
-        const StreamSpace& fallback = list.get(default_entry);
-        std::string default_id = fallback.id;
         for (std::size_t i = 0; i < list.size(); ++i) {
             const StreamSpace& entry = list.get(i);
             source->appendOption(entry.id, entry.name);
-            if (entry.type == fallback.type && entry.id == fallback.id) default_id = entry.id;
         }
-        source->setDefault(default_id);
+        source->setDefault(list.get(default_entry).id);
 
         const auto& exposure = defaults.camera.exposure;
         define_double_param(desc, exposure_name, "Exposure Comp.", "Camera Exposure Compensation", page, group,
