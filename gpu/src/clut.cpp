@@ -31,14 +31,17 @@ const std::shared_ptr<TextureHolder>& OwnedCLut::get_texture() const { return te
 std::size_t OwnedCLut::get_lut_size() const { return lut_size_; }
 CLut::Type OwnedCLut::get_lut_type() const { return type_; }
 
-// ---- CLutSquareInput ----
+// ---- loaded tables ----
 
-CLutSquareInput::CLutSquareInput(const void* command_queue) : TextureInput(command_queue, TextureDesc::rgba_float) {}
+LoadedCLut::LoadedCLut(const void* command_queue, Type type)
+    : TextureInput(command_queue, TextureDesc::rgba_float), type_(type) {}
 
-const std::shared_ptr<TextureHolder>& CLutSquareInput::get_texture() { return TextureInput::get_texture(); }
-const std::shared_ptr<TextureHolder>& CLutSquareInput::get_texture() const { return TextureInput::get_texture(); }
-std::size_t CLutSquareInput::get_lut_size() const { return lut_size_; }
-CLut::Type CLutSquareInput::get_lut_type() const { return type_2d; }
+const std::shared_ptr<TextureHolder>& LoadedCLut::get_texture() { return TextureInput::get_texture(); }
+const std::shared_ptr<TextureHolder>& LoadedCLut::get_texture() const { return TextureInput::get_texture(); }
+std::size_t LoadedCLut::get_lut_size() const { return lut_size_; }
+CLut::Type LoadedCLut::get_lut_type() const { return type_; }
+
+CLutSquareInput::CLutSquareInput(const void* command_queue) : LoadedCLut(command_queue, type_2d) {}
 
 Error CLutSquareInput::sized(Error result) {
   if (result) return result;
@@ -73,14 +76,7 @@ Error CLutSquareInput::load_from_data(const std::vector<std::uint8_t>& pixels, s
   return sized(TextureInput::load_from_data(pixels, width, height, depth));
 }
 
-// ---- CLutCubeInput ----
-
-CLutCubeInput::CLutCubeInput(const void* command_queue) : TextureInput(command_queue, TextureDesc::rgba_float) {}
-
-const std::shared_ptr<TextureHolder>& CLutCubeInput::get_texture() { return TextureInput::get_texture(); }
-const std::shared_ptr<TextureHolder>& CLutCubeInput::get_texture() const { return TextureInput::get_texture(); }
-std::size_t CLutCubeInput::get_lut_size() const { return lut_size_; }
-CLut::Type CLutCubeInput::get_lut_type() const { return type_3d; }
+CLutCubeInput::CLutCubeInput(const void* command_queue) : LoadedCLut(command_queue, type_3d) {}
 
 Error CLutCubeInput::load_from_data(const float* points, std::size_t size) {
   if (!points || size == 0) {

@@ -51,16 +51,29 @@ class CLut {
   virtual ~CLut() = default;
 };
 
-/// A 2-D table read from a square LUT image (float RGBA). After each successful load the size is
-/// round(cbrt(width))^2: 512 pixels give 64.
-class CLutSquareInput : public CLut, public TextureInput {
+/// A table loaded through its float RGBA `TextureInput` part, of the size its last successful
+/// load gave it.
+class LoadedCLut : public CLut, public TextureInput {
  public:
-  explicit CLutSquareInput(const void* command_queue);
-
   const std::shared_ptr<TextureHolder>& get_texture() override;
   const std::shared_ptr<TextureHolder>& get_texture() const override;
   std::size_t get_lut_size() const override;
   Type get_lut_type() const override;
+
+ protected:
+  LoadedCLut(const void* command_queue, Type type);
+
+  std::size_t lut_size_ = 0;
+
+ private:
+  Type type_;
+};
+
+/// A 2-D table read from a square LUT image (float RGBA). After each successful load the size is
+/// round(cbrt(width))^2: 512 pixels give 64.
+class CLutSquareInput : public LoadedCLut {
+ public:
+  explicit CLutSquareInput(const void* command_queue);
 
   using TextureInput::load_from_data;
   Error load_from_image(const void* bytes, std::size_t count) override;
@@ -72,28 +85,18 @@ class CLutSquareInput : public CLut, public TextureInput {
 
  private:
   Error sized(Error result);
-
-  std::size_t lut_size_ = 0;
 };
 
 /// A 3-D table loaded from size^3 float RGBA points, red fastest. A one-point table is a 3-D
 /// texture too. A failed load keeps the previous texture and its size.
-class CLutCubeInput : public CLut, public TextureInput {
+class CLutCubeInput : public LoadedCLut {
  public:
   explicit CLutCubeInput(const void* command_queue);
-
-  const std::shared_ptr<TextureHolder>& get_texture() override;
-  const std::shared_ptr<TextureHolder>& get_texture() const override;
-  std::size_t get_lut_size() const override;
-  Type get_lut_type() const override;
 
   using TextureInput::load_from_data;
   /// `points` holds size^3 float RGBA points.
   Error load_from_data(const float* points, std::size_t size);
   Error load_from_data(const std::vector<float>& points, std::size_t size);
-
- private:
-  std::size_t lut_size_ = 0;
 };
 
 /// A table that makes its texture at construction and afterwards only holds it.
