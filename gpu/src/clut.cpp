@@ -16,15 +16,7 @@ math::float2 identity_range() { return math::float2{1.0f, 0.0f}; }
 
 TextureDesc lut_desc(std::size_t width, std::size_t height, std::size_t depth, TextureDesc::PixelFormat format,
                      TextureDesc::Type type) {
-  TextureDesc desc;
-  desc.width = width;
-  desc.height = height;
-  desc.depth = depth;
-  desc.channels = 4;
-  desc.pixel_format = format;
-  desc.type = type;
-  desc.mem_flags = 1;
-  return desc;
+  return TextureDesc{.width = width, .height = height, .depth = depth, .pixel_format = format, .type = type};
 }
 
 }  // namespace
@@ -34,14 +26,22 @@ std::size_t CLut::get_channels() const {
   return texture ? texture->get_channels() : 0;
 }
 
-// ---- CLutSquareInput ----
+const std::shared_ptr<TextureHolder>& OwnedCLut::get_texture() { return texture_; }
+const std::shared_ptr<TextureHolder>& OwnedCLut::get_texture() const { return texture_; }
+std::size_t OwnedCLut::get_lut_size() const { return lut_size_; }
+CLut::Type OwnedCLut::get_lut_type() const { return type_; }
 
-CLutSquareInput::CLutSquareInput(const void* command_queue) : TextureInput(command_queue, TextureDesc::rgba_float) {}
+// ---- loaded tables ----
 
-const std::shared_ptr<TextureHolder>& CLutSquareInput::get_texture() { return TextureInput::get_texture(); }
-const std::shared_ptr<TextureHolder>& CLutSquareInput::get_texture() const { return TextureInput::get_texture(); }
-std::size_t CLutSquareInput::get_lut_size() const { return lut_size_; }
-CLut::Type CLutSquareInput::get_lut_type() const { return type_2d; }
+LoadedCLut::LoadedCLut(const void* command_queue, Type type)
+    : TextureInput(command_queue, TextureDesc::rgba_float), type_(type) {}
+
+const std::shared_ptr<TextureHolder>& LoadedCLut::get_texture() { return TextureInput::get_texture(); }
+const std::shared_ptr<TextureHolder>& LoadedCLut::get_texture() const { return TextureInput::get_texture(); }
+std::size_t LoadedCLut::get_lut_size() const { return lut_size_; }
+CLut::Type LoadedCLut::get_lut_type() const { return type_; }
+
+CLutSquareInput::CLutSquareInput(const void* command_queue) : LoadedCLut(command_queue, type_2d) {}
 
 Error CLutSquareInput::sized(Error result) {
   if (result) return result;
@@ -76,22 +76,16 @@ Error CLutSquareInput::load_from_data(const std::vector<std::uint8_t>& pixels, s
   return sized(TextureInput::load_from_data(pixels, width, height, depth));
 }
 
-// ---- CLutCubeInput ----
-
-CLutCubeInput::CLutCubeInput(const void* command_queue) : TextureInput(command_queue, TextureDesc::rgba_float) {}
-
-const std::shared_ptr<TextureHolder>& CLutCubeInput::get_texture() { return TextureInput::get_texture(); }
-const std::shared_ptr<TextureHolder>& CLutCubeInput::get_texture() const { return TextureInput::get_texture(); }
-std::size_t CLutCubeInput::get_lut_size() const { return lut_size_; }
-CLut::Type CLutCubeInput::get_lut_type() const { return type_3d; }
+CLutCubeInput::CLutCubeInput(const void* command_queue) : LoadedCLut(command_queue, type_3d) {}
 
 Error CLutCubeInput::load_from_data(const float* points, std::size_t size) {
   if (!points || size == 0) {
     return Error(ErrorCode::buffer_error, format_error_message("Cube table of size %zu has no points", size));
   }
-  lut_size_ = size;
   // Forced to 3-D: by its extent alone a one-point table would become a 1-D texture.
-  return load_texture(points, size, size, size, TextureDesc::type_3d);
+  if (Error e = load_texture(points, size, size, size, TextureDesc::type_3d)) return e;
+  lut_size_ = size;
+  return Error(ErrorCode::ok, "");
 }
 
 Error CLutCubeInput::load_from_data(const std::vector<float>& points, std::size_t size) {
@@ -106,7 +100,7 @@ Error CLutCubeInput::load_from_data(const std::vector<float>& points, std::size_
 // ---- CLutHaldTo3DTransform ----
 
 CLutHaldTo3DTransform::CLutHaldTo3DTransform(const void* command_queue, const CLut& source)
-    : lut_size_(source.get_lut_size()) {
+    : OwnedCLut(source.get_lut_size(), type_3d) {
   const std::shared_ptr<TextureHolder>& image = source.get_texture();
   if (!image) throw std::runtime_error("Hald table has no texture");
   std::vector<float> pixels;
@@ -125,16 +119,12 @@ CLutHaldTo3DTransform::CLutHaldTo3DTransform(const void* command_queue, const CL
                                  pixels.data());
 }
 
-const std::shared_ptr<TextureHolder>& CLutHaldTo3DTransform::get_texture() { return texture_; }
-const std::shared_ptr<TextureHolder>& CLutHaldTo3DTransform::get_texture() const { return texture_; }
-std::size_t CLutHaldTo3DTransform::get_lut_size() const { return lut_size_; }
-CLut::Type CLutHaldTo3DTransform::get_lut_type() const { return type_3d; }
-
 // ---- identities ----
 
 CLut1DIdentity::CLut1DIdentity(const void* command_queue, std::size_t lut_size, bool wait_until_completed,
                                const std::string& library_path)
-    : Function(command_queue, module::names::make_1d_lut, wait_until_completed, library_path), lut_size_(lut_size) {
+    : Function(command_queue, module::names::make_1d_lut, wait_until_completed, library_path),
+      OwnedCLut(lut_size, type_3d) {
   // Always a cube: by its extent alone a one-point table would become a 1-D texture.
   texture_ = TextureHolder::Make(get_command_queue(), lut_desc(lut_size, lut_size, lut_size, TextureDesc::rgba_float,
                                                                TextureDesc::type_3d));
@@ -145,11 +135,6 @@ CLut1DIdentity::CLut1DIdentity(const void* command_queue, std::size_t lut_size, 
   });
 }
 
-const std::shared_ptr<TextureHolder>& CLut1DIdentity::get_texture() { return texture_; }
-const std::shared_ptr<TextureHolder>& CLut1DIdentity::get_texture() const { return texture_; }
-std::size_t CLut1DIdentity::get_lut_size() const { return lut_size_; }
-CLut::Type CLut1DIdentity::get_lut_type() const { return type_3d; }
-
 std::size_t CLut2DIdentity::tiles_for(std::size_t lut_size) {
   std::size_t t = static_cast<std::size_t>(std::sqrt(static_cast<double>(lut_size)));
   while (t * t > lut_size) --t;
@@ -159,7 +144,8 @@ std::size_t CLut2DIdentity::tiles_for(std::size_t lut_size) {
 
 CLut2DIdentity::CLut2DIdentity(const void* command_queue, Options options, bool wait_until_completed,
                                const std::string& library_path)
-    : Function(command_queue, module::names::make_2d_lut, wait_until_completed, library_path) {
+    : Function(command_queue, module::names::make_2d_lut, wait_until_completed, library_path),
+      OwnedCLut(0, type_2d) {
   const std::size_t t = tiles_for(options.lut_size);
   lut_size_ = t * t;
   const std::size_t side = t * t * t;
@@ -177,14 +163,10 @@ CLut2DIdentity::CLut2DIdentity(const void* command_queue, std::size_t lut_size, 
                                const std::string& library_path)
     : CLut2DIdentity(command_queue, Options{lut_size, TextureDesc::rgba_float}, wait_until_completed, library_path) {}
 
-const std::shared_ptr<TextureHolder>& CLut2DIdentity::get_texture() { return texture_; }
-const std::shared_ptr<TextureHolder>& CLut2DIdentity::get_texture() const { return texture_; }
-std::size_t CLut2DIdentity::get_lut_size() const { return lut_size_; }
-CLut::Type CLut2DIdentity::get_lut_type() const { return type_2d; }
-
 CLut3DIdentity::CLut3DIdentity(const void* command_queue, Options options, bool wait_until_completed,
                                const std::string& library_path)
-    : Function(command_queue, module::names::make_3d_lut, wait_until_completed, library_path), lut_size_(options.lut_size) {
+    : Function(command_queue, module::names::make_3d_lut, wait_until_completed, library_path),
+      OwnedCLut(options.lut_size, type_3d) {
   const std::size_t n = lut_size_;
   texture_ = TextureHolder::Make(get_command_queue(), lut_desc(n, n, n, options.pixel_format, TextureDesc::type_3d));
   execute([this](CommandEncoder& encoder) {
@@ -197,10 +179,5 @@ CLut3DIdentity::CLut3DIdentity(const void* command_queue, Options options, bool 
 CLut3DIdentity::CLut3DIdentity(const void* command_queue, std::size_t lut_size, bool wait_until_completed,
                                const std::string& library_path)
     : CLut3DIdentity(command_queue, Options{lut_size, TextureDesc::rgba_float}, wait_until_completed, library_path) {}
-
-const std::shared_ptr<TextureHolder>& CLut3DIdentity::get_texture() { return texture_; }
-const std::shared_ptr<TextureHolder>& CLut3DIdentity::get_texture() const { return texture_; }
-std::size_t CLut3DIdentity::get_lut_size() const { return lut_size_; }
-CLut::Type CLut3DIdentity::get_lut_type() const { return type_3d; }
 
 }  // namespace korvanta

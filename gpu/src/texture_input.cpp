@@ -138,14 +138,8 @@ class TextureInput : public Command {
 
   Error load_from_data(const void* pixels, std::size_t width, std::size_t height, std::size_t depth,
                        TextureDesc::Type type) {
-    TextureDesc desc;
-    desc.width = width;
-    desc.height = height;
-    desc.depth = depth;
-    desc.channels = 4;
-    desc.pixel_format = pixel_format_;
-    desc.type = type;
-    desc.mem_flags = 1;
+    const TextureDesc desc{
+        .width = width, .height = height, .depth = depth, .pixel_format = pixel_format_, .type = type};
     std::shared_ptr<TextureHolder> made;
     try {
       made = TextureHolder::Make(get_command_queue(), desc, pixels, false);

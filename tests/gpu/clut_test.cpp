@@ -273,6 +273,14 @@ TEST_F(CLutTest, CubeInputLoadsEvenOnePointAsACube) {
   EXPECT_EQ(one.load_from_data(std::vector<float>(4 * 7), 2).code.value(), 603);
   EXPECT_EQ(one.load_from_data(nullptr, 2).code.value(), 603);
   EXPECT_EQ(one.get_lut_size(), 1u);
+  // A load the device refuses keeps the size of the texture still held.
+  const Texture before = one.get_texture();
+  test::fail_allocations_after(0);
+  const Error refused = one.load_from_data(table_of(3, bend), 3);
+  test::fail_allocations_after(-1);
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(one.get_texture(), before);
+  EXPECT_EQ(one.get_lut_size(), 1u);
 }
 
 class CubeCacheTest : public CLutTest {

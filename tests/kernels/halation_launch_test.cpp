@@ -90,6 +90,26 @@ TEST_F(HalationLaunches, LayerArgumentsAtTheDefaults) {
   EXPECT_EQ(recorded_object(take_launches().back().params[14]), texture_object(gate));
 }
 
+TEST_F(HalationLaunches, HighlightsStartAtTheThresholdWhenItLiesAboveTheOnset) {
+  const struct {
+    float threshold, high, onset;
+  } cases[] = {{80, 80, 0.81f}, {95, 50, 0.95f}, {30, 50, 0.525f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.threshold);
+    State state;
+    state.halation_options.exposure.threshold.value = c.threshold;
+    state.halation_options.exposure.high.value = c.high;
+    HalationKernel kernel(queue, state, nullptr, nullptr);
+    kernel.process(source, destination);
+    const auto launches = take_launches();
+    for (const char* name : {"kernel_halation_mask", "kernel_halation_contrast"}) {
+      const auto pass = std::find_if(launches.begin(), launches.end(), [&](const auto& l) { return l.name == name; });
+      ASSERT_NE(pass, launches.end()) << name;
+      EXPECT_FLOAT_EQ(recorded<float>(pass->params[3]), c.onset) << name;
+    }
+  }
+}
+
 TEST_F(HalationLaunches, WithoutASourceTheResampleFails) {
   HalationKernel kernel(queue, State{}, nullptr, destination);
   EXPECT_THROW(

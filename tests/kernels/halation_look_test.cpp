@@ -16,6 +16,8 @@ namespace korvanta::test {
 namespace {
 
 float dec(float v) { return v >= 0 ? std::pow(v, 2.2f) : -std::pow(-v, 2.2f); }
+float enc(float v) { return v >= 0 ? std::pow(v, 1 / 2.2f) : -std::pow(-v, 1 / 2.2f); }
+Pixel encoded(float r, float g, float b) { return {enc(r), enc(g), enc(b), 1}; }
 
 struct Frame {
   std::size_t width, height;
@@ -38,6 +40,17 @@ Frame run(const void* queue, const State& state, const Frame& in) {
   HalationKernel kernel(queue, state, nullptr, nullptr);
   kernel.process(source, destination);
   return {in.width, in.height, read(destination)};
+}
+
+// A night scene's lamp: a disc of `radius` of warm light far above white on a dim background,
+// drawn like the renders of a 1080-row frame (the basic size is the frame's height).
+Frame lamp_frame(std::size_t width, std::size_t height, float radius, Pixel light, Pixel background) {
+  Frame f{width, height, flat(width, height, background)};
+  const float cx = width / 2.0f, cy = height / 2.0f;
+  for (std::size_t y = 0; y < height; ++y)
+    for (std::size_t x = 0; x < width; ++x)
+      if (std::hypot(x + 0.5f - cx, y + 0.5f - cy) <= radius) f.pixels[y * width + x] = light;
+  return f;
 }
 
 // The linear light halation added along the row through the centre, from the spot's edge out.
@@ -156,6 +169,58 @@ TEST_F(HalationLook, LooksTheSameAtEveryRenderScale) {
     const float large_red = 0.5f * (b.red[2 * d + 1] + b.red[2 * d + 2]);
     EXPECT_NEAR(large_red, a.red[d], 0.05f * peak) << d;
   }
+}
+
+// What a viewer sees of the glow: the encoded rise over the background along the row through the
+// centre, from the first pixel outside the lamp outwards.
+std::vector<float> visible_glow(const Frame& in, const Frame& out, float radius, float Pixel::*channel) {
+  std::vector<float> rise;
+  const std::size_t y = in.height / 2;
+  for (std::size_t x = in.width / 2 + static_cast<std::size_t>(std::ceil(radius)); x < in.width; ++x)
+    rise.push_back(out.at(x, y).*channel - in.at(x, y).*channel);
+  return rise;
+}
+
+TEST_F(HalationLook, AroundALampTheGlowFadesWithoutAStepOrAFlatBand) {
+  const float radius = 8;
+  const Frame in = lamp_frame(128, 72, radius, encoded(40, 20, 5), encoded(0.0136f, 0.011f, 0.02f));
+  State above = halation(40, 80, 72);
+  above.halation_options.exposure.threshold.value = 95;  // the threshold above the glow's onset
+  above.halation_options.exposure.high.value = 50;
+  const struct {
+    const char* what;
+    State state;
+  } cases[] = {{"defaults", halation(40, 80, 72)}, {"threshold above the onset", above}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Frame out = run(queue, c.state, in);
+    for (auto [name, channel] : {std::pair{"red", &Pixel::r}, std::pair{"green", &Pixel::g}}) {
+      SCOPED_TRACE(name);
+      const std::vector<float> rise = visible_glow(in, out, radius, channel);
+      ASSERT_GT(rise[0], 0.1f) << "no visible glow beside the lamp";
+      // No contour: while the glow is plainly visible it never drops to the background in a pixel.
+      for (std::size_t d = 0; d + 1 < rise.size(); ++d)
+        if (rise[d] > 0.05f) EXPECT_GT(rise[d + 1], 0.2f * rise[d]) << "a step after pixel " << d;
+      // No flat band: half of the glow is gone a few pixels out.
+      EXPECT_LT(rise[4], 0.5f * rise[0]);
+    }
+  }
+}
+
+TEST_F(HalationLook, AThinNeonTubeStaysItsColourInsideAWarmGlow) {
+  // A vertical pink tube two pixels wide on a dark wall.
+  Frame in{128, 72, flat(128, 72, encoded(0.012f, 0.01f, 0.012f))};
+  for (std::size_t y = 0; y < in.height; ++y)
+    in.pixels[y * in.width + 63] = in.pixels[y * in.width + 64] = encoded(18, 1.2f, 6);
+  const Frame out = run(queue, halation(40, 80, 72), in);
+  const std::size_t y = in.height / 2;
+  const Pixel tube = out.at(64, y);
+  EXPECT_NEAR(dec(tube.g) / dec(tube.r), 1.2f / 18, 0.15f * 1.2f / 18) << "the tube turns yellow";
+  EXPECT_NEAR(dec(tube.b) / dec(tube.r), 6.0f / 18, 0.15f * 6.0f / 18) << "the tube loses its pink";
+  // Beside it a glow that fades instead of a band of even colour.
+  auto added = [&](std::size_t x) { return dec(out.at(x, y).r) - dec(in.at(x, y).r); };
+  ASSERT_GT(added(65), 0.02f);
+  EXPECT_LT(added(68), 0.5f * added(65));
 }
 
 TEST(HalationInPlace, GivesTheSameResultInAnyBlockOrder) {

@@ -159,6 +159,11 @@ TEST_F(Effects, HalationMaskKeepsTheBrightestTexelOfItsFootprint) {
 }
 
 TEST_F(Effects, HalationContrastSpreadsTheLinearLightOfHighlights) {
+  // Linear light above the onset under the matte, rolled off and scaled down for the blurs.
+  auto spread_light = [](float v, float low, float high) {
+    const float e = matte(v, low, high) * std::max(dec(v) - dec(high), 0.0f);
+    return e / (1 + e / 8) / 1024;
+  };
   const int w = 7, h = 2;
   const auto base = image(w, h, [](int x, int y) { return make_float4(0.6f + 0.1f * x, 0.3f, 0.1f * y, 1); });
   Texture src(w, h, Format::Float), spread(w, h, Format::Float);
@@ -168,8 +173,7 @@ TEST_F(Effects, HalationContrastSpreadsTheLinearLightOfHighlights) {
     ASSERT_EQ(launch("kernel_halation_contrast", {src.record(), spread.record(), &lo, &hi}, w, h), CUDA_SUCCESS);
     std::vector<float4> expected;
     for (const float4& c : base) {
-      const float v = brightest(c);
-      const float e = dec(v) * matte(v, low, hi);
+      const float e = spread_light(brightest(c), low, hi);
       expected.push_back(make_float4(e, e, e, 1));
     }
     expect_near(spread.download(), expected, 1e-6f);
@@ -215,15 +219,24 @@ class HalationLayer : public Effects {
 };
 
 TEST_F(HalationLayer, AddsRedAboveGreenAboveBlueInLinearLight) {
-  const float red = 0.5f, green = 0.8f;  // green spread further out than red: capped at red
-  const auto out = run(flat(w, h, make_float4(red, green, 0.7f, 1)), LayerArgs{.blue = 0.5f});
-  const float gain = 0.8f * 0.035f * std::pow(2.0f, 2.5f);
-  std::vector<float4> expected;
-  for (const float4& p : pixels) {
-    const float r = gain * red, g = 0.45f * gain * red, b = 0.5f * 0.5f * g;
-    expected.push_back(make_float4(enc(dec(p.x) + r), enc(dec(p.y) + g), enc(dec(p.z) + b), p.w));
+  const float red = 0.5f / 1024, green = 0.8f / 1024;  // green spread further out than red: capped at red
+  auto rolloff = [](float light) { return 0.15f * std::log1p(light / 0.15f); };
+  const struct {
+    float power, strength;
+  } cases[] = {{0.5f, 0.5f}, {2.0f, 1 / 3.5f}, {-0.5f, 1.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.power);
+    const auto out = run(flat(w, h, make_float4(red, green, 0.7f, 1)),
+                         LayerArgs{.strength = c.strength, .blue = 0.5f, .power = c.power});
+    const float p = c.power + 1;
+    const float gain = 0.8f * 0.3f * 1024 / c.strength * (1 + p * p) / 3.25f;
+    std::vector<float4> expected;
+    for (const float4& px : pixels) {
+      const float r = rolloff(gain * red), g = 0.3f * rolloff(gain * red), b = 0.5f * 0.5f * g;
+      expected.push_back(make_float4(enc(dec(px.x) + r), enc(dec(px.y) + g), enc(dec(px.z) + b), px.w));
+    }
+    expect_near(out, expected, 1e-5f);
   }
-  expect_near(out, expected, 1e-5f);
 }
 
 TEST_F(HalationLayer, IdentitiesAreExact) {
@@ -234,15 +247,6 @@ TEST_F(HalationLayer, IdentitiesAreExact) {
   Texture closed(w, h, Format::Float);
   closed.upload(flat(w, h, make_float4(0, 0, 0, 1)));
   expect_equal(run(spread, LayerArgs{}, &closed), pixels);
-}
-
-TEST_F(HalationLayer, ThresholdAboveTheOnsetTakesOffWhatDimmerLightCouldSpread) {
-  // Spread light no larger than that of a pixel at the threshold adds nothing.
-  const float threshold = 0.95f, high = 0.81f;
-  const float bound = dec(threshold) * matte(threshold, 0.0f, high);
-  expect_equal(run(flat(w, h, make_float4(bound, bound, 0, 1)), LayerArgs{.threshold = threshold}), pixels);
-  const auto out = run(flat(w, h, make_float4(bound + 0.1f, bound + 0.1f, 0, 1)), LayerArgs{.threshold = threshold});
-  EXPECT_GT(out[0].x, pixels[0].x);
 }
 
 TEST_F(HalationLayer, MaskViewShowsTheMatteInGrey) {

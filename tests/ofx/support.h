@@ -21,11 +21,19 @@ namespace host = korvanta::ofxhost;
 
 inline const std::string plugin_id = "com.korvanta.halation.v7";
 
-/// The plug-in's user folders go to a folder of the test run, set before any plug-in loads.
+inline std::filesystem::path user_folder() {
+    return std::filesystem::temp_directory_path() / ("korvanta_ofx_tests_" + std::to_string(::getpid()));
+}
+
+/// The plug-in's user folders go to a folder of the test run, set before any plug-in loads and
+/// removed when the run ends.
 inline const bool user_folder_set = [] {
-    const auto folder = std::filesystem::temp_directory_path() / ("korvanta_ofx_tests_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    ::setenv("KORVANTA_USER_LOCAL", folder.c_str(), 1);
+    std::filesystem::create_directories(user_folder());
+    ::setenv("KORVANTA_USER_LOCAL", user_folder().c_str(), 1);
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(user_folder(), ignored);
+    });
     return true;
 }();
 

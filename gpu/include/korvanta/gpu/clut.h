@@ -51,16 +51,29 @@ class CLut {
   virtual ~CLut() = default;
 };
 
-/// A 2-D table read from a square LUT image (float RGBA). After each successful load the size is
-/// round(cbrt(width))^2: 512 pixels give 64.
-class CLutSquareInput : public CLut, public TextureInput {
+/// A table loaded through its float RGBA `TextureInput` part, of the size its last successful
+/// load gave it.
+class LoadedCLut : public CLut, public TextureInput {
  public:
-  explicit CLutSquareInput(const void* command_queue);
-
   const std::shared_ptr<TextureHolder>& get_texture() override;
   const std::shared_ptr<TextureHolder>& get_texture() const override;
   std::size_t get_lut_size() const override;
   Type get_lut_type() const override;
+
+ protected:
+  LoadedCLut(const void* command_queue, Type type);
+
+  std::size_t lut_size_ = 0;
+
+ private:
+  Type type_;
+};
+
+/// A 2-D table read from a square LUT image (float RGBA). After each successful load the size is
+/// round(cbrt(width))^2: 512 pixels give 64.
+class CLutSquareInput : public LoadedCLut {
+ public:
+  explicit CLutSquareInput(const void* command_queue);
 
   using TextureInput::load_from_data;
   Error load_from_image(const void* bytes, std::size_t count) override;
@@ -72,102 +85,72 @@ class CLutSquareInput : public CLut, public TextureInput {
 
  private:
   Error sized(Error result);
-
-  std::size_t lut_size_ = 0;
 };
 
 /// A 3-D table loaded from size^3 float RGBA points, red fastest. A one-point table is a 3-D
-/// texture too.
-class CLutCubeInput : public CLut, public TextureInput {
+/// texture too. A failed load keeps the previous texture and its size.
+class CLutCubeInput : public LoadedCLut {
  public:
   explicit CLutCubeInput(const void* command_queue);
-
-  const std::shared_ptr<TextureHolder>& get_texture() override;
-  const std::shared_ptr<TextureHolder>& get_texture() const override;
-  std::size_t get_lut_size() const override;
-  Type get_lut_type() const override;
 
   using TextureInput::load_from_data;
   /// `points` holds size^3 float RGBA points.
   Error load_from_data(const float* points, std::size_t size);
   Error load_from_data(const std::vector<float>& points, std::size_t size);
+};
 
- private:
-  std::size_t lut_size_ = 0;
+/// A table that makes its texture at construction and afterwards only holds it.
+class OwnedCLut : public CLut {
+ public:
+  const std::shared_ptr<TextureHolder>& get_texture() override;
+  const std::shared_ptr<TextureHolder>& get_texture() const override;
+  std::size_t get_lut_size() const override;
+  Type get_lut_type() const override;
+
+ protected:
+  OwnedCLut(std::size_t lut_size, Type type) : lut_size_(lut_size), type_(type) {}
+
+  std::size_t lut_size_;
+  Type type_;
+  std::shared_ptr<TextureHolder> texture_;
 };
 
 /// The 3-D float table of a Hald source, made at construction from the source's pixels. Throws
 /// `std::runtime_error` when the source's texture cannot be read or holds fewer than size^3 pixels,
 /// and `texture::memory_exception` when the table cannot be made.
-class CLutHaldTo3DTransform : public CLut {
+class CLutHaldTo3DTransform : public OwnedCLut {
  public:
   CLutHaldTo3DTransform(const void* command_queue, const CLut& source);
-
-  const std::shared_ptr<TextureHolder>& get_texture() override;
-  const std::shared_ptr<TextureHolder>& get_texture() const override;
-  std::size_t get_lut_size() const override;
-  Type get_lut_type() const override;
-
- private:
-  std::size_t lut_size_ = 0;
-  std::shared_ptr<TextureHolder> texture_;
 };
 
 /// Identity curves in a cube of n^3 points ("kernel_make1DLut"); reports type 3-D, the layout it
 /// shares with 3-D tables.
-class CLut1DIdentity : public Function, public CLut {
+class CLut1DIdentity : public Function, public OwnedCLut {
  public:
   CLut1DIdentity(const void* command_queue, std::size_t lut_size, bool wait_until_completed = false,
                  const std::string& library_path = "");
-
-  const std::shared_ptr<TextureHolder>& get_texture() override;
-  const std::shared_ptr<TextureHolder>& get_texture() const override;
-  std::size_t get_lut_size() const override;
-  Type get_lut_type() const override;
-
- private:
-  std::size_t lut_size_;
-  std::shared_ptr<TextureHolder> texture_;
 };
 
 /// The identity 2-D table ("kernel_make2DLut"). The tile grid is rounded up, so the size is the
 /// next perfect square at or above the one asked for (33 gives 36: a 6 x 6 grid, 216 x 216).
-class CLut2DIdentity : public Function, public CLut {
+class CLut2DIdentity : public Function, public OwnedCLut {
  public:
   CLut2DIdentity(const void* command_queue, Options options, bool wait_until_completed = false,
                  const std::string& library_path = "");
   CLut2DIdentity(const void* command_queue, std::size_t lut_size, bool wait_until_completed = false,
                  const std::string& library_path = "");
 
-  const std::shared_ptr<TextureHolder>& get_texture() override;
-  const std::shared_ptr<TextureHolder>& get_texture() const override;
-  std::size_t get_lut_size() const override;
-  Type get_lut_type() const override;
-
   /// The tile grid's side for a table of `lut_size` points: the smallest t with t * t >= lut_size.
   static std::size_t tiles_for(std::size_t lut_size);
-
- private:
-  std::size_t lut_size_;
-  std::shared_ptr<TextureHolder> texture_;
 };
 
 /// The identity 3-D table ("kernel_make3DLut").
-class CLut3DIdentity : public Function, public CLut {
+class CLut3DIdentity : public Function, public OwnedCLut {
  public:
   CLut3DIdentity(const void* command_queue, Options options, bool wait_until_completed = false,
                  const std::string& library_path = "");
   CLut3DIdentity(const void* command_queue, std::size_t lut_size, bool wait_until_completed = false,
                  const std::string& library_path = "");
-
-  const std::shared_ptr<TextureHolder>& get_texture() override;
-  const std::shared_ptr<TextureHolder>& get_texture() const override;
-  std::size_t get_lut_size() const override;
-  Type get_lut_type() const override;
-
- private:
-  std::size_t lut_size_;
-  std::shared_ptr<TextureHolder> texture_;
 };
 
 /// Runs one conversion kernel at construction: argument 0 and 1 the target, 2 the source.

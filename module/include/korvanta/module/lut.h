@@ -68,13 +68,13 @@ __device__ __forceinline__ float4 lookup3d(const Texture3D& lut, float3 c) {
   return make_float4(v.x, v.y, v.z, 1.0f);
 }
 
-/// Points per axis of a 2-D table: its side is t^3 with n = t^2.
-__device__ __forceinline__ int lut2d_size(const Texture2D& lut) {
+/// Tiles a side of a 2-D table: its side is t^3, with n = t^2 points per axis.
+__device__ __forceinline__ int lut2d_tiles(const Texture2D& lut) {
   int t = 1;
   while ((t + 1) * (t + 1) * (t + 1) <= static_cast<int>(lut.width)) {
     ++t;
   }
-  return t * t;
+  return t;
 }
 
 /// Bilinear value of slice k of a 2-D table with n points and t tiles a side.
@@ -88,11 +88,8 @@ __device__ __forceinline__ float4 lut2d_slice(const Texture2D& lut, int n, int t
 
 /// The 2-D table's value at a colour, trilinear between its points.
 __device__ __forceinline__ float4 lookup2d(const Texture2D& lut, float3 c) {
-  const int n = lut2d_size(lut);
-  int t = 1;
-  while (t * t < n) {
-    ++t;
-  }
+  const int t = lut2d_tiles(lut);
+  const int n = t * t;
   float a, b, d;
   const int i = lut_position(c.x, n, a);
   const int j = lut_position(c.y, n, b);

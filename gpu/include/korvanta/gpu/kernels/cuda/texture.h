@@ -122,6 +122,7 @@ struct View : Record {
   unsigned extent[3];
   float fextent[3];  // the record's width, height and depth as floats, for coordinate scaling
   int span[3];       // texels that sampling addresses per dimension: the record's, within the array's
+  unsigned last[3];  // span - 1 (0 for an empty span): interior footprints start below it
   Storage storage;
   bool streaming;    // writes bypass the caches: the texture is larger than they are
 
@@ -155,6 +156,7 @@ struct View : Record {
     for (int i = 0; i < 3; ++i) {
       v.fextent[i] = static_cast<float>(sizes[i]);
       v.span[i] = static_cast<int>(sizes[i] < v.extent[i] ? sizes[i] : v.extent[i]);
+      v.last[i] = v.span[i] > 0 ? static_cast<unsigned>(v.span[i]) - 1u : 0u;
     }
     bool half = false;
     if constexpr (requires { v.half; }) {
@@ -330,6 +332,24 @@ __forceinline__ f32x4 texel_vector(const unsigned char* row, int i) {
   }
 }
 
+using cuda_host::device::i32x4;
+
+// texel::position for both axes at once, with the same operations, so the same result.
+__forceinline__ void positions(float u, float v, float width, float height, int& i, int& j, float& a, float& b) {
+  f32x4 c = f32x4{u, v, 0.0f, 0.0f} * f32x4{width, height, 0.0f, 0.0f} - 0.5f;
+  // maxps keeps its second operand where the first is NaN, as `c > low ? c : low` does.
+  c = __builtin_ia32_maxps(c, f32x4{} - 1.0e9f);
+  c = __builtin_ia32_minps(c, f32x4{} + 1.0e9f);
+  i32x4 n = __builtin_convertvector(c, i32x4);
+  n += reinterpret_cast<i32x4>(__builtin_convertvector(n, f32x4) > c);  // -1 where truncation rounded up
+  f32x4 f = c - __builtin_convertvector(n, f32x4);
+  f = ((f * 256.0f + 8388608.0f) - 8388608.0f) * (1.0f / 256.0f);
+  i = n[0];
+  j = n[1];
+  a = f[0];
+  b = f[1];
+}
+
 template <Storage S>
 __forceinline__ float4 bilinear(const unsigned char* r0, const unsigned char* r1, int i0, int i1, float a, float b) {
   // (1 - w) p + w q per channel, as texel::lerp, on four channels at once.
@@ -345,12 +365,13 @@ __forceinline__ float4 bilinear(const unsigned char* r0, const unsigned char* r1
 /// storage are resolved once per sample, and the interior needs no addressing at all.
 __forceinline__ float4 sample(const Texture2D& t, float u, float v) {
   float a, b;
-  const int i = texel::position(u, t.fextent[0], a);
-  const int j = texel::position(v, t.fextent[1], b);
+  int i, j;
+  detail::positions(u, v, t.fextent[0], t.fextent[1], i, j, a, b);
   const int w = t.span[0];
   const int h = t.span[1];
   int i0 = i, i1 = i + 1, j0 = j, j1 = j + 1;
-  if (!(static_cast<unsigned>(i) < static_cast<unsigned>(w - 1) && static_cast<unsigned>(j) < static_cast<unsigned>(h - 1))) {
+  // Taken as unsigned, i < last holds only for 0 <= i < w - 1: the footprint lies inside.
+  if ((static_cast<unsigned>(i) >= t.last[0]) | (static_cast<unsigned>(j) >= t.last[1])) {
     if (w <= 0 || h <= 0) {
       cuda_host::device::trap();
     }
@@ -359,9 +380,10 @@ __forceinline__ float4 sample(const Texture2D& t, float u, float v) {
   }
   const unsigned char* r0 = t.data + static_cast<size_t>(j0) * t.row_pitch;
   const unsigned char* r1 = t.data + static_cast<size_t>(j1) * t.row_pitch;
+  if (t.storage == Storage::float4_texels) {
+    return detail::bilinear<Storage::float4_texels>(r0, r1, i0, i1, a, b);
+  }
   switch (t.storage) {
-    case Storage::float4_texels:
-      return detail::bilinear<Storage::float4_texels>(r0, r1, i0, i1, a, b);
     case Storage::half4_texels:
       return detail::bilinear<Storage::half4_texels>(r0, r1, i0, i1, a, b);
     case Storage::unorm16_texels:
