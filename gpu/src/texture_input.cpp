@@ -81,6 +81,9 @@ class TextureInput : public Command {
 
   /// Decodes and converts; the caller catches what the image library throws.
   static Error decode(const std::vector<std::uint8_t>& bytes, TextureDesc::PixelFormat pixel_format, cv::Mat& image) {
+    // The plug-in starts no thread of its own inside the host; left alone, the image library
+    // would start a worker pool there for its parallel loops.
+    [[maybe_unused]] static const bool single_threaded = (cv::setNumThreads(0), true);
     if (!bytes.empty()) image = cv::imdecode(bytes, cv::IMREAD_UNCHANGED);
     if (image.empty()) return Error(ErrorCode::runtime_failure, format_error_message("Image could not be decoded"));
     return convert_to_rgba(image, pixel_format);

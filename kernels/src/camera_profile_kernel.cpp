@@ -21,7 +21,7 @@ CameraProfileKernel::CameraProfileKernel(const void* command_queue, const State&
   set_state(state);
 }
 
-CameraProfileKernel::~CameraProfileKernel() { profile_.reset(); }
+CameraProfileKernel::~CameraProfileKernel() = default;
 
 void CameraProfileKernel::set_state(const State& state) {
   state_ = state;

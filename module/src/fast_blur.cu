@@ -17,6 +17,10 @@ __device__ __forceinline__ float4 add4(float4 a, float4 b) {
   return make_float4(a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w);
 }
 
+__device__ __forceinline__ float4 add_weighted(float4 sum, float w, float4 v) {
+  return make_float4(sum.x + w * v.x, sum.y + w * v.y, sum.z + w * v.z, sum.w + w * v.w);
+}
+
 // The input at texel coordinates (fx, fy), bilinear, reading only the texels a fraction needs.
 __device__ __forceinline__ float4 at(const Texture2D& t, float fx, float fy) {
   const float i = floorf(fx);
@@ -43,11 +47,42 @@ __device__ __forceinline__ float position(int i, unsigned long long from, unsign
   return from == to ? static_cast<float>(i) : (i + 0.5f) * static_cast<float>(from) / static_cast<float>(to) - 0.5f;
 }
 
+// One pair of a pass between textures of one size along an axis (step (sx, sy)): the sample
+// positions are the pixel's own plus or minus the offset, so the texels and the fraction follow
+// from the offset alone, and a pair whose texels all lie inside is read without mirroring.
+__device__ __forceinline__ float4 aligned_pair(const Texture2D& t, int x, int y, int sx, int sy, int n, int at,
+                                               float o) {
+  const float fo = floorf(o);
+  const float a = o - fo;
+  const int k = static_cast<int>(fo);
+  const int reach = (k < 0 ? -k : k) + 1;
+  const bool inside = at - reach >= 0 && at + reach < n;
+  const auto fetch = [&](int i) { return inside ? read(t, x + i * sx, y + i * sy) : texel(t, x + i * sx, y + i * sy); };
+  if (a == 0.0f) {
+    return add4(fetch(k), fetch(-k));
+  }
+  return add4(lerp(fetch(k), fetch(k + 1), a), lerp(fetch(-k - 1), fetch(-k), 1.0f - a));
+}
+
 }  // namespace
 
 KORVANTA_KERNEL(kernel_convolve2_line, Texture2D input, Texture2D output, const float* weights, const float* offsets,
                 int count, float2 direction) {
   KORVANTA_PER_PIXEL(output);
+  const bool same = input.width == output.width && input.height == output.height;
+  if (same && ((direction.x == 1.0f && direction.y == 0.0f) || (direction.x == 0.0f && direction.y == 1.0f))) {
+    const bool rows = direction.x == 1.0f;
+    const int sx = rows ? 1 : 0;
+    const int n = static_cast<int>(rows ? input.width : input.height);
+    const int at = rows ? x : y;
+    float4 sum = make_float4(0.0f, 0.0f, 0.0f, 0.0f);
+    for (int j = 0; j < count; ++j) {
+      const float4 pair = aligned_pair(input, x, y, sx, 1 - sx, n, at, offsets[j]);
+      sum = add_weighted(sum, weights[j], pair);
+    }
+    write(output, x, y, sum);
+    return;
+  }
   const float px = position(x, input.width, output.width);
   const float py = position(y, input.height, output.height);
   float4 sum = make_float4(0.0f, 0.0f, 0.0f, 0.0f);
@@ -55,8 +90,7 @@ KORVANTA_KERNEL(kernel_convolve2_line, Texture2D input, Texture2D output, const 
     const float ox = offsets[j] * direction.x;
     const float oy = offsets[j] * direction.y;
     const float4 pair = add4(at(input, px + ox, py + oy), at(input, px - ox, py - oy));
-    const float w = weights[j];
-    sum = make_float4(sum.x + w * pair.x, sum.y + w * pair.y, sum.z + w * pair.z, sum.w + w * pair.w);
+    sum = add_weighted(sum, weights[j], pair);
   }
   write(output, x, y, sum);
 }

@@ -8,7 +8,14 @@ namespace korvanta {
 namespace {
 
 PrintLutEntry builtin(const char* id, const char* caption, bool compensate_paper, bool normalize_film, bool cineon_print_space) {
-    return {id, caption, "", fnv1a64(id), true, compensate_paper, normalize_film, false, cineon_print_space, true};
+    return {.id = id,
+            .caption = caption,
+            .id_hash = fnv1a64(id),
+            .is_builtin = true,
+            .compensate_paper = compensate_paper,
+            .normalize_film = normalize_film,
+            .cineon_print_space = cineon_print_space,
+            .is_user_storage = true};
 }
 
 /// Downloaded profiles stand between the second built-in entry and the last one.
@@ -32,7 +39,13 @@ const std::vector<PrintLutEntry>& PrintLutCatalogue::builtin_entries() {
 }
 
 PrintLutEntry PrintLutCatalogue::make_profile_entry(const platform::film::ProfileInfo& record) {
-    return {record.id, record.caption, record.local_path, fnv1a64(record.id), false, true, false, true, false, true};
+    return {.id = record.id,
+            .caption = record.caption,
+            .path = record.local_path,
+            .id_hash = fnv1a64(record.id),
+            .compensate_paper = true,
+            .has_iso_index = true,
+            .is_user_storage = true};
 }
 
 PrintLutCatalogue::PrintLutCatalogue() { reset(); }

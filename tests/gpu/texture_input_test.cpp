@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 #include <gmock/gmock.h>
 #include <opencv2/core.hpp>
@@ -282,6 +283,25 @@ TEST_F(TextureInputTest, ShortListsAndUnsupportedLoadersLeaveTheTexture) {
     EXPECT_EQ(e.message(), "Not supported format");
   }
   EXPECT_EQ(input.get_texture(), first);
+}
+
+
+std::size_t thread_count() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+  return count;
+}
+
+TEST(TextureInputThreadsTest, DecodingStartsNoThread) {
+  // Large enough that the image library would split the conversions across a worker pool.
+  cv::Mat image(2048, 2048, CV_16UC3);
+  cv::randu(image, cv::Scalar::all(0), cv::Scalar::all(65535));
+  const std::vector<std::uint8_t> bytes = png(image);
+  const std::size_t before = thread_count();
+  std::vector<std::uint8_t> pixels;
+  std::size_t w = 0, h = 0, c = 0;
+  ASSERT_FALSE(TextureInput::load_image_bits(bytes, TextureDesc::rgba_float, pixels, w, h, c));
+  EXPECT_EQ(thread_count(), before);
 }
 
 }  // namespace

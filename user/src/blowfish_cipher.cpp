@@ -4,14 +4,9 @@
 
 namespace korvanta {
 
-namespace {
-
-const std::uint8_t initial_vector[BlowfishCipher::block_size] = {};
-
-}  // namespace
-
-BlowfishCipher::BlowfishCipher(std::span<const std::uint8_t> key_bytes)
-    : key(key_bytes.empty() ? std::vector<std::uint8_t>(1, 0) : std::vector<std::uint8_t>(key_bytes.begin(), key_bytes.end())) {
+BlowfishCipher::BlowfishCipher(std::span<const std::uint8_t> key) {
+    static constexpr std::uint8_t zero_key[1] = {0};
+    if (key.empty()) key = zero_key;
     // Blowfish takes at most 72 key bytes; the schedule repeats shorter keys cyclically.
     BF_set_key(&schedule, static_cast<int>(std::min<std::size_t>(key.size(), 72)), key.data());
 }
@@ -26,14 +21,12 @@ void BlowfishCipher::encrypt(std::span<const std::uint8_t> plain, std::vector<st
     const std::size_t padding = block_size - plain.size() % block_size;
     std::vector<std::uint8_t> padded(plain.begin(), plain.end());
     padded.insert(padded.end(), padding, static_cast<std::uint8_t>(padding));
-    if (encryption_chain.empty()) encryption_chain.assign(initial_vector, initial_vector + block_size);
     out.resize(padded.size());
     for (std::size_t offset = 0; offset < padded.size(); offset += block_size) {
         std::uint8_t block[block_size];
         for (std::size_t i = 0; i < block_size; ++i) block[i] = padded[offset + i] ^ encryption_chain[i];
         encrypt_block(block, out.data() + offset);
-        encryption_chain.assign(out.begin() + static_cast<std::ptrdiff_t>(offset),
-                                out.begin() + static_cast<std::ptrdiff_t>(offset + block_size));
+        std::copy_n(out.begin() + static_cast<std::ptrdiff_t>(offset), block_size, encryption_chain.begin());
     }
 }
 
@@ -42,12 +35,10 @@ void BlowfishCipher::decrypt(std::span<const std::uint8_t> cipher, std::vector<s
     const std::size_t whole = cipher.size() - cipher.size() % block_size;
     out.resize(whole);
     for (std::size_t offset = 0; offset < whole; offset += block_size) {
-        if (decryption_chain.empty()) decryption_chain.assign(initial_vector, initial_vector + block_size);
         std::uint8_t block[block_size];
         BF_ecb_encrypt(cipher.data() + offset, block, &schedule, BF_DECRYPT);
         for (std::size_t i = 0; i < block_size; ++i) out[offset + i] = block[i] ^ decryption_chain[i];
-        decryption_chain.assign(cipher.begin() + static_cast<std::ptrdiff_t>(offset),
-                                cipher.begin() + static_cast<std::ptrdiff_t>(offset + block_size));
+        std::copy_n(cipher.begin() + static_cast<std::ptrdiff_t>(offset), block_size, decryption_chain.begin());
     }
     if (out.empty()) return;
     const std::size_t padding = out.back();

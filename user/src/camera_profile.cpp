@@ -14,7 +14,7 @@ nonstd::expected<std::shared_ptr<CLut>, Error> load_profile_lut(const void* comm
 CameraProfile::CameraProfile(const void* command_queue, const StreamSpace& space, std::int32_t space_option, bool wait_until_completed)
     : Command(command_queue, wait_until_completed), space(space), space_option(space_option) {}
 
-CameraProfile::~CameraProfile() { clut.reset(); }
+CameraProfile::~CameraProfile() = default;
 
 Error CameraProfile::load(const ClutData& data) {
     auto lut = load_profile_lut(get_command_queue(), data.payload, CLut::type_3d, space, space_option);

@@ -10,9 +10,7 @@ FilmProfile::FilmProfile(const void* command_queue, std::int32_t lut_type, const
                          bool wait_until_completed)
     : Command(command_queue, wait_until_completed), space(space), space_option(space_option), lut_type(lut_type) {}
 
-FilmProfile::~FilmProfile() {
-    for (auto& lut : luts) lut.reset();
-}
+FilmProfile::~FilmProfile() = default;
 
 Error FilmProfile::load(const MlutData& data) {
     for (std::size_t i = 0; i < data.payloads.size() && i < slot_count; ++i) {

@@ -6,6 +6,7 @@
 
 #include <openssl/blowfish.h>
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -31,10 +32,11 @@ public:
     void encrypt_block(const std::uint8_t in[block_size], std::uint8_t out[block_size]) const;
 
 private:
-    std::vector<std::uint8_t> key;
+    using Block = std::array<std::uint8_t, block_size>;
+
     BF_KEY schedule{};
-    std::vector<std::uint8_t> encryption_chain;
-    std::vector<std::uint8_t> decryption_chain;
+    Block encryption_chain{};  ///< starts as the zero initial vector
+    Block decryption_chain{};
 };
 
 }  // namespace korvanta

@@ -175,6 +175,9 @@ struct View : Record {
       default:
         break;
     }
+    if (v.storage == Storage::none) {
+      v.extent[0] = v.extent[1] = v.extent[2] = 0;
+    }
     return v;
   }
 };
@@ -183,10 +186,12 @@ using Texture1D = View<Texture1DRecord>;
 using Texture2D = View<Texture2DRecord>;
 using Texture3D = View<Texture3DRecord>;
 
+// The row of texel (x, y, z); an access outside the array traps. A view without storage has an
+// empty extent, so every access to it traps.
 template <class V>
 __forceinline__ unsigned char* texel_address(const V& t, int x, int y, int z) {
-  if (static_cast<unsigned>(x) >= t.extent[0] || static_cast<unsigned>(y) >= t.extent[1] ||
-      static_cast<unsigned>(z) >= t.extent[2] || t.storage == Storage::none) {
+  if ((static_cast<unsigned>(x) >= t.extent[0]) | (static_cast<unsigned>(y) >= t.extent[1]) |
+      (static_cast<unsigned>(z) >= t.extent[2])) {
     cuda_host::device::trap();
   }
   return t.data + static_cast<size_t>(z) * t.slice_pitch + static_cast<size_t>(y) * t.row_pitch;
@@ -195,9 +200,10 @@ __forceinline__ unsigned char* texel_address(const V& t, int x, int y, int z) {
 template <class V>
 __forceinline__ float4 load(const V& t, int x, int y, int z) {
   const unsigned char* row = texel_address(t, x, y, z);
+  if (t.storage == Storage::float4_texels) {
+    return reinterpret_cast<const float4*>(row)[x];
+  }
   switch (t.storage) {
-    case Storage::float4_texels:
-      return reinterpret_cast<const float4*>(row)[x];
     case Storage::half4_texels:
       return from_half(reinterpret_cast<const ushort4*>(row)[x]);
     case Storage::unorm16_texels:
@@ -210,14 +216,15 @@ __forceinline__ float4 load(const V& t, int x, int y, int z) {
 template <class V>
 __forceinline__ void store(const V& t, int x, int y, int z, float4 v) {
   unsigned char* row = texel_address(t, x, y, z);
+  if (t.storage == Storage::float4_texels) {
+    if (t.streaming) {
+      cuda_host::device::stream_store(reinterpret_cast<float4*>(row) + x, v);
+    } else {
+      reinterpret_cast<float4*>(row)[x] = v;
+    }
+    return;
+  }
   switch (t.storage) {
-    case Storage::float4_texels:
-      if (t.streaming) {
-        cuda_host::device::stream_store(reinterpret_cast<float4*>(row) + x, v);
-      } else {
-        reinterpret_cast<float4*>(row)[x] = v;
-      }
-      break;
     case Storage::half4_texels:
       if (t.streaming) {
         cuda_host::device::stream_store(reinterpret_cast<ushort4*>(row) + x, to_half(v));
@@ -238,11 +245,13 @@ __forceinline__ void store(const V& t, int x, int y, int z, float4 v) {
 
 /// Whether (x, y) is a pixel of the texture.
 __device__ __forceinline__ bool inside(const Texture2D& t, int x, int y) {
-  return x >= 0 && y >= 0 && x < static_cast<int>(t.width) && y < static_cast<int>(t.height);
+  return (static_cast<unsigned long long>(static_cast<unsigned>(x)) < t.width) &
+         (static_cast<unsigned long long>(static_cast<unsigned>(y)) < t.height);
 }
 __device__ __forceinline__ bool inside(const Texture3D& t, int x, int y, int z) {
-  return x >= 0 && y >= 0 && z >= 0 && x < static_cast<int>(t.width) && y < static_cast<int>(t.height) &&
-         z < static_cast<int>(t.depth);
+  return (static_cast<unsigned long long>(static_cast<unsigned>(x)) < t.width) &
+         (static_cast<unsigned long long>(static_cast<unsigned>(y)) < t.height) &
+         (static_cast<unsigned long long>(static_cast<unsigned>(z)) < t.depth);
 }
 
 // ---- 1-D ----
