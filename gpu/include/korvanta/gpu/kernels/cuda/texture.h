@@ -43,12 +43,6 @@ __device__ __forceinline__ float centre(int i, unsigned long long n) {
 using texel::lerp;
 using texel::mirror_index;
 
-/// Deprecated spelling of lerp() for float4, kept for kernels written against it.
-__device__ __forceinline__ float4 lerp4(float4 a, float4 b, float w) { return lerp(a, b, w); }
-
-/// Deprecated spelling of mirror_index().
-__device__ __forceinline__ int mirror(int i, int n) { return mirror_index(i, n); }
-
 #if defined(__CUDACC__)
 __device__ __forceinline__ float4 from_half(ushort4 h) {
   return make_float4(__half2float(__ushort_as_half(h.x)), __half2float(__ushort_as_half(h.y)),
