@@ -184,11 +184,19 @@ using Texture3D = View<Texture3DRecord>;
 // empty extent, so every access to it traps.
 template <class V>
 __forceinline__ unsigned char* texel_address(const V& t, int x, int y, int z) {
-  if ((static_cast<unsigned>(x) >= t.extent[0]) | (static_cast<unsigned>(y) >= t.extent[1]) |
-      (static_cast<unsigned>(z) >= t.extent[2])) {
-    cuda_host::device::trap();
+  if constexpr (requires { t.depth; }) {
+    if ((static_cast<unsigned>(x) >= t.extent[0]) | (static_cast<unsigned>(y) >= t.extent[1]) |
+        (static_cast<unsigned>(z) >= t.extent[2])) {
+      cuda_host::device::trap();
+    }
+    return t.data + static_cast<size_t>(z) * t.slice_pitch + static_cast<size_t>(y) * t.row_pitch;
+  } else {
+    // 1-D and 2-D views have one slice (z is 0); an empty view has an empty row extent.
+    if ((static_cast<unsigned>(x) >= t.extent[0]) | (static_cast<unsigned>(y) >= t.extent[1])) {
+      cuda_host::device::trap();
+    }
+    return t.data + static_cast<size_t>(y) * t.row_pitch;
   }
-  return t.data + static_cast<size_t>(z) * t.slice_pitch + static_cast<size_t>(y) * t.row_pitch;
 }
 
 template <class V>
