@@ -414,6 +414,31 @@ struct Trampoline<F> {
   template <size_t... I>
   static void unpack(std::tuple<A...>& args, void* const* params, std::index_sequence<I...>) {
     (unpack_one(std::get<I>(args), params[I]), ...);
+    const void* const storage[] = {storage_of(std::get<I>(args))..., nullptr};
+    (keep_cached_if_shared(std::get<I>(args), storage, I), ...);
+  }
+
+  template <class T>
+  static const void* storage_of(const T& value) {
+    if constexpr (requires { value.data; value.streaming; }) {
+      return value.data;
+    } else {
+      return nullptr;
+    }
+  }
+
+  // A texture that another parameter of the same launch also names is read as well as written:
+  // its writes stay in the caches, since a line stored around them would make the next read of it
+  // wait on memory.
+  template <class T>
+  static void keep_cached_if_shared(T& value, const void* const* storage, size_t self) {
+    if constexpr (requires { value.streaming; }) {
+      for (size_t i = 0; i < sizeof...(A); ++i) {
+        if (i != self && storage[i] != nullptr && storage[i] == storage[self]) {
+          value.streaming = false;
+        }
+      }
+    }
   }
 
   // Every thread of one block, x fastest, or in reverse order.
