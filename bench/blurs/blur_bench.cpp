@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include <korvanta/bench/frames.h>
 #include <korvanta/bench/queue.h>
 #include <korvanta/bench/threads.h>
 #include <korvanta/gpu/texture_holder.h>
@@ -27,33 +28,13 @@ using namespace korvanta;
 constexpr std::size_t uhd_width = 3840, uhd_height = 2160;
 constexpr std::size_t hd_width = 1920, hd_height = 1080;
 
-// A float RGBA frame of smooth gradients with fine texture, as in a photographed frame.
-std::shared_ptr<TextureHolder> frame(const void* queue, std::size_t width, std::size_t height) {
-  TextureDesc desc;
-  desc.width = width;
-  desc.height = height;
-  desc.pixel_format = TextureDesc::rgba_float;
-  std::vector<float> pixels(width * height * 4);
-  for (std::size_t y = 0; y < height; ++y)
-    for (std::size_t x = 0; x < width; ++x) {
-      float* p = &pixels[4 * (y * width + x)];
-      const float u = static_cast<float>(x) / width, v = static_cast<float>(y) / height;
-      const float grain = static_cast<float>((x * 7 + y * 13) % 17) / 400.0f;
-      p[0] = u + grain;
-      p[1] = v;
-      p[2] = 0.5f + 0.5f * std::sin(9.0f * u + 5.0f * v);
-      p[3] = 1.0f;
-    }
-  return TextureHolder::Make(queue, desc, pixels.data());
-}
-
 void BM_Memcpy_UhdFrame(benchmark::State& state) { bench::memcpy_on_threads(state, uhd_width * uhd_height * 16); }
 void BM_Memcpy_HdFrame(benchmark::State& state) { bench::memcpy_on_threads(state, hd_width * hd_height * 16); }
 
 void BM_FastBlur_UhdFrame(benchmark::State& state) {
   const void* queue = bench::queue_with_workers(static_cast<unsigned>(state.range(0)));
-  const auto source = frame(queue, uhd_width, uhd_height);
-  const auto destination = frame(queue, uhd_width, uhd_height);
+  const auto source = bench::textured_frame(queue, uhd_width, uhd_height);
+  const auto destination = bench::textured_frame(queue, uhd_width, uhd_height);
   FastBlur blur(queue, nullptr, nullptr, static_cast<float>(state.range(1)) / 10.0f, 0);
   blur.process(source, destination);  // warms the caches and the texture pool
   for (auto _ : state) blur.process(source, destination);
@@ -62,8 +43,8 @@ void BM_FastBlur_UhdFrame(benchmark::State& state) {
 
 void gaussian(benchmark::State& state, const ChannelsTransform& transform) {
   const void* queue = bench::queue_with_workers(static_cast<unsigned>(state.range(0)));
-  const auto source = frame(queue, hd_width, hd_height);
-  const auto destination = frame(queue, hd_width, hd_height);
+  const auto source = bench::textured_frame(queue, hd_width, hd_height);
+  const auto destination = bench::textured_frame(queue, hd_width, hd_height);
   const float r = static_cast<float>(state.range(1)) / 10.0f;
   GaussianBlur blur(queue, source, destination, make_float4(r, r * 0.5f, 0.0f, 0.0f), transform, 0, 1e-8f, false, "");
   blur.process();

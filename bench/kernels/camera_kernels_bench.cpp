@@ -17,6 +17,7 @@
 #include <korvanta/kernels/camera_profile_kernel.h>
 #include <korvanta/kernels/source_boost.h>
 #include <korvanta/kernels/wb_kernel.h>
+#include <korvanta/bench/frames.h>
 #include <korvanta/bench/queue.h>
 #include <korvanta/bench/threads.h>
 
@@ -29,24 +30,6 @@ using namespace korvanta;
 constexpr std::size_t frame_width = 3840;
 constexpr std::size_t frame_height = 2160;
 constexpr std::size_t frame_bytes = frame_width * frame_height * 16;
-
-std::shared_ptr<TextureHolder> frame(const void* queue) {
-  TextureDesc desc;
-  desc.width = frame_width;
-  desc.height = frame_height;
-  desc.pixel_format = TextureDesc::rgba_float;
-  std::vector<float> pixels(frame_width * frame_height * 4);
-  for (std::size_t y = 0; y < frame_height; ++y)
-    for (std::size_t x = 0; x < frame_width; ++x) {
-      float* p = &pixels[4 * (y * frame_width + x)];
-      const float u = static_cast<float>(x) / frame_width, v = static_cast<float>(y) / frame_height;
-      p[0] = u;
-      p[1] = v;
-      p[2] = 0.5f * (u + v);
-      p[3] = 1.0f;
-    }
-  return TextureHolder::Make(queue, desc, pixels.data());
-}
 
 State developing_state() {
   State state;
@@ -62,8 +45,8 @@ State developing_state() {
 template <class K>
 void run(benchmark::State& state, const State& settings) {
   const void* queue = bench::queue_with_workers(static_cast<unsigned>(state.range(0)));
-  const auto source = frame(queue);
-  const auto destination = frame(queue);
+  const auto source = bench::textured_frame(queue, frame_width, frame_height);
+  const auto destination = bench::textured_frame(queue, frame_width, frame_height);
   K kernel(queue, settings, source, destination);
   kernel.process();
   for (auto _ : state) kernel.process();

@@ -17,6 +17,7 @@
 #include <korvanta/kernels/ca_reduction_kernel.h>
 #include <korvanta/kernels/stream_transform.h>
 #include <korvanta/processor/stream_input.h>
+#include <korvanta/bench/frames.h>
 #include <korvanta/bench/queue.h>
 #include <korvanta/bench/threads.h>
 
@@ -27,27 +28,6 @@ using namespace korvanta;
 constexpr std::size_t frame_width = 3840;
 constexpr std::size_t frame_height = 2160;
 constexpr std::size_t frame_bytes = frame_width * frame_height * 16;
-
-std::shared_ptr<TextureHolder> frame(const void* queue) {
-  TextureDesc desc;
-  desc.width = frame_width;
-  desc.height = frame_height;
-  desc.pixel_format = TextureDesc::rgba_float;
-  // Smooth gradients with fine texture, as in a photographed frame: neighbouring pixels fall in
-  // neighbouring cells of a table.
-  std::vector<float> pixels(frame_width * frame_height * 4);
-  for (std::size_t y = 0; y < frame_height; ++y)
-    for (std::size_t x = 0; x < frame_width; ++x) {
-      float* p = &pixels[4 * (y * frame_width + x)];
-      const float u = static_cast<float>(x) / frame_width, v = static_cast<float>(y) / frame_height;
-      const float grain = static_cast<float>((x * 7 + y * 13) % 17) / 400.0f;
-      p[0] = u + grain;
-      p[1] = v;
-      p[2] = 0.5f * (u + v) - grain;
-      p[3] = 1.0f;
-    }
-  return TextureHolder::Make(queue, desc, pixels.data());
-}
 
 const StreamSpace& aces_cct() {
   static const StreamSpace space = [] {
@@ -62,8 +42,8 @@ void BM_Memcpy_Frame(benchmark::State& state) { bench::memcpy_on_threads(state, 
 
 void stream_transform(benchmark::State& state, int direction) {
   const void* queue = korvanta::bench::queue_with_workers(static_cast<unsigned>(state.range(0)));
-  const auto source = frame(queue);
-  const auto destination = frame(queue);
+  const auto source = bench::textured_frame(queue, frame_width, frame_height);
+  const auto destination = bench::textured_frame(queue, frame_width, frame_height);
   StreamTransform transform(queue, nullptr, nullptr, aces_cct(), direction, 1.0f);
   transform.process(source, destination);  // loads the table and warms the caches
   for (auto _ : state) transform.process(source, destination);
@@ -75,8 +55,8 @@ void BM_StreamTransform_IntoStream(benchmark::State& state) { stream_transform(s
 
 void BM_CAReduction_Defaults(benchmark::State& state) {
   const void* queue = bench::queue_with_workers(static_cast<unsigned>(state.range(0)));
-  const auto source = frame(queue);
-  const auto destination = frame(queue);
+  const auto source = bench::textured_frame(queue, frame_width, frame_height);
+  const auto destination = bench::textured_frame(queue, frame_width, frame_height);
   State defaults;
   defaults.input.ca_reduction.enabled = true;
   CAReductionKernel kernel(queue, defaults, nullptr, nullptr);
