@@ -27,28 +27,6 @@ host::FloatImage source_image(int width, int height, int padding = 0) {
     return image;
 }
 
-std::vector<float> pixels(const host::FloatImage& image) {
-    std::vector<float> out;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) out.insert(out.end(), image.pixel(x, y), image.pixel(x, y) + 4);
-    return out;
-}
-
-host::FloatImage filled(int width, int height, float value, int padding = 0) {
-    host::FloatImage image(width, height, padding);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) std::fill(image.pixel(x, y), image.pixel(x, y) + 4, value);
-    return image;
-}
-
-void render(host::Instance& instance, host::FloatImage& source, host::FloatImage& output, bool cuda = false) {
-    host::RenderRequest request;
-    request.images["Source"] = source.view();
-    request.images["Output"] = output.view();
-    request.cuda = cuda;
-    instance.render(request);
-}
-
 std::vector<std::string> texts(const std::vector<host::Message>& messages, const std::string& type) {
     std::vector<std::string> out;
     for (const auto& m : messages)

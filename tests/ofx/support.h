@@ -7,7 +7,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +99,29 @@ inline host::FloatImage pattern_image(int width, int height, int row_padding_byt
             p[3] = 1.0f;
         }
     return image;
+}
+
+/// Every channel of every pixel, row by row.
+inline std::vector<float> pixels(const host::FloatImage& image) {
+    std::vector<float> out;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) out.insert(out.end(), image.pixel(x, y), image.pixel(x, y) + 4);
+    return out;
+}
+
+inline host::FloatImage filled(int width, int height, float value, int padding = 0) {
+    host::FloatImage image(width, height, padding);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) std::fill(image.pixel(x, y), image.pixel(x, y) + 4, value);
+    return image;
+}
+
+inline void render(host::Instance& instance, host::FloatImage& source, host::FloatImage& output, bool cuda = false) {
+    host::RenderRequest request;
+    request.images["Source"] = source.view();
+    request.images["Output"] = output.view();
+    request.cuda = cuda;
+    instance.render(request);
 }
 
 }  // namespace korvanta::ofx::test

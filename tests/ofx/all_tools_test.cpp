@@ -1,0 +1,63 @@
+// Every tool of the engine through a plug-in that offers them all (the all-tools test bundle), in
+// every host mode of the headless host. Each row switches one tool on with the parameters a
+// colourist would touch; the frame must come back whole, finite and free of error messages.
+
+#include "support.h"
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace korvanta::ofx::test {
+namespace {
+
+struct ToolRow {
+    const char* name;
+    /// Parameter edits, in order, that switch the tool on.
+    std::vector<std::pair<std::string, host::Value>> edits;
+    /// Whether the tool must change the test frame.
+    bool changes_frame;
+};
+
+/// One row per tool; a tool's issue adds its row when its control lands.
+const std::vector<ToolRow>& tool_rows() {
+    static const std::vector<ToolRow> rows = {
+        {"halation (default on)", {}, true},
+        {"everything off", {{"halationEnabled", 0}}, false},
+    };
+    return rows;
+}
+
+/// A grey frame with a small bright patch, as in a night scene; its values are exact in half floats.
+host::FloatImage test_frame() {
+    auto source = filled(48, 32, 0.25f);
+    for (int y = 14; y < 18; ++y)
+        for (int x = 22; x < 26; ++x) std::fill(source.pixel(x, y), source.pixel(x, y) + 3, 4.0f);
+    return source;
+}
+
+TEST(AllTools, EveryToolRendersInEveryHostMode) {
+    for (const host::HostMode mode : host::all_host_modes()) {
+        SCOPED_TRACE(host::host_mode_name(mode));
+        const host::HostOptions options = host::host_options(mode);
+        Loaded loaded(KORVANTA_ALL_TOOLS_BUNDLE, options);
+        for (const ToolRow& row : tool_rows()) {
+            SCOPED_TRACE(row.name);
+            auto instance = loaded.plugin.create_instance();
+            for (const auto& [name, value] : row.edits) {
+                ASSERT_TRUE(instance->has_param(name)) << name;
+                instance->user_edit(name, value);
+            }
+            auto source = test_frame();
+            auto output = filled(source.width(), source.height(), -1.0f);
+            render(*instance, source, output, options.cuda);
+            EXPECT_TRUE(instance->messages().empty()) << instance->messages().front().text;
+            const std::vector<float> in = pixels(source), out = pixels(output);
+            EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float v) { return std::isfinite(v); }));
+            EXPECT_EQ(out != in, row.changes_frame);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace korvanta::ofx::test
