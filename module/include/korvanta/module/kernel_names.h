@@ -59,7 +59,14 @@
   X(glow_mask_blender, kernel_glowMaskBlender)              \
   X(glow_blender, kernel_glowBlender)                       \
   X(ca_reduction_overlay, kernel_ca_reduction_overlay)      \
-  X(ca_reduction, kernel_ca_reduction)
+  X(ca_reduction, kernel_ca_reduction)                      \
+  X(film_profile, kernel_korvanta_film_profile)             \
+  X(clut_normalize, kernel_korvanta_clut_normalize)         \
+  X(film_expand, kernel_film_expand)                        \
+  X(film_print_lut, kernel_film_print_lut)                  \
+  X(film_print, kernel_film_print)                          \
+  X(film_saturation, kernel_film_saturation)                \
+  X(color_head, kernel_color_head)
 
 namespace korvanta::module::names {
 
