@@ -13,6 +13,7 @@
 #include <korvanta/module/args/convert.h>
 #include <korvanta/module/args/edges.h>
 #include <korvanta/module/args/fast_blur.h>
+#include <korvanta/module/args/film.h>
 #include <korvanta/module/args/film_compression.h>
 #include <korvanta/module/args/geometry.h>
 #include <korvanta/module/args/halation.h>
@@ -21,6 +22,7 @@
 #include <korvanta/module/args/morphology.h>
 #include <korvanta/module/args/output_blend.h>
 #include <korvanta/module/args/pass.h>
+#include <korvanta/module/args/print.h>
 #include <korvanta/module/args/resample.h>
 #include <korvanta/module/args/stream_transform.h>
 #include <korvanta/module/kernel_names.h>
@@ -185,6 +187,13 @@ TEST_F(ModuleTest, EveryKernelTakesTheSlotsItsArgumentHeaderNames) {
       {"kernel_glowBlender", glowBlender::count},
       {"kernel_ca_reduction_overlay", ca_reduction_overlay::count},
       {"kernel_ca_reduction", ca_reduction::count},
+      {"kernel_korvanta_film_profile", korvanta_film_profile::count},
+      {"kernel_korvanta_clut_normalize", korvanta_clut_normalize::count},
+      {"kernel_film_expand", film_expand::count},
+      {"kernel_film_print_lut", film_print_lut::count},
+      {"kernel_film_print", film_print::count},
+      {"kernel_film_saturation", film_saturation::count},
+      {"kernel_color_head", color_head::count},
   };
   for (const std::string_view name : names::all) {
     SCOPED_TRACE(name);
