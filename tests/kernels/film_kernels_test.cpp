@@ -16,6 +16,7 @@
 
 #include "common/temp_folder.h"
 #include "fixture.h"
+#include "profile_key.h"
 #include "user/lut_fixture.h"
 
 namespace korvanta::test {
@@ -47,18 +48,6 @@ std::vector<Pixel> run(K& kernel, const void* queue, const std::vector<Pixel>& p
   const auto destination = make_texture(queue, pixels.size(), 1);
   kernel.process(source, destination);
   return read(destination);
-}
-
-/// The product's key setting, written with the test key before its first use.
-void install_test_key() {
-  static const bool installed = [] {
-    const auto key = testing::test_key();
-    std::filesystem::create_directories(std::filesystem::path(profile_cipher_key_path()).parent_path());
-    std::ofstream(profile_cipher_key_path(), std::ios::binary)
-        .write(reinterpret_cast<const char*>(key.data()), static_cast<std::streamsize>(key.size()));
-    return true;
-  }();
-  (void)installed;
 }
 
 using Colour = std::array<float, 3>;
