@@ -50,12 +50,10 @@ HalationKernel::HalationKernel(const void* command_queue, const State& state,
                                               wait_until_completed, library_path);
   blend_kernel_ = std::make_shared<BlendKernel>(command_queue, base_layer_, base_layer_, spread_layer_, nullptr, 0.0f,
                                                 0, 1);
-  // The highlights start at the threshold when it lies above the onset, so that a picture with
-  // nothing above the threshold spreads no light at all.
   auto thresholds = [this](CommandEncoder& encoder) {
     const auto& exposure = state_->halation_options.exposure;
     encoder.set(exposure.low.map(), 2);
-    encoder.set(std::max(exposure.high.map(), exposure.threshold.map()), 3);
+    encoder.set(exposure.high.map(), 3);
   };
   mask_kernel_->setup_block = thresholds;
   contrast_kernel_->setup_block = thresholds;
