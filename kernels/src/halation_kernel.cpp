@@ -54,8 +54,8 @@ HalationKernel::HalationKernel(const void* command_queue, const State& state,
   // The highlights start at the threshold when it lies above the onset, so that a picture with
   // nothing above the threshold spreads no light at all.
   // Both kernels take the onset in the same slots.
-  static_assert(module::halation_mask::low == module::halation_contrast::low &&
-                module::halation_mask::high == module::halation_contrast::high);
+  static_assert(unsigned{module::halation_mask::low} == module::halation_contrast::low &&
+                unsigned{module::halation_mask::high} == module::halation_contrast::high);
   auto thresholds = [this](CommandEncoder& encoder) {
     namespace arg = module::halation_mask;
     const auto& exposure = state_->halation_options.exposure;
