@@ -187,6 +187,8 @@ TEST_F(ModuleTest, EveryKernelTakesTheSlotsItsArgumentHeaderNames) {
       {"kernel_glowBlender", glowBlender::count},
       {"kernel_ca_reduction_overlay", ca_reduction_overlay::count},
       {"kernel_ca_reduction", ca_reduction::count},
+      {"kernel_recursive_gaussian_rows", recursive_gaussian_rows::count},
+      {"kernel_recursive_gaussian_columns", recursive_gaussian_columns::count},
       {"kernel_korvanta_film_profile", korvanta_film_profile::count},
       {"kernel_korvanta_clut_normalize", korvanta_clut_normalize::count},
       {"kernel_film_expand", film_expand::count},

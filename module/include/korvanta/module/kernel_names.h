@@ -60,6 +60,8 @@
   X(glow_blender, kernel_glowBlender)                       \
   X(ca_reduction_overlay, kernel_ca_reduction_overlay)      \
   X(ca_reduction, kernel_ca_reduction)                      \
+  X(recursive_gaussian_rows, kernel_recursive_gaussian_rows) \
+  X(recursive_gaussian_columns, kernel_recursive_gaussian_columns) \
   X(film_profile, kernel_korvanta_film_profile)             \
   X(clut_normalize, kernel_korvanta_clut_normalize)         \
   X(film_expand, kernel_film_expand)                        \
