@@ -173,8 +173,8 @@ KORVANTA_KERNEL(one_channel_to_image, Texture2D destination, Texture2D target, c
 
 KORVANTA_KERNEL(kernel_channels_split, Texture2D source, float* plane0, float* plane1, float* plane2, float* plane3,
                 int4 widths, int4 heights, float4 factor_a, int4 int_params, int direction, int mode) {
-  const int x = pixel_x();
-  const int y = pixel_y();
+  KORVANTA_PER_ELEMENT(max(max(widths.x, widths.y), max(widths.z, widths.w)),
+                       max(max(heights.x, heights.y), max(heights.z, heights.w)));
   float* const planes[4] = {plane0, plane1, plane2, plane3};
   const int w[4] = {widths.x, widths.y, widths.z, widths.w};
   const int h[4] = {heights.x, heights.y, heights.z, heights.w};
