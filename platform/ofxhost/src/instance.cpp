@@ -122,6 +122,17 @@ Instance::Instance(Plugin& plugin, const std::string& context, InstanceOptions o
             param->fix_to_default();
         }
     }
+    for (const auto& [name, value] : options_.saved_values) {
+        Param* param = effect_->params().find(name);
+        if (param == nullptr) {
+            throw HostError(ErrorKind::Usage, "a saved value for " + name + ", which the instance does not have");
+        }
+        try {
+            param->set_value(value, 0.0);
+        } catch (const std::invalid_argument& e) {
+            throw HostError(ErrorKind::Usage, e.what());
+        }
+    }
 
     const int status = plugin_.call(kOfxActionCreateInstance, handle_of(*effect_), nullptr, nullptr, ErrorKind::Plugin);
     if (status != kOfxStatOK && status != kOfxStatReplyDefault) {
