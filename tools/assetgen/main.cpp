@@ -251,8 +251,14 @@ void write_outputs(const std::vector<PictureSet>& sets, const fs::path& folder) 
 
 int main(int argc, char** argv) {
     try {
-        if (argc != 2 && !(argc == 4 && std::string(argv[2]) == "--seed")) {
-            std::fprintf(stderr, "usage: %s OUTPUT_FOLDER [--seed N]\n", argv[0]);
+        const std::string first = argc > 1 ? argv[1] : "";
+        if (argc == 2 && (first == "--help" || first == "-h")) {
+            std::printf("usage: korvanta-assetgen OUTPUT_FOLDER [--seed N]\n"
+                        "Writes the compiled-in image tables (embedded_assets.h and .cpp) into OUTPUT_FOLDER.\n");
+            return 0;
+        }
+        if ((argc != 2 && !(argc == 4 && std::string(argv[2]) == "--seed")) || first.empty() || first[0] == '-') {
+            std::fprintf(stderr, "usage: korvanta-assetgen OUTPUT_FOLDER [--seed N]\n");
             return 2;
         }
         const std::uint64_t seed = argc == 4 ? std::stoull(argv[3], nullptr, 0) : default_seed;

@@ -4,13 +4,25 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <system_error>
 
 #include "presets.h"
 
+namespace {
+constexpr const char* usage_text =
+    "usage: korvanta-presets PROFILES_FOLDER\n"
+    "Writes the bundle's preset index files into PROFILES_FOLDER, one subfolder per preset kind.\n";
+}
+
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: korvanta-presets PROFILES_FOLDER\n");
+    const std::string_view first = argc > 1 ? argv[1] : "";
+    if (argc == 2 && (first == "--help" || first == "-h")) {
+        std::fputs(usage_text, stdout);
+        return 0;
+    }
+    if (argc != 2 || first.empty() || first.starts_with('-')) {
+        std::fputs(usage_text, stderr);
         return 2;
     }
     const std::filesystem::path root = argv[1];

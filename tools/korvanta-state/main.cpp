@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -24,9 +25,18 @@ int fail(const std::string& output, const std::string& reason) {
 
 }  // namespace
 
+constexpr const char* usage_text =
+    "usage: korvanta-state OUTPUT\nWrites the default effect state document to OUTPUT.\n";
+
 int main(int argc, char** argv) {
-    if (argc != 2 || argv[1][0] == '\0') {
-        std::fprintf(stderr, "usage: korvanta-state OUTPUT\nWrites the default effect state document to OUTPUT.\n");
+    const std::string_view first = argc > 1 ? argv[1] : "";
+    if (argc == 2 && (first == "--help" || first == "-h")) {
+        std::fputs(usage_text, stdout);
+        return 0;
+    }
+    // An OUTPUT that starts with "-" is taken for an option; write it as ./-name.
+    if (argc != 2 || first.empty() || first.starts_with('-')) {
+        std::fputs(usage_text, stderr);
         return 2;
     }
     const std::string output = argv[1];
