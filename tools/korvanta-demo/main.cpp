@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "korvanta/tools/usage.h"
 #include "scene.h"
 
 namespace {
@@ -70,10 +71,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-        std::fputs(usage_text, stdout);
-        return 0;
-    }
+    if (korvanta::tools::answered_help(argc, argv, usage_text)) return 0;
     if (argc < 3) return usage();
     const std::string command = argv[1];
     if (command == "scene" && (argc == 3 || argc == 5)) {

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <string_view>
 #include <system_error>
 
+#include "korvanta/tools/usage.h"
 #include "presets.h"
 
 namespace {
@@ -16,12 +16,8 @@ constexpr const char* usage_text =
 }
 
 int main(int argc, char** argv) {
-    const std::string_view first = argc > 1 ? argv[1] : "";
-    if (argc == 2 && (first == "--help" || first == "-h")) {
-        std::fputs(usage_text, stdout);
-        return 0;
-    }
-    if (argc != 2 || first.empty() || first.starts_with('-')) {
+    if (korvanta::tools::answered_help(argc, argv, usage_text)) return 0;
+    if (argc != 2 || !korvanta::tools::is_operand(argv[1])) {
         std::fputs(usage_text, stderr);
         return 2;
     }

@@ -4,6 +4,7 @@
 // complete, so a failure never leaves a partial document behind.
 
 #include "korvanta/states/state.h"
+#include "korvanta/tools/usage.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,7 +15,6 @@
 #include <cstring>
 #include <fstream>
 #include <string>
-#include <string_view>
 
 namespace {
 
@@ -29,13 +29,8 @@ constexpr const char* usage_text =
     "usage: korvanta-state OUTPUT\nWrites the default effect state document to OUTPUT.\n";
 
 int main(int argc, char** argv) {
-    const std::string_view first = argc > 1 ? argv[1] : "";
-    if (argc == 2 && (first == "--help" || first == "-h")) {
-        std::fputs(usage_text, stdout);
-        return 0;
-    }
-    // An OUTPUT that starts with "-" is taken for an option; write it as ./-name.
-    if (argc != 2 || first.empty() || first.starts_with('-')) {
+    if (korvanta::tools::answered_help(argc, argv, usage_text)) return 0;
+    if (argc != 2 || !korvanta::tools::is_operand(argv[1])) {
         std::fputs(usage_text, stderr);
         return 2;
     }

@@ -83,14 +83,19 @@ INSTANTIATE_TEST_SUITE_P(Modes, TestGainInEachHostMode, ::testing::ValuesIn(all_
                              return name;
                          });
 
+const OfxPropertySuiteV1& property_suite() {
+    return *static_cast<const OfxPropertySuiteV1*>(Host::suite(kOfxPropertySuite, 1));
+}
+
+OfxPropertySetHandle handle(const PropertySet& set) {
+    return reinterpret_cast<OfxPropertySetHandle>(const_cast<PropertySet*>(&set));
+}
+
 TEST(StrictHost, EveryPropertySetAPlugInWritesRefusesNamesTheStandardDoesNotDefine) {
     Host host;
     Plugin& plugin = host.load(kBundle, kId);
     auto instance = plugin.create_instance();
-    const auto& suite = *static_cast<const OfxPropertySuiteV1*>(Host::suite(kOfxPropertySuite, 1));
-    auto handle = [](const PropertySet& set) {
-        return reinterpret_cast<OfxPropertySetHandle>(const_cast<PropertySet*>(&set));
-    };
+    const auto& suite = property_suite();
     const std::pair<const char*, const PropertySet*> sets[] = {
         {"effect descriptor", &plugin.descriptor().properties()},
         {"context descriptor", &plugin.context("OfxImageEffectContextFilter").properties()},
@@ -122,10 +127,7 @@ TEST(StrictHost, WritesToReadOnlyPropertiesAreRefused) {
     Host host;
     Plugin& plugin = host.load(kBundle, kId);
     auto instance = plugin.create_instance();
-    const auto& suite = *static_cast<const OfxPropertySuiteV1*>(Host::suite(kOfxPropertySuite, 1));
-    auto handle = [](const PropertySet& set) {
-        return reinterpret_cast<OfxPropertySetHandle>(const_cast<PropertySet*>(&set));
-    };
+    const auto& suite = property_suite();
     const struct {
         const char* what;
         const PropertySet* set;
