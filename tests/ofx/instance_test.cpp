@@ -1,6 +1,7 @@
 // An instance of the shell as the product builds it: availability, the controls it updates, the
 // halation and input controls, and "Disable All Tools". The test builds read the fixture preset
-// index (fixtures/profiles): an unnamed preset, then "first" and "second", no default id.
+// index (fixtures/profiles, a version-2 file): an unnamed preset, then "first" and "second", no
+// default id.
 
 #include "support.h"
 
@@ -312,6 +313,24 @@ TEST(PresetSelector, TheSavedIdWinsOverTheSavedPosition) {
     EXPECT_EQ(std::get<int>(custom->value("halationProfileSelector")), 0);
     EXPECT_FALSE(is_secret(*custom, "halationOpacity"));
     EXPECT_FLOAT_EQ(rendered_state(loaded, *custom).halation_options.opacity.value, 21);
+}
+
+// Under "custom" each slider writes its own member of the state and no other.
+TEST(PresetSelector, EachSliderWritesItsOwnField) {
+    Loaded loaded(KORVANTA_TEST_BUNDLE);
+    for (const HalationSlider& row : halation_sliders()) {
+        SCOPED_TRACE(row.param);
+        auto instance = loaded.plugin.create_instance();
+        instance->user_edit("halationProfileSelector", std::string("custom"));
+        State before = rendered_state(loaded, *instance);
+        instance->user_edit(row.param, 23.0);
+        State after = rendered_state(loaded, *instance);
+        EXPECT_FLOAT_EQ(row.field(after.halation_options).value, 23);
+        row.field(after.halation_options).value = row.field(before.halation_options).value;
+        for (const HalationSlider& other : halation_sliders())
+            EXPECT_EQ(other.field(after.halation_options).value, other.field(before.halation_options).value)
+                << other.param;
+    }
 }
 
 // A choice that names no preset (empty, unknown, unnamed in the index) acts as "custom": the sliders
