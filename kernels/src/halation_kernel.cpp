@@ -52,8 +52,8 @@ HalationKernel::HalationKernel(const void* command_queue, const State& state,
   blend_kernel_ = std::make_shared<BlendKernel>(command_queue, base_layer_, base_layer_, spread_layer_, nullptr, 0.0f,
                                                 0, 1);
   // Both kernels take the onset in the same slots.
-  static_assert(module::halation_mask::low == module::halation_contrast::low &&
-                module::halation_mask::high == module::halation_contrast::high);
+  static_assert(unsigned{module::halation_mask::low} == module::halation_contrast::low &&
+                unsigned{module::halation_mask::high} == module::halation_contrast::high);
   auto thresholds = [this](CommandEncoder& encoder) {
     namespace arg = module::halation_mask;
     const auto& exposure = state_->halation_options.exposure;

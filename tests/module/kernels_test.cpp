@@ -185,6 +185,8 @@ TEST_F(ModuleTest, EveryKernelTakesTheSlotsItsArgumentHeaderNames) {
       {"kernel_glowBlender", glowBlender::count},
       {"kernel_ca_reduction_overlay", ca_reduction_overlay::count},
       {"kernel_ca_reduction", ca_reduction::count},
+      {"kernel_recursive_gaussian_rows", recursive_gaussian_rows::count},
+      {"kernel_recursive_gaussian_columns", recursive_gaussian_columns::count},
   };
   for (const std::string_view name : names::all) {
     SCOPED_TRACE(name);

@@ -59,7 +59,9 @@
   X(glow_mask_blender, kernel_glowMaskBlender)              \
   X(glow_blender, kernel_glowBlender)                       \
   X(ca_reduction_overlay, kernel_ca_reduction_overlay)      \
-  X(ca_reduction, kernel_ca_reduction)
+  X(ca_reduction, kernel_ca_reduction)                      \
+  X(recursive_gaussian_rows, kernel_recursive_gaussian_rows) \
+  X(recursive_gaussian_columns, kernel_recursive_gaussian_columns)
 
 namespace korvanta::module::names {
 
