@@ -61,7 +61,9 @@
   X(ca_reduction_overlay, kernel_ca_reduction_overlay)      \
   X(ca_reduction, kernel_ca_reduction)                      \
   X(recursive_gaussian_rows, kernel_recursive_gaussian_rows) \
-  X(recursive_gaussian_columns, kernel_recursive_gaussian_columns)
+  X(recursive_gaussian_columns, kernel_recursive_gaussian_columns) \
+  X(channels_split, kernel_channels_split)                   \
+  X(channels_merge, kernel_channels_merge)
 
 namespace korvanta::module::names {
 
