@@ -154,6 +154,52 @@ TEST(Base, ItemsAndEnabledFlagsFollowTheTools) {
          all_off(s);
        },
        {{Base::input_transform, true}, {Base::white_balance, false}, {Base::output_transform, true}}},
+      {"the film road at its defaults, in chain order",
+       [](State& s) {
+         s.film.available = s.expand.available = true;
+         s.print_options.available = s.print_options.print_media.available = true;
+         s.print_options.color_head.available = true;
+       },
+       // The "linear" print has no file; the normalisation then follows the film alone.
+       {{Base::film_print, true},
+        {Base::normalize, true},
+        {Base::film_profile, true},
+        {Base::print_profile, false},
+        {Base::cineon_transform, false},
+        {Base::expand, true},
+        {Base::color_head, false},
+        {Base::saturation, true}}},
+      {"a print in the Cineon print space with its file",
+       [](State& s) {
+         s.film.available = true;
+         s.print_options.available = s.print_options.print_media.available = true;
+         s.print_options.print_media.profile.id = "downloaded";
+         s.print_options.print_media.profile.is_exist = true;
+         s.print_options.cineon_print_space = true;
+         s.film.profile.normalize = false;
+       },
+       {{Base::film_print, true},
+        {Base::normalize, false},
+        {Base::film_profile, true},
+        {Base::print_profile, true},
+        {Base::cineon_transform, true},
+        {Base::saturation, true}}},
+      {"film breath alone runs the print corrections and the colour head",
+       [](State& s) {
+         s.film_breath.available = s.film_breath.enabled = true;
+         s.print_options.available = true;
+         s.print_options.enabled = false;
+       },
+       {{Base::film_print, true}, {Base::color_head, true}, {Base::saturation, true}}},
+      {"print and film off: the normalisation waits for either",
+       [](State& s) {
+         s.film.available = true;
+         s.film.enabled = false;
+         s.print_options.available = true;
+         s.print_options.enabled = false;
+         s.print_options.print_media.profile.id = "print";
+       },
+       {{Base::film_print, false}, {Base::normalize, false}, {Base::film_profile, false}, {Base::saturation, false}}},
   };
   const void* queue = test::make_queue();
   for (const Case& c : cases) {

@@ -1,6 +1,7 @@
 #include "korvanta/states/state.h"
 
 #include "korvanta/presets/print_lut_catalogue.h"
+#include "korvanta/user/print/profile_storage.h"
 #include "korvanta/user/user.h"
 
 #include "env_guard.h"
@@ -10,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 #include <sstream>
 
 namespace korvanta {
@@ -78,6 +81,35 @@ TEST_F(StateProfilesTest, AnUnknownFilmIdKeepsNothingOfThePreviousProfile) {
         EXPECT_EQ(state.film.profile.id_hash, fnv1a64(id));
         EXPECT_EQ(state.film.profile.get_file_path(), user->get_container_path()) << "names no file";
     }
+}
+
+// One instance resolves its print media on its render thread while another rebuilds the
+// process-wide catalogue from the print library (run under ThreadSanitizer too).
+TEST_F(StateProfilesTest, ResolvingAPrintWhileTheCatalogueIsRebuiltIsSafe) {
+    const std::string root = folder.path() + "/korvanta/" + container;
+    {
+        platform::sqlite::Connection print = platform::film::make_storage(root + "/print_profiles_1_4.db", false, true).connect();
+        for (const char* id : {"pa", "pb"}) testing::insert_film_row(print, {.id = id, .local_path = std::string("/LUTs/print/") + id + ".mlut"});
+    }
+    const platform::print::ProfileStorage storage(user->get_container_path(), true);
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0};
+    std::thread render([&] {
+        while (!stop) {
+            State state;
+            (void)state.set_print_profile("pb", *user);
+            // Either the catalogue holds the profile by now or it does not: never a half-built entry.
+            const states::CLutFile& media = state.print_options.print_media.profile;
+            if (media.is_exist && media.local_path != "/LUTs/print/pb.mlut") ++wrong;
+        }
+    });
+    for (int i = 0; i < 20; ++i) {
+        get_print_lut_catalogue().refill(storage);
+        get_print_lut_catalogue().reset();
+    }
+    stop = true;
+    render.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST_F(StateProfilesTest, PrintSelectionRules) {
