@@ -38,6 +38,11 @@ void FilmExpandKernel::setup(CommandEncoder& encoder) {
   encoder.set(e.value.mode, arg::mode);
 }
 
+bool FilmExpandKernel::is_identity() const {
+  const states::Expand& e = state_->expand;
+  return (e.blacks.value == 0 && e.whites.value == 100) || e.value.impact == 0;
+}
+
 FilmSaturationKernel::FilmSaturationKernel(const void* command_queue, const State& state,
                                            const std::shared_ptr<TextureHolder>& source,
                                            const std::shared_ptr<TextureHolder>& destination,
@@ -55,6 +60,8 @@ void FilmSaturationKernel::setup(CommandEncoder& encoder) {
   encoder.set(state_->print_options.saturation.map(), arg::saturation);
 }
 
+bool FilmSaturationKernel::is_identity() const { return state_->print_options.saturation.map() == 1.0f; }
+
 ColorHeadKernel::ColorHeadKernel(const void* command_queue, const State& state,
                                  const std::shared_ptr<TextureHolder>& source,
                                  const std::shared_ptr<TextureHolder>& destination, bool wait_until_completed,
@@ -67,6 +74,15 @@ ColorHeadKernel::~ColorHeadKernel() = default;
 void ColorHeadKernel::set_state(const State& state) { *state_ = state; }
 
 void ColorHeadKernel::set_gate_mask(const std::shared_ptr<TextureHolder>& mask) { mask_ = mask; }
+
+bool ColorHeadKernel::is_identity() const {
+  const states::ColorHead& head = state_->print_options.color_head;
+  const states::SplitToning& toning = state_->print_options.toning;
+  const bool untoned = !toning.enabled || (toning.shadows.map() == 0 && toning.midtones.map() == 0 &&
+                                          toning.highlights.map() == 0);
+  const bool unfiltered = head.yellow.map() == 0 && head.magenta.map() == 0 && head.cyan.map() == 0;
+  return (untoned && unfiltered) || head.blending.opacity.map() == 0;
+}
 
 void ColorHeadKernel::setup(CommandEncoder& encoder) {
   namespace arg = module::color_head;

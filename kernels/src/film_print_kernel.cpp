@@ -77,6 +77,8 @@ void FilmPrintKernel::set_state(const State& state) {
   if (changed) lut_dirty_ = true;
 }
 
+bool FilmPrintKernel::is_identity() const { return strength(state_->print_options) == 0.0f; }
+
 void FilmPrintKernel::process(const std::shared_ptr<TextureHolder>& source,
                               const std::shared_ptr<TextureHolder>& destination) {
   set_source(source);

@@ -140,7 +140,11 @@ KORVANTA_KERNEL(kernel_color_head, Texture2D source, Texture2D destination, Text
     const float d = after > 0.0f ? before / after : 1.0f;
     c = gains(c, d, d, d);
   }
-  const float w = opacity * gate_weight(mask, (x + 0.5f) / destination.width, (y + 0.5f) / destination.height);
+  // A 1 x 1 mask stands for no gate: everything passes.
+  const bool gated = mask.width > 1 || mask.height > 1;
+  const float w = opacity * (gated ? clamp01(sample(mask, (x + 0.5f) / destination.width,
+                                                     (y + 0.5f) / destination.height).x)
+                                   : 1.0f);
   const bool neutral = yellow == 0.0f && magenta == 0.0f && cyan == 0.0f && t == 0.0f;
   float4 out = lerp(in, c, w);
   out.w = in.w;

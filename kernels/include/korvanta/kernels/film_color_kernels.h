@@ -32,6 +32,8 @@ class FilmExpandKernel : public Kernel {
                    const std::string& library_path = "");
   ~FilmExpandKernel() override;
   void set_state(const State& state);
+  /// Black 0 and white 100, or no impact.
+  bool is_identity() const override;
   /// Arguments 2 to 5: black and white point / 100, impact, mode.
   void setup(CommandEncoder& encoder) override;
 
@@ -47,6 +49,8 @@ class FilmSaturationKernel : public Kernel {
                        const std::string& library_path = "");
   ~FilmSaturationKernel() override;
   void set_state(const State& state);
+  /// Saturation 100.
+  bool is_identity() const override;
   /// Arguments 2 and 3: 0 and the mapped saturation.
   void setup(CommandEncoder& encoder) override;
 
@@ -65,6 +69,8 @@ class ColorHeadKernel : public Kernel {
   /// The overscan tool's film-gate mask; without one a 1 x 1 placeholder stands for "no gate".
   void set_gate_mask(const std::shared_ptr<TextureHolder>& mask);
   const std::shared_ptr<TextureHolder>& get_gate_mask() const { return mask_; }
+  /// No filter and no tone, or no impact.
+  bool is_identity() const override;
   /// Arguments 2 to 12: the mask, the three filters, 1, exposure preservation, the three tones
   /// (0 while split toning is off), the opacity and the density mode.
   void setup(CommandEncoder& encoder) override;

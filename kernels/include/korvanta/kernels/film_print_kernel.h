@@ -54,6 +54,8 @@ class FilmPrintKernel : public Kernel {
 
   /// Takes the frame's settings and renders the print table again when they change what it holds.
   void set_state(const State& state);
+  /// Strength 0: the frame passes as it is.
+  bool is_identity() const override;
 
   /// Renders the print table first when it has not been rendered yet.
   void process(const std::shared_ptr<TextureHolder>& source,

@@ -30,6 +30,8 @@ class FilmBaseProfileKernel : public Kernel {
 
   /// Whether the profile's first three tables are loaded: otherwise `process` copies.
   bool has_tables() const;
+  /// Without tables the source is copied.
+  bool is_identity() const override { return !has_tables(); }
   const std::shared_ptr<FilmProfile>& get_profile() const { return profile_; }
   const states::FilmProfile& get_options() const { return options_; }
 

@@ -42,29 +42,20 @@ __device__ __forceinline__ float3 trilinear(const Read& at, int i, int j, int k,
   return lerp3(front, back, d);
 }
 
-/// The table's colour at a colour, trilinear between its points; alpha is 1.
-__device__ __forceinline__ float4 lookup3d(const Texture3D& lut, float3 c) {
+/// The table's colour at a colour, trilinear between its points; alpha is 1. A template over the
+/// texture's view, so that the stand-in reads the points of a kernel's typed table directly.
+KORVANTA_TEXTURE_3D(V) __device__ __forceinline__ float4 lookup3d(const V& lut, float3 c) {
   const int n = static_cast<int>(lut.width);
   float a, b, d;
   const int i = lut_position(c.x, n, a);
   const int j = lut_position(c.y, n, b);
   const int k = lut_position(c.z, n, d);
   const int i1 = min(i + 1, n - 1), j1 = min(j + 1, n - 1), k1 = min(k + 1, n - 1);
-  float3 v;
-  // Float tables, the common case, skip the format dispatch of every read.
-  if (lut.element_size == 16) {
-    const auto at = [&](int x, int y, int z) {
-      const float4 p = surf3Dread<float4>(lut.surface, x * 16, y, z);
-      return make_float3(p.x, p.y, p.z);
-    };
-    v = trilinear(at, i, j, k, i1, j1, k1, a, b, d);
-  } else {
-    const auto at = [&](int x, int y, int z) {
-      const float4 p = read(lut, x, y, z);
-      return make_float3(p.x, p.y, p.z);
-    };
-    v = trilinear(at, i, j, k, i1, j1, k1, a, b, d);
-  }
+  const auto at = [&](int x, int y, int z) {
+    const float4 p = read(lut, x, y, z);
+    return make_float3(p.x, p.y, p.z);
+  };
+  const float3 v = trilinear(at, i, j, k, i1, j1, k1, a, b, d);
   return make_float4(v.x, v.y, v.z, 1.0f);
 }
 
