@@ -1,5 +1,6 @@
 #include "korvanta/ofx/controls.h"
 
+#include "korvanta/ofx/grain_context.h"
 #include "korvanta/ofx/halation_context.h"
 #include "korvanta/ofx/input_context.h"
 
@@ -11,6 +12,8 @@ std::shared_ptr<EffectContext> make_control(Tool tool, std::uint32_t tool_mask, 
     switch (tool) {
         case Tool::Input:
             return std::make_shared<InputContext>(tool_mask, default_on_mask, user, effect);
+        case Tool::Grain:
+            return std::make_shared<GrainContext>(tool_mask, default_on_mask, user, effect);
         case Tool::Halation:
             return std::make_shared<HalationContext>(tool_mask, default_on_mask, user, effect,
                                                      (tool_mask & mask::halation_blue_compensation) == 0);

@@ -59,7 +59,12 @@
   X(glow_mask_blender, kernel_glowMaskBlender)              \
   X(glow_blender, kernel_glowBlender)                       \
   X(ca_reduction_overlay, kernel_ca_reduction_overlay)      \
-  X(ca_reduction, kernel_ca_reduction)
+  X(ca_reduction, kernel_ca_reduction)                      \
+  X(film_grain_generator, kernel_film_grain_generator)      \
+  X(film_grain_generator_8bit, kernel_film_grain_generator_8bit) \
+  X(film_grain_resampler, kernel_film_grain_resampler)      \
+  X(film_grain_resampler_8bit, kernel_film_grain_resampler_8bit) \
+  X(scan_grain, kernel_scan_grain)
 
 namespace korvanta::module::names {
 
