@@ -11,10 +11,17 @@
 namespace korvanta::ofx::test {
 namespace {
 
+struct Edit {
+    std::string name;
+    host::Value value;
+    /// A string choice's option as its index, on hosts that hold string choices as integer ones.
+    int index_without_str_choice = -1;
+};
+
 struct ToolRow {
     const char* name;
     /// Parameter edits, in order, that switch the tool on.
-    std::vector<std::pair<std::string, host::Value>> edits;
+    std::vector<Edit> edits;
     /// Whether the tool must change the test frame.
     bool changes_frame;
 };
@@ -23,7 +30,9 @@ struct ToolRow {
 const std::vector<ToolRow>& tool_rows() {
     static const std::vector<ToolRow> rows = {
         {"halation (default on)", {}, true},
-        {"everything off", {{"halationEnabled", 0}}, false},
+        {"everything off", {{"halationEnabled", 0}, {"grainEnabled", 0}}, false},
+        {"film grain", {{"halationEnabled", 0}, {"grainEnabled", 1}}, true},
+        {"scan grain", {{"halationEnabled", 0}, {"grainProfileSelector", "custom", 0}, {"grainTypeGenerator", 1}}, true},
     };
     return rows;
 }
@@ -44,9 +53,10 @@ TEST(AllTools, EveryToolRendersInEveryHostMode) {
         for (const ToolRow& row : tool_rows()) {
             SCOPED_TRACE(row.name);
             auto instance = loaded.plugin.create_instance();
-            for (const auto& [name, value] : row.edits) {
-                ASSERT_TRUE(instance->has_param(name)) << name;
-                instance->user_edit(name, value);
+            for (const Edit& edit : row.edits) {
+                ASSERT_TRUE(instance->has_param(edit.name)) << edit.name;
+                const bool as_index = !options.str_choice && edit.index_without_str_choice >= 0;
+                instance->user_edit(edit.name, as_index ? host::Value{edit.index_without_str_choice} : edit.value);
             }
             auto source = test_frame();
             auto output = filled(source.width(), source.height(), -1.0f);
