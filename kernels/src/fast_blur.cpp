@@ -7,6 +7,7 @@
 #include <korvanta/gpu/memory_holder.h>
 #include <korvanta/gpu/texture_holder.h>
 #include <korvanta/gpu/unary_kernel.h>
+#include <korvanta/module/args/fast_blur.h>
 #include <korvanta/module/kernel_names.h>
 
 namespace korvanta {
@@ -135,12 +136,13 @@ void FastBlur::fast_process(const std::shared_ptr<TextureHolder>& source,
   const auto pass = [&](const std::shared_ptr<TextureHolder>& from, const std::shared_ptr<TextureHolder>& to,
                         const math::float2& direction) {
     execute([&](CommandEncoder& encoder) {
-      encoder.set(from, 0);
-      encoder.set(to, 1);
-      encoder.set(options.weights, 2);
-      encoder.set(options.offsets, 3);
-      encoder.set(std::int32_t{options.pair_count}, 4);
-      encoder.set(direction, 5);
+      namespace arg = module::convolve2_line;
+      encoder.set(from, arg::source);
+      encoder.set(to, arg::destination);
+      encoder.set(options.weights, arg::weights);
+      encoder.set(options.offsets, arg::offsets);
+      encoder.set(std::int32_t{options.pair_count}, arg::pair_count);
+      encoder.set(direction, arg::direction);
       return CommandEncoder::Size::From(to);
     });
   };
