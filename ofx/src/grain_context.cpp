@@ -13,11 +13,8 @@ using states::Grain;
 using List = states::detail::GrainProfileList;
 
 constexpr const char* group_name = "grainGroup";
-constexpr const char* selector_name = "grainProfileSelector";
 constexpr const char* is_clustered_name = "grainIsClustered";
 constexpr const char* enabled_name = "grainEnabled";
-constexpr const char* custom_option = "custom";
-constexpr const char* custom_label = "Custom";
 
 // A double parameter and the member of `states::Grain` it writes. `follows_preset`: a preset sets
 // it and hides it; the others stay the user's under a preset.
@@ -81,24 +78,8 @@ constexpr std::array<Choice, GrainContext::choice_count> choices = {{
 // The order in which the constructor fetches the sliders (resolution factor before size).
 constexpr std::array<std::size_t, GrainContext::slider_count> fetch_order = {1, 2, 0, 3, 4, 5, 6, uniformity};
 
-nonstd::expected<List, Error> preset_list() {
-    states::detail::ensure_profile_repository<List>();
-    return states::detail::get_profile_list<List>(-1);
-}
-
-// The preset the selector starts on: the list's default id, or its first usable preset when the
-// list names none; nothing when the default id names no preset.
-std::optional<states::detail::ProfileItem<Grain>> default_preset(const List& list) {
-    std::string chosen = list.default_id;
-    for (const auto& item : list.profiles) {
-        if (item.id.empty() || item.name.empty()) continue;
-        if (chosen.empty()) chosen = item.id;
-        if (item.id == chosen) return item;
-    }
-    return std::nullopt;
-}
-
-bool usable(const states::detail::ProfileItem<Grain>& item) { return !item.id.empty() && !item.name.empty(); }
+using Selector = PresetSelector<List>;
+constexpr PresetSelectorSpec selector_spec{"grainProfileSelector", "Profile", "Choose Film Grain Profile"};
 
 }  // namespace
 
@@ -116,24 +97,14 @@ GrainContext::GrainContext(std::uint32_t tool_mask, std::uint32_t default_on_mas
         choices_[i] = fetch<OFX::ChoiceParam>(choices[i].name);
         if (choices_[i]) preset_params_.push_back(choices_[i]);
     }
-    selector_ = fetch<OFX::StrChoiceParam>(selector_name);
-    if (selector_) update_selectors();
+    selector_ = Selector(effect_, selector_spec);
     update_param_visibility();
 }
 
 GrainContext::~GrainContext() = default;
 
 void GrainContext::describe(OFX::PageParamDescriptor* page, OFX::ImageEffectDescriptor& desc, OFX::ContextEnum) {
-    // The described defaults are the default preset's, since hosts start every value from them.
-    Grain defaults = get_default_state().grain_options;
-    const auto list = preset_list();
-    const auto preset = list ? default_preset(*list) : std::nullopt;
-    Grain start = defaults;
-    if (preset) {
-        Grain profile = preset->profile;
-        for (std::size_t i = 0; i < uniformity; ++i) sliders[i].value(start) = sliders[i].value(profile);
-        for (const Choice& c : choices) start.*c.value = profile.*c.value;
-    }
+    const Grain defaults = get_default_state().grain_options;
 
     auto* group = desc.defineGroupParam(group_name);
     group->setHint("Film Grain");
@@ -141,14 +112,10 @@ void GrainContext::describe(OFX::PageParamDescriptor* page, OFX::ImageEffectDesc
     group->setIsSecret(false);
     if (page) page->addChild(*group);
 
-    auto* selector = define_str_choice_param(desc, selector_name, "Profile", "Choose Film Grain Profile", page, group);
-    selector->setAnimates(false);
-    if (list) {
-        selector->appendOption(custom_option, custom_label);
-        for (const auto& item : list->profiles)
-            if (usable(item)) selector->appendOption(item.id, item.name);
-        selector->setDefault(preset ? preset->id : std::string(custom_option));
-    }
+    // Hosts start each parameter from its described default: the default preset's value, so that
+    // a new instance opens on that preset's look.
+    Selector::describe(desc, page, group, selector_spec);
+    Grain start = Selector::described(defaults);
 
     auto define_slider = [&](const Slider& s) {
         auto* param = define_double_param(desc, s.name, s.label, s.hint, page, group, s.value(start), s.lower(defaults),
@@ -187,81 +154,45 @@ State GrainContext::disable(State state, const OFX::InstanceChangedArgs&, const 
     return state;
 }
 
-std::string GrainContext::selected_option() const {
-    return selector_ ? selector_->getValue() : std::string(custom_option);
-}
-
-void GrainContext::update_selectors() {
-    selector_->deleteAllKeys();
-    if (selector_->getNOptions() > 0) selector_->resetOptions();
-
-    const auto list = preset_list();
-    // The user learns why the looks are missing; the values stay as they are.
-    if (const auto problem = states::detail::get_profile_problem<List>(-1))
-        effect_->sendMessage(OFX::Message::eMessageWarning, problem->message(), problem->message());
-    if (!list) return;
-    selector_->appendOption(custom_option, custom_label);
-    for (const auto& item : list->profiles)
-        if (usable(item)) selector_->appendOption(item.id, item.name);
-
-    const auto preset = default_preset(*list);
-    if (!preset) return;
-    selector_->setDefault(preset->id);
-    Grain profile = preset->profile;
-    for (const std::size_t i : fetch_order)
-        if (sliders_[i] && i != uniformity) sliders_[i]->setDefault(sliders[i].value(profile));
-    for (std::size_t i = 0; i < choices.size(); ++i)
-        if (choices_[i]) choices_[i]->setDefault(profile.*choices[i].value);
-}
-
 void GrainContext::update_param_visibility() {
-    if (!selector_) return;
-    const bool custom = selected_option() == custom_option;
+    if (!selector_.exists()) return;
+    const bool custom = selector_.preset() == nullptr;
     for (OFX::ValueParam* p : preset_params_) p->setIsSecret(!custom);
 }
 
 State GrainContext::update_state(State state, const OFX::RenderArguments& args) {
     Grain& g = state.grain_options;
-    const std::string option = selected_option();
-    if (option == custom_option) {
-        for (std::size_t i = 0; i < sliders.size(); ++i)
-            if (sliders_[i]) sliders[i].value(g) = static_cast<float>(sliders_[i]->getValueAtTime(args.time));
+    const Grain* preset = selector_.preset();
+    if (preset) {
+        // The tool's presence is the product's, not the preset's.
+        const bool available = g.available;
+        g = *preset;
+        g.available = available;
+    } else {
         if (is_clustered_) g.is_clustered = is_clustered_->getValueAtTime(args.time);
         for (std::size_t i = 0; i < choices.size(); ++i)
             if (choices_[i]) g.*choices[i].value = choices_[i]->getValue();
-    } else if (const auto list = preset_list()) {
-        if (const auto preset = list->find(option)) {
-            // The tool's presence is the product's, not the preset's.
-            const bool available = g.available;
-            g = preset->profile;
-            g.available = available;
-            for (std::size_t i = 0; i < sliders.size(); ++i)
-                if (sliders_[i] && !sliders[i].follows_preset && !sliders[i].secret)
-                    sliders[i].value(g) = static_cast<float>(sliders_[i]->getValueAtTime(args.time));
-        }
     }
+    // Under a preset only the amount stays live; the hidden uniformity is the preset's.
+    for (std::size_t i = 0; i < sliders.size(); ++i)
+        if (sliders_[i] && (!preset || (!sliders[i].follows_preset && !sliders[i].secret)))
+            sliders[i].value(g) = static_cast<float>(sliders_[i]->getValueAtTime(args.time));
     g.enabled = enabled_ ? enabled_->getValueAtTime(args.time) : false;
     g.frame_time = args.time;
     return state;
 }
 
 State GrainContext::changed_param(State state, const OFX::InstanceChangedArgs& args, const std::string& name) {
-    if (args.reason != OFX::eChangeUserEdit) return state;
-    update_param_visibility();
-    if (name != selector_name || !selector_) return state;
-    const auto list = preset_list();
-    if (!list) return state;
-    const std::string option = selected_option();
-    for (const auto& item : list->profiles) {
-        if (item.id != option) continue;
+    if (const Grain* chosen = selector_.changed(args, name)) {
+        // The preset's values land in the parameters, so "custom" later starts from them.
         for (OFX::ValueParam* p : preset_params_) p->deleteAllKeys();
-        Grain profile = item.profile;
+        Grain profile = *chosen;
         for (const std::size_t i : fetch_order)
             if (sliders_[i] && i != uniformity) sliders_[i]->setValue(sliders[i].value(profile));
         for (std::size_t i = 0; i < choices.size(); ++i)
             if (choices_[i]) choices_[i]->setValue(profile.*choices[i].value);
-        break;
     }
+    if (name == selector_spec.name) update_param_visibility();
     return state;
 }
 

@@ -4,6 +4,8 @@
 /// option is "custom", and `grain_options` of the `State`.
 
 #include "korvanta/ofx/effect_context.h"
+#include "korvanta/ofx/preset_selector.h"
+#include "korvanta/presets/profile_repository.h"
 
 #include <array>
 #include <cstddef>
@@ -25,9 +27,6 @@ public:
     /// switch and the render time the grain is drawn for.
     State update_state(State state, const OFX::RenderArguments& args) override;
 
-    /// Rebuilds the selector's options, its default and the driven parameters' defaults from the
-    /// preset list.
-    void update_selectors();
     /// Hides the parameters a preset drives while a preset is chosen.
     void update_param_visibility();
 
@@ -35,13 +34,11 @@ public:
     static constexpr std::size_t choice_count = 2;
 
 private:
-    std::string selected_option() const;
-
     std::array<OFX::DoubleParam*, slider_count> sliders_{};
     std::array<OFX::ChoiceParam*, choice_count> choices_{};
     OFX::BooleanParam* is_clustered_ = nullptr;
     OFX::BooleanParam* enabled_ = nullptr;
-    OFX::StrChoiceParam* selector_ = nullptr;
+    PresetSelector<states::detail::GrainProfileList> selector_;
     /// Resolution factor, size scale, shadows, midtones, highlights, colour amount, resolution type
     /// and type generator, as far as the host has them.
     std::vector<OFX::ValueParam*> preset_params_;
