@@ -27,7 +27,8 @@
 // is the encoded value times (1 + e)^(1 / 2.2), computed here by its series, so no channel is
 // decoded. The strength is the amount times the tone response at the pixel: shadows, midtones and
 // highlights weighted by (1 - t)^2, 2 t (1 - t) and t^2 of the pixel's encoded luma t, times the
-// film-gate mask. The host's response curves give 0.2 at a level of 0 and 1 at full level; the
+// film-gate mask; it grows more slowly towards full amount, which keeps the encoded mean of a flat
+// patch within 1 % of its value there too. The host's response curves give 0.2 at a level of 0 and 1 at full level; the
 // kernels take what lies above 0.2, scaled to 0..1, so an amount or a tone at 0 adds no grain.
 // Zero strength multiplies by exactly 1: the pixel is written as it was read.
 //
@@ -41,15 +42,17 @@ using namespace korvanta::module;
 namespace {
 
 // Film grain: lattice cell in canvas texels at size factor 1.
-constexpr float film_cell = 3.0f;
+constexpr float film_cell = 4.5f;
 // Scan grain: lattice cell per unit of the host's grain size (2.4 at 1080 rows).
 constexpr float scan_cell = 0.45f;
 // Coarse lattice of the clusters, relative to the fine one, and its turn against it.
 constexpr float cluster_cell = 2.13f;
 constexpr float cluster_turn = 0.7f;
-// Linear-light modulation per unit of grain at full strength.
-constexpr float film_gain = 0.8f;
-constexpr float scan_gain = 0.5f;
+// Linear-light modulation per unit of grain and of amount, and how much more slowly it grows at
+// high amounts, where the encoded mean of a flat patch would otherwise drift by more than 1 %.
+constexpr float film_gain = 0.95f;
+constexpr float scan_gain = 0.55f;
+constexpr float amount_rolloff = 1.3f;
 // The modulation never darkens a pixel by more than half nor brightens it by more than half.
 constexpr float max_modulation = 0.5f;
 // Unit standard deviation of value noise with smoothstep weights (its standard deviation is 26/35).
@@ -126,6 +129,11 @@ __device__ __forceinline__ float4 grain_field(float px, float py, float cell, in
 // A response curve's value above its floor, on 0..1 up to `top`.
 __device__ __forceinline__ float level_above(float response, float floor_value = response_floor, float top = 1.0f) {
   return max(response - floor_value, 0.0f) / (top - floor_value);
+}
+
+// The modulation of an amount's level.
+__device__ __forceinline__ float amount_strength(float level, float gain) {
+  return gain * level / (1.0f + amount_rolloff * level);
 }
 
 // (1 + e)^(1 / 2.2) by its series, for |e| <= max_modulation.
@@ -213,7 +221,7 @@ __device__ __forceinline__ float4 resample_grain(const Texture2D& source, const 
   const float4 c = fetch(source, destination, x, y);
   const float4 g = footprint_mean(grain, destination, x, y, size, decode_8bit);
   const float mask = gate_weight(gate, centre(x, destination.width), centre(y, destination.height));
-  return lay_grain(c, g, film_gain * level_above(amount) * mask, shadows, midtones, highlights);
+  return lay_grain(c, g, amount_strength(level_above(amount), film_gain) * mask, shadows, midtones, highlights);
 }
 
 }  // namespace
@@ -263,6 +271,6 @@ KORVANTA_KERNEL(kernel_scan_grain, Texture2D source, Texture2D destination, floa
   const float4 g = grain_field(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f, scan_cell * size, 1,
                                cluster_size, color_flag, color, rotation, phase);
   const float4 result =
-      lay_grain(c, g, scan_gain * level_above(amount, scan_amount_floor, scan_amount_top), shadows, midtones, highlights);
+      lay_grain(c, g, amount_strength(level_above(amount, scan_amount_floor, scan_amount_top), scan_gain), shadows, midtones, highlights);
   write(destination, x, y, result);
 }
