@@ -36,8 +36,12 @@ float grain_response_curve(const states::Bounded& record) { return response_curv
 float grain_response_curve(const states::Range& range) { return response_curve(grain_normalized_level(range)); }
 
 float grain_random_phase(std::mt19937& engine) {
-  const std::uint64_t a = engine();
-  const std::uint64_t b = engine();
+  const std::uint32_t a = static_cast<std::uint32_t>(engine());
+  const std::uint32_t b = static_cast<std::uint32_t>(engine());
+  return grain_phase(a, b);
+}
+
+float grain_phase(std::uint32_t a, std::uint32_t b) {
   const double u = (static_cast<double>(b) * 2097152.0 + static_cast<double>(a >> 11)) * 0x1.0p-53;
   std::uniform_real_distribution<double> distribution(0.0, 1.0);
   const double mapped = distribution.a() + (distribution.b() - distribution.a()) * u;

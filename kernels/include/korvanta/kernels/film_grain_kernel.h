@@ -32,9 +32,11 @@ float grain_normalized_level(const states::Range& range);
 float grain_response_curve(const states::Bounded& record);
 float grain_response_curve(const states::Range& range);
 
-/// One grain phase in [0, 1) from two consecutive outputs a, then b, of the engine:
+/// One grain phase in [0, 1) from two consecutive engine outputs a, then b:
 /// ((b * 2^21) + (a >> 11)) * 2^-53, narrowed to float; a value that rounds up to 1 gives the
 /// largest float below 1.
+float grain_phase(std::uint32_t a, std::uint32_t b);
+/// The phase of the engine's next two outputs.
 float grain_random_phase(std::mt19937& engine);
 
 /// A process-wide source of grain phases: a 32-bit Mersenne twister behind its own lock. Each
