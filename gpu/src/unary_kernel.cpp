@@ -70,7 +70,7 @@ struct UnaryKernelImpl {
     function.execute([&](CommandEncoder& encoder) {
       // Both directions take the same arguments.
       namespace arg = module::convolve_horizontal;
-      static_assert(arg::count == module::convolve_vertical::count);
+      static_assert(unsigned{arg::count} == module::convolve_vertical::count);
       encoder.set(from, arg::source);
       encoder.set(to, arg::destination);
       encoder.set(static_cast<std::int32_t>(width), arg::width);

@@ -102,6 +102,9 @@ void CAReductionKernel::make_working_textures(bool keep_matching) {
   if (!fits(blurred_)) blurred_ = desc.make(get_command_queue());
 }
 
+// At amount 0 the fringe mask is 0 everywhere and the source passes unchanged.
+bool CAReductionKernel::is_identity() const { return !(state_.input.ca_reduction.amount.map() > 0.0f); }
+
 void CAReductionKernel::process() {
   const std::shared_ptr<TextureHolder> source = get_source();
   if (!source) throw std::runtime_error("Chromatic-aberration reduction has no source image");

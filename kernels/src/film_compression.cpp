@@ -16,6 +16,8 @@ FilmCompression::~FilmCompression() = default;
 
 void FilmCompression::set_state(const State& state) { film_compression_ = state.film_compression; }
 
+bool FilmCompression::is_identity() const { return !(film_compression_.impact.map() > 0.0f); }
+
 void FilmCompression::setup(CommandEncoder& encoder) {
   namespace arg = module::korvanta_film_compression;
   encoder.set(film_compression_.impact.map(), arg::impact);

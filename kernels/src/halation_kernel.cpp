@@ -51,16 +51,14 @@ HalationKernel::HalationKernel(const void* command_queue, const State& state,
                                               wait_until_completed, library_path);
   blend_kernel_ = std::make_shared<BlendKernel>(command_queue, base_layer_, base_layer_, spread_layer_, nullptr, 0.0f,
                                                 0, 1);
-  // The highlights start at the threshold when it lies above the onset, so that a picture with
-  // nothing above the threshold spreads no light at all.
   // Both kernels take the onset in the same slots.
-  static_assert(module::halation_mask::low == module::halation_contrast::low &&
-                module::halation_mask::high == module::halation_contrast::high);
+  static_assert(unsigned{module::halation_mask::low} == module::halation_contrast::low &&
+                unsigned{module::halation_mask::high} == module::halation_contrast::high);
   auto thresholds = [this](CommandEncoder& encoder) {
     namespace arg = module::halation_mask;
     const auto& exposure = state_->halation_options.exposure;
     encoder.set(exposure.low.map(), arg::low);
-    encoder.set(std::max(exposure.high.map(), exposure.threshold.map()), arg::high);
+    encoder.set(exposure.high.map(), arg::high);
   };
   mask_kernel_->setup_block = thresholds;
   contrast_kernel_->setup_block = thresholds;

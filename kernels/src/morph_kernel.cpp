@@ -10,8 +10,9 @@ namespace {
 
 // Every morphology kernel takes the same arguments.
 namespace arg = module::dilate;
-static_assert(arg::count == module::erode::count && arg::count == module::saturation_average::count &&
-              arg::direction == module::erode::direction && arg::direction == module::saturation_average::direction);
+static_assert(unsigned{arg::count} == module::erode::count && unsigned{arg::count} == module::saturation_average::count &&
+              unsigned{arg::direction} == module::erode::direction &&
+              unsigned{arg::direction} == module::saturation_average::direction);
 
 }  // namespace
 

@@ -15,6 +15,12 @@ SourceBoost::~SourceBoost() = default;
 
 void SourceBoost::set_state(const State& state) { state_ = state; }
 
+bool SourceBoost::is_identity() const {
+  const states::Developer& developer = state_.input.developer;
+  return state_.input.camera.exposure.compensation == 0.0f &&
+         (!developer.enabled || (developer.contrast.map() == 0.0f && developer.color_boost.map() == 0.0f));
+}
+
 void SourceBoost::setup(CommandEncoder& encoder) {
   const states::Developer& developer = state_.input.developer;
   namespace arg = module::korvanta_source_boost;

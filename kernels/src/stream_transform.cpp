@@ -57,6 +57,13 @@ void StreamTransform::process() {
   Kernel::process();
 }
 
+// Without a table or a function the kernel copies its pixels; impact 1 mixes nothing back.
+bool StreamTransform::is_identity() const {
+  const bool copies = (direction_ != 0 && direction_ != 1) ||
+                      (!applies_lut(space_, direction_) && space_.transform_func.is_identity);
+  return copies && impact_ >= 1.0f;
+}
+
 void StreamTransform::setup(CommandEncoder& encoder) {
   const std::shared_ptr<CLutCubeInput> lut = stream_transform_lut_cache().get(get_command_queue(), space_, direction_);
   if (!lut) throw std::runtime_error("No colour table for stream space: " + space_.id);

@@ -15,6 +15,10 @@ WBKernel::~WBKernel() = default;
 
 void WBKernel::set_state(const State& state) { state_ = state; }
 
+bool WBKernel::is_identity() const {
+  return state_.input.wb.temperature.map() == 0.0f && state_.input.wb.tint.map() == 0.0f;
+}
+
 void WBKernel::setup(CommandEncoder& encoder) {
   namespace arg = module::white_balance;
   encoder.set(state_.input.wb.temperature.map(), arg::temperature);

@@ -191,6 +191,8 @@ TEST_F(ModuleTest, EveryKernelTakesTheSlotsItsArgumentHeaderNames) {
       {"kernel_film_grain_resampler", film_grain_resampler::count},
       {"kernel_film_grain_resampler_8bit", film_grain_resampler_8bit::count},
       {"kernel_scan_grain", scan_grain::count},
+      {"kernel_recursive_gaussian_rows", recursive_gaussian_rows::count},
+      {"kernel_recursive_gaussian_columns", recursive_gaussian_columns::count},
   };
   for (const std::string_view name : names::all) {
     SCOPED_TRACE(name);

@@ -64,7 +64,9 @@
   X(film_grain_generator_8bit, kernel_film_grain_generator_8bit) \
   X(film_grain_resampler, kernel_film_grain_resampler)      \
   X(film_grain_resampler_8bit, kernel_film_grain_resampler_8bit) \
-  X(scan_grain, kernel_scan_grain)
+  X(scan_grain, kernel_scan_grain)                          \
+  X(recursive_gaussian_rows, kernel_recursive_gaussian_rows) \
+  X(recursive_gaussian_columns, kernel_recursive_gaussian_columns)
 
 namespace korvanta::module::names {
 
