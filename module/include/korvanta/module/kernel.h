@@ -85,6 +85,13 @@
   __forceinline__ void kvch_kernel_##name<kvch_mode>::body(                                               \
       [[maybe_unused]] ::korvanta::cuda::device::Thread kvch_thread __VA_OPT__(, ) __VA_ARGS__)
 
+// The running thread's pixel, in a kernel's body, for kernels whose threads do other work than one
+// pixel each (a thread per row, say). A body without the guard checks no bounds once per row: its
+// row loop runs every thread of the grid.
+#define pixel_x() (kvch_thread.x)
+#define pixel_y() (kvch_thread.y)
+#define pixel_z() (kvch_thread.z)
+
 #define KORVANTA_PER_PIXEL(texture)                                                   \
   const int x = kvch_thread.x;                                                        \
   const int y = kvch_thread.y;                                                        \
