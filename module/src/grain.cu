@@ -165,8 +165,9 @@ __device__ __forceinline__ float4 lay_grain(float4 c, float4 g, float strength, 
 
 // The mean of the grain texels under pixel (x, y) of `destination`, the grain enlarged by `size`
 // about the centre; `decode_8bit` reads 8-bit grain texels.
-__device__ __forceinline__ float4 footprint_mean(const Texture2D& grain, const Texture2D& destination, int x, int y,
-                                                 float size, bool decode_8bit) {
+template <class G, class D>
+__device__ __forceinline__ float4 footprint_mean(const G& grain, const D& destination, int x, int y, float size,
+                                                 bool decode_8bit) {
   const float gw = static_cast<float>(grain.width);
   const float gh = static_cast<float>(grain.height);
   const float z = max(size, 1.0e-3f);
@@ -214,10 +215,10 @@ __device__ __forceinline__ float4 film_grain_texel(int x, int y, int cluster_fla
                      cluster_size, color_flag, color, rotation, phase);
 }
 
-__device__ __forceinline__ float4 resample_grain(const Texture2D& source, const Texture2D& destination,
-                                                 const Texture2D& grain, int x, int y, float size, float amount,
-                                                 float shadows, float midtones, float highlights,
-                                                 const Texture2D& gate, bool decode_8bit) {
+template <class S, class D, class G, class M>
+__device__ __forceinline__ float4 resample_grain(const S& source, const D& destination, const G& grain, int x, int y,
+                                                 float size, float amount, float shadows, float midtones,
+                                                 float highlights, const M& gate, bool decode_8bit) {
   const float4 c = fetch(source, destination, x, y);
   const float4 g = footprint_mean(grain, destination, x, y, size, decode_8bit);
   const float mask = gate_weight(gate, centre(x, destination.width), centre(y, destination.height));
