@@ -4,6 +4,8 @@
 #include <memory>
 
 #include <korvanta/gpu/kernel.h>
+#include <korvanta/kernels/film_grain_kernel.h>
+#include <korvanta/states/grain.h>
 
 namespace korvanta::impl {
 
@@ -18,5 +20,21 @@ void copy_through(const korvanta::Kernel& owner, const std::shared_ptr<TextureHo
 
 /// The larger of two ratios; a ratio that is not a number yields the other.
 float larger_ratio(float a, float b);
+
+/// The first steps of both grain kernels' frame: false when there is nothing to lay the grain on
+/// (no source or destination) or nothing to lay (no amount: the destination is then an exact copy
+/// of the source); otherwise the source is softened into the destination by `radius()` first.
+template <class Radius>
+bool soften_for_grain(const korvanta::Kernel& owner, const states::Grain& grain, Radius&& radius,
+                      const std::shared_ptr<TextureHolder>& source,
+                      const std::shared_ptr<TextureHolder>& destination) {
+  if (!source || !destination) return false;
+  if (!(grain_normalized_level(grain.amount) > 0.0f)) {
+    copy_through(owner, source, destination);
+    return false;
+  }
+  soften(owner, radius(), grain.resolution_type, source, destination);
+  return true;
+}
 
 }  // namespace korvanta::impl

@@ -54,14 +54,8 @@ float ScanGrainKernel::optical_resolution_radius() {
 void ScanGrainKernel::process() {
   const auto source = get_source();
   const auto destination = get_destination();
-  if (!source || !destination) return;
   const states::Grain& g = state_->grain_options;
-  // No amount: the image as it came, neither softened nor grained.
-  if (!(grain_normalized_level(g.amount) > 0.0f)) {
-    impl::copy_through(*this, source, destination);
-    return;
-  }
-  impl::soften(*this, optical_resolution_radius(), g.resolution_type, source, destination);
+  if (!impl::soften_for_grain(*this, g, [this] { return optical_resolution_radius(); }, source, destination)) return;
 
   const FilmGrainGenerator::Options options = generator_options_;
   const double frame_time = g.frame_time;
