@@ -66,7 +66,9 @@
   X(film_grain_resampler_8bit, kernel_film_grain_resampler_8bit) \
   X(scan_grain, kernel_scan_grain)                          \
   X(recursive_gaussian_rows, kernel_recursive_gaussian_rows) \
-  X(recursive_gaussian_columns, kernel_recursive_gaussian_columns)
+  X(recursive_gaussian_columns, kernel_recursive_gaussian_columns) \
+  X(channels_split, kernel_channels_split)                   \
+  X(channels_merge, kernel_channels_merge)
 
 namespace korvanta::module::names {
 
