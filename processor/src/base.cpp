@@ -8,6 +8,7 @@
 #include <korvanta/kernels/film_compression.h>
 #include <korvanta/kernels/halation_bloom_mixer.h>
 #include <korvanta/kernels/halation_kernel.h>
+#include <korvanta/kernels/overscan_kernel.h>
 #include <korvanta/kernels/overscan_mask.h>
 #include <korvanta/kernels/source_boost.h>
 #include <korvanta/kernels/stream_transform.h>
@@ -83,6 +84,9 @@ const std::vector<ChainRow>& chain_rows() {
        nullptr, always, false, make<HalationKernel>},
       {Base::bloom, [](const State& s) { return s.bloom_options.available && !s.halation_options.available; },
        nullptr, always, false, make<FilmBloomKernel>},
+      // After the vignette, before grain: the kernels after it receive the frame's gate mask.
+      {Base::overscan, [](const State& s) { return s.overscan.available; }, nullptr, always, true,
+       make<OverscanKernel>},
       {Base::output_transform, input_present, nullptr, [](const State& s) { return s.output.space_active; }, true,
        make_stream_transform<0>},
   };
@@ -122,6 +126,9 @@ const std::vector<UpdateRow>& update_rows() {
        [](const State& s, bool) { return s.halation_options.enabled; }},
       {Base::bloom, nullptr, true, refresh<FilmBloomKernel>, false,
        [](const State& s, bool) { return s.bloom_options.enabled; }},
+      // After the colour head, before film damage.
+      {Base::overscan, nullptr, false, refresh<OverscanKernel>, false,
+       [](const State& s, bool) { return s.overscan.enabled; }},
       {Base::output_transform, nullptr, false, nullptr, false,
        [](const State& s, bool any) { return s.output.space_active && any; }},
   };

@@ -59,7 +59,12 @@
   X(glow_mask_blender, kernel_glowMaskBlender)              \
   X(glow_blender, kernel_glowBlender)                       \
   X(ca_reduction_overlay, kernel_ca_reduction_overlay)      \
-  X(ca_reduction, kernel_ca_reduction)
+  X(ca_reduction, kernel_ca_reduction)                      \
+  X(transformation, kernel_transformation)                  \
+  X(gate_weave, kernel_gate_weave)                          \
+  X(overscan, kernel_korvanta_overscan)                     \
+  X(overscan_overlay, kernel_korvanta_overscan_overlay)     \
+  X(viewport_overlay, kernel_korvanta_viewport_overlay)
 
 namespace korvanta::module::names {
 
