@@ -5,6 +5,7 @@
 
 #include <korvanta/gpu/memory_holder.h>
 #include <korvanta/gpu/texture_holder.h>
+#include <korvanta/module/args/channels.h>
 #include <korvanta/module/kernel_names.h>
 
 namespace korvanta {
@@ -150,16 +151,17 @@ void ChannelsInput::process() {
     execute([&](CommandEncoder& encoder) {
       const auto width = static_cast<std::int32_t>(channels.get_width(i));
       const auto height = static_cast<std::int32_t>(channels.get_height(i));
-      encoder.set(source, 0);
-      encoder.set(buffer, 1);
-      encoder.set(width, 2);
-      encoder.set(height, 3);
-      encoder.set(std::int32_t{i}, 4);
-      encoder.set(t.factors_a[static_cast<std::size_t>(i)], 5);
-      encoder.set(t.factors_b[static_cast<std::size_t>(i)], 6);
-      encoder.set(int_param(t, t.int_params_in, i), 7);
-      encoder.set(std::int32_t{t.direction}, 8);
-      encoder.set(std::int32_t{t.mode}, 9);
+      namespace arg = module::image_to_one_channel;
+      encoder.set(source, arg::source);
+      encoder.set(buffer, arg::destination);
+      encoder.set(width, arg::width);
+      encoder.set(height, arg::height);
+      encoder.set(std::int32_t{i}, arg::channel);
+      encoder.set(t.factors_a[static_cast<std::size_t>(i)], arg::factor_a);
+      encoder.set(t.factors_b[static_cast<std::size_t>(i)], arg::factor_b);
+      encoder.set(int_param(t, t.int_params_in, i), arg::int_param);
+      encoder.set(std::int32_t{t.direction}, arg::direction);
+      encoder.set(std::int32_t{t.mode}, arg::mode);
       return CommandEncoder::Size{channels.get_width(i), channels.get_height(i), 1};
     });
   }
@@ -187,17 +189,18 @@ void ChannelsOutput::process() {
     const std::shared_ptr<MemoryHolder>& buffer = channels.get_memory(i);
     if (!buffer) continue;
     execute([&](CommandEncoder& encoder) {
-      encoder.set(destination, 0);
-      encoder.set(destination, 1);
-      encoder.set(buffer, 2);
-      encoder.set(static_cast<std::int32_t>(channels.get_width(i)), 3);
-      encoder.set(static_cast<std::int32_t>(channels.get_height(i)), 4);
-      encoder.set(std::int32_t{i}, 5);
-      encoder.set(t.factors_a[static_cast<std::size_t>(i)], 6);
-      encoder.set(t.factors_b[static_cast<std::size_t>(i)], 7);
-      encoder.set(int_param(t, t.int_params_out, i), 8);
-      encoder.set(std::int32_t{t.direction}, 9);
-      encoder.set(std::int32_t{t.mode}, 10);
+      namespace arg = module::one_channel_to_image;
+      encoder.set(destination, arg::source);
+      encoder.set(destination, arg::destination);
+      encoder.set(buffer, arg::plane);
+      encoder.set(static_cast<std::int32_t>(channels.get_width(i)), arg::width);
+      encoder.set(static_cast<std::int32_t>(channels.get_height(i)), arg::height);
+      encoder.set(std::int32_t{i}, arg::channel);
+      encoder.set(t.factors_a[static_cast<std::size_t>(i)], arg::factor_a);
+      encoder.set(t.factors_b[static_cast<std::size_t>(i)], arg::factor_b);
+      encoder.set(int_param(t, t.int_params_out, i), arg::int_param);
+      encoder.set(std::int32_t{t.direction}, arg::direction);
+      encoder.set(std::int32_t{t.mode}, arg::mode);
       return CommandEncoder::Size::From(destination);
     });
   }

@@ -5,6 +5,7 @@
 
 #include <korvanta/common/math.h>
 #include <korvanta/gpu/texture_holder.h>
+#include <korvanta/module/args/lut.h>
 #include <korvanta/module/kernel_names.h>
 
 namespace korvanta {
@@ -129,8 +130,9 @@ CLut1DIdentity::CLut1DIdentity(const void* command_queue, std::size_t lut_size, 
   texture_ = TextureHolder::Make(get_command_queue(), lut_desc(lut_size, lut_size, lut_size, TextureDesc::rgba_float,
                                                                TextureDesc::type_3d));
   execute([this](CommandEncoder& encoder) {
-    encoder.set(texture_, 0);
-    encoder.set(identity_range(), 1);
+    namespace arg = module::make1DLut;
+    encoder.set(texture_, arg::destination);
+    encoder.set(identity_range(), arg::range);
     return CommandEncoder::Size::From(texture_);
   });
 }
@@ -152,9 +154,10 @@ CLut2DIdentity::CLut2DIdentity(const void* command_queue, Options options, bool 
   texture_ = TextureHolder::Make(get_command_queue(),
                                  lut_desc(side, side, 1, options.pixel_format, TextureDesc::type_2d));
   execute([this, t](CommandEncoder& encoder) {
-    encoder.set(texture_, 0);
-    encoder.set(identity_range(), 1);
-    encoder.set(static_cast<std::int32_t>(t), 2);
+    namespace arg = module::make2DLut;
+    encoder.set(texture_, arg::destination);
+    encoder.set(identity_range(), arg::range);
+    encoder.set(static_cast<std::int32_t>(t), arg::tiles);
     return CommandEncoder::Size::From(texture_);
   });
 }
@@ -170,8 +173,9 @@ CLut3DIdentity::CLut3DIdentity(const void* command_queue, Options options, bool 
   const std::size_t n = lut_size_;
   texture_ = TextureHolder::Make(get_command_queue(), lut_desc(n, n, n, options.pixel_format, TextureDesc::type_3d));
   execute([this](CommandEncoder& encoder) {
-    encoder.set(texture_, 0);
-    encoder.set(identity_range(), 1);
+    namespace arg = module::make3DLut;
+    encoder.set(texture_, arg::destination);
+    encoder.set(identity_range(), arg::range);
     return CommandEncoder::Size::From(texture_);
   });
 }

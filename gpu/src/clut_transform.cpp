@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include <korvanta/gpu/texture_holder.h>
+#include <korvanta/module/args/lut.h>
 #include <korvanta/module/kernel_names.h>
 
 namespace korvanta {
@@ -34,9 +35,10 @@ CLutTransformFunction::CLutTransformFunction(const void* command_queue, const st
                                              const std::string& library_path)
     : Function(command_queue, kernel_name, wait_until_completed, library_path) {
   execute([&](CommandEncoder& encoder) {
-    encoder.set(target, 0);
-    encoder.set(target, 1);
-    encoder.set(source, 2);
+    namespace arg = module::resample3DLut_to_3DLut;  // every conversion kernel takes these
+    encoder.set(target, arg::identity);
+    encoder.set(target, arg::destination);
+    encoder.set(source, arg::source);
     return CommandEncoder::Size::From(target);
   });
 }

@@ -28,6 +28,21 @@ struct FilterImlp {
   std::shared_ptr<TextureHolder> textures[2];
 };
 
+namespace {
+
+// Whether a texture of one description reads as a copy into the other would store it.
+bool same_storage(const TextureDesc& a, const TextureDesc& b) {
+  return a.width == b.width && a.height == b.height && a.depth == b.depth && a.channels == b.channels &&
+         a.pixel_format == b.pixel_format && a.type == b.type;
+}
+
+bool identity(const Item& item) {
+  if (item.kernel) return item.kernel->is_identity();
+  return item.filter && item.filter->is_identity();
+}
+
+}  // namespace
+
 }  // namespace impl
 
 Filter::Filter(const void* command_queue, const std::shared_ptr<TextureHolder>& source,
@@ -72,13 +87,24 @@ void Filter::process(bool in_place) {
     }
   }
 
+  // The items that run: a skipped identity hands on what it reads, which is exact once that has
+  // the size and format of what the item would write.
+  const TextureDesc& written_desc = in_place ? f.destination->get_desc() : work;
+  bool converted = impl::same_storage(f.source->get_desc(), written_desc);
+  std::vector<const impl::Item*> running;
+  for (const auto& item : f.items) {
+    if (!item->enabled) continue;
+    if (converted && impl::identity(*item)) continue;
+    running.push_back(item.get());
+    converted = true;
+  }
+
   const bool same_desc = f.source->get_desc() == f.destination->get_desc();
   bool written = false;
   std::size_t n = 0;
-  for (const auto& item : f.items) {
-    if (!item->enabled) continue;
+  for (const impl::Item* item : running) {
     std::shared_ptr<TextureHolder> target = f.textures[n % 2];
-    if (n + 1 == f.items.size() && same_desc) {
+    if (n + 1 == running.size() && same_desc) {
       target = f.destination;
       written = true;
     } else if (!target || !(target->get_desc() == work)) {
@@ -95,7 +121,7 @@ void Filter::process(bool in_place) {
     current = target;
     ++n;
   }
-  if ((!in_place || n == 0) && !written)
+  if ((!in_place || n == 0) && !written && current != f.destination)
     PassKernel(f.command_queue, current, f.destination, f.wait_until_completed, f.library_path).process();
   if (!keep_) {
     f.textures[0].reset();
@@ -131,6 +157,12 @@ bool Filter::set_enabled(const std::shared_ptr<Kernel>& kernel, bool enabled) {
 bool Filter::set_enabled(int index, bool enabled) {
   if (index < 0 || index >= static_cast<int>(impl_->items.size())) return false;
   impl_->items[static_cast<std::size_t>(index)]->enabled = enabled;
+  return true;
+}
+
+bool Filter::is_identity() const {
+  for (const auto& item : impl_->items)
+    if (item->enabled && !impl::identity(*item)) return false;
   return true;
 }
 

@@ -42,6 +42,8 @@ void Kernel::process() {
   });
 }
 
+bool Kernel::is_identity() const { return false; }
+
 void Kernel::setup(CommandEncoder& encoder) {
   if (setup_block) setup_block(encoder);
 }

@@ -7,6 +7,7 @@
 
 #include <korvanta/gpu/memory_holder.h>
 #include <korvanta/gpu/texture_holder.h>
+#include <korvanta/module/args/channels.h>
 #include <korvanta/module/kernel_names.h>
 
 namespace korvanta {
@@ -67,14 +68,17 @@ struct UnaryKernelImpl {
     const std::size_t width = sizes.get_width(c);
     const std::size_t height = sizes.get_height(c);
     function.execute([&](CommandEncoder& encoder) {
-      encoder.set(from, 0);
-      encoder.set(to, 1);
-      encoder.set(static_cast<std::int32_t>(width), 2);
-      encoder.set(static_cast<std::int32_t>(height), 3);
-      encoder.set(weights, 4);
-      encoder.set(std::int32_t{count}, 5);
-      encoder.set(std::int32_t{options.convolve_param}, 6);
-      encoder.set(std::int32_t{c}, 7);
+      // Both directions take the same arguments.
+      namespace arg = module::convolve_horizontal;
+      static_assert(unsigned{arg::count} == module::convolve_vertical::count);
+      encoder.set(from, arg::source);
+      encoder.set(to, arg::destination);
+      encoder.set(static_cast<std::int32_t>(width), arg::width);
+      encoder.set(static_cast<std::int32_t>(height), arg::height);
+      encoder.set(weights, arg::weights);
+      encoder.set(std::int32_t{count}, arg::weight_count);
+      encoder.set(std::int32_t{options.convolve_param}, arg::param);
+      encoder.set(std::int32_t{c}, arg::channel);
       return CommandEncoder::Size{width, height, 1};
     });
   }

@@ -1,6 +1,7 @@
 #include <korvanta/kernels/blend_kernel.h>
 
 #include <korvanta/gpu/texture_holder.h>
+#include <korvanta/module/args/blend.h>
 #include <korvanta/module/kernel_names.h>
 
 namespace korvanta {
@@ -42,12 +43,13 @@ void BlendKernel::process() {
 
 void BlendKernel::setup(CommandEncoder& encoder) {
   if (!overlay_) return;
-  encoder.set(overlay_, 2);
-  encoder.set(mask_ != nullptr, 3);
-  encoder.set(opacity_, 4);
-  encoder.set(static_cast<std::int32_t>(first_option_), 5);
-  encoder.set(static_cast<std::int32_t>(second_option_), 6);
-  encoder.set(mask_, 7);
+  namespace arg = module::blend;
+  encoder.set(overlay_, arg::overlay);
+  encoder.set(mask_ != nullptr, arg::has_mask);
+  encoder.set(opacity_, arg::opacity);
+  encoder.set(static_cast<std::int32_t>(first_option_), arg::first_option);
+  encoder.set(static_cast<std::int32_t>(second_option_), arg::second_option);
+  encoder.set(mask_, arg::mask);
 }
 
 }  // namespace korvanta

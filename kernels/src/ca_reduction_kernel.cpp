@@ -10,6 +10,7 @@
 #include <korvanta/kernels/dilate_kernel.h>
 #include <korvanta/kernels/edges_detector.h>
 #include <korvanta/kernels/saturation_average.h>
+#include <korvanta/module/args/ca_reduction.h>
 #include <korvanta/module/kernel_names.h>
 
 namespace korvanta {
@@ -57,14 +58,16 @@ CAReductionKernel::CAReductionKernel(const void* command_queue, const State& sta
   reduction_ = std::make_shared<Kernel>(command_queue, module::names::ca_reduction, source, destination,
                                         wait_until_completed, library_path);
   overlay_->setup_block = [this](CommandEncoder& encoder) {
-    encoder.set(fringe_mask_, 2);
-    encoder.set(blurred_, 3);
-    encoder.set(state_.input.ca_reduction.amount.map(), 4);
-    encoder.set(state_.input.ca_reduction.details.map() * 0.25f, 5);
+    namespace arg = module::ca_reduction_overlay;
+    encoder.set(fringe_mask_, arg::edges);
+    encoder.set(blurred_, arg::blurred);
+    encoder.set(state_.input.ca_reduction.amount.map(), arg::amount);
+    encoder.set(state_.input.ca_reduction.details.map() * 0.25f, arg::spread);
   };
   reduction_->setup_block = [this](CommandEncoder& encoder) {
-    encoder.set(fringe_mask_, 2);
-    encoder.set(reduced_, 3);
+    namespace arg = module::ca_reduction;
+    encoder.set(fringe_mask_, arg::mask);
+    encoder.set(reduced_, arg::averaged);
   };
 }
 
@@ -98,6 +101,9 @@ void CAReductionKernel::make_working_textures(bool keep_matching) {
   if (!fits(fringe_mask_)) fringe_mask_ = desc.make(get_command_queue());
   if (!fits(blurred_)) blurred_ = desc.make(get_command_queue());
 }
+
+// At amount 0 the fringe mask is 0 everywhere and the source passes unchanged.
+bool CAReductionKernel::is_identity() const { return !(state_.input.ca_reduction.amount.map() > 0.0f); }
 
 void CAReductionKernel::process() {
   const std::shared_ptr<TextureHolder> source = get_source();

@@ -1,6 +1,7 @@
 #include <korvanta/kernels/camera_profile_kernel.h>
 
 #include <korvanta/common/globals.h>
+#include <korvanta/module/args/camera.h>
 #include <korvanta/module/kernel_names.h>
 #include <korvanta/user/profile_cache.h>
 
@@ -45,7 +46,8 @@ void CameraProfileKernel::process() {
 }
 
 void CameraProfileKernel::setup(CommandEncoder& encoder) {
-  if (has_table()) encoder.set(profile_->get_clut()->get_texture(), 2);
+  namespace arg = module::korvanta_camera_profile;
+  if (has_table()) encoder.set(profile_->get_clut()->get_texture(), arg::lut);
 }
 
 }  // namespace korvanta

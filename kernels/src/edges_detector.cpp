@@ -2,6 +2,7 @@
 
 #include <korvanta/gpu/texture_holder.h>
 #include <korvanta/kernels/fast_blur.h>
+#include <korvanta/module/args/edges.h>
 #include <korvanta/module/kernel_names.h>
 
 namespace korvanta {
@@ -33,10 +34,11 @@ void EdgesDetector::process() {
   std::shared_ptr<TextureHolder> smoothed = make_texture(source->get_width(), source->get_height(), 1);
   blur->process(source, smoothed);
   execute([&](CommandEncoder& encoder) {
-    encoder.set(smoothed, 0);
-    encoder.set(edges, 1);
-    encoder.set(options_.edge_width, 2);
-    encoder.set(options_.edge_strength, 3);
+    namespace arg = module::derivative_edges;
+    encoder.set(smoothed, arg::source);
+    encoder.set(edges, arg::destination);
+    encoder.set(options_.edge_width, arg::width);
+    encoder.set(options_.edge_strength, arg::strength);
     return CommandEncoder::Size::From(edges);
   });
   smoothed.reset();

@@ -7,6 +7,7 @@
 #include <korvanta/gpu/memory_holder.h>
 #include <korvanta/gpu/texture_holder.h>
 #include <korvanta/gpu/unary_kernel.h>
+#include <korvanta/module/args/fast_blur.h>
 #include <korvanta/module/kernel_names.h>
 
 namespace korvanta {
@@ -82,6 +83,17 @@ int FastBlur::make_weights(const std::vector<float>& taps, std::vector<float>& w
   return static_cast<int>(pairs);
 }
 
+math::float4 FastBlur::recursive_coefficients(float sigma) {
+  // Young and van Vliet's fit of q to sigma for sigma of 2.5 or more.
+  const double q = 0.98711 * sigma - 0.96330;
+  const double b0 = 1.57825 + 2.44413 * q + 1.4281 * q * q + 0.422205 * q * q * q;
+  const double b1 = 2.44413 * q + 2.85619 * q * q + 1.26661 * q * q * q;
+  const double b2 = -(1.4281 * q * q + 1.26661 * q * q * q);
+  const double b3 = 0.422205 * q * q * q;
+  const auto a1 = static_cast<float>(b1 / b0), a2 = static_cast<float>(b2 / b0), a3 = static_cast<float>(b3 / b0);
+  return {1.0f - a1 - a2 - a3, a1, a2, a3};
+}
+
 void FastBlur::set_radius(float r) {
   if (!(r >= 0.0f) || !std::isfinite(r)) r = 0.0f;
   radius_ = {r, r, r, r};
@@ -92,6 +104,10 @@ void FastBlur::set_radius(float r) {
     c *= 0.5f;
     options_.factor *= 2.0f;
   }
+  // The gaussian taps' sigma, in pixels of the reduced image.
+  const float sigma = 2.0f * c / 3.0f;
+  options_.recursive = kind_ == 0 && sigma >= min_recursive_sigma ? recursive_coefficients(sigma)
+                                                                   : math::float4{0.0f, 0.0f, 0.0f, 0.0f};
   std::vector<float> weights, offsets;
   options_.pair_count = make_weights(make_taps(c, kind_), weights, offsets);
   options_.weights = MemoryHolder::Make(get_command_queue(), weights.data(), sizeof(float) * weights.size());
@@ -119,7 +135,8 @@ void FastBlur::fast_process(const std::shared_ptr<TextureHolder>& source,
   desc.height = std::max<std::size_t>(1, static_cast<std::size_t>(static_cast<float>(desc.height) / options.factor));
   desc.pixel_format = TextureDesc::rgba_half;
   desc.mem_flags = 8;
-  std::shared_ptr<TextureHolder> line = TextureHolder::Make(queue, desc);
+  std::shared_ptr<TextureHolder> line =
+      options.recursive[0] != 0.0f ? nullptr : TextureHolder::Make(queue, desc);
   std::shared_ptr<TextureHolder> reduced;
   std::shared_ptr<TextureHolder> input = source;
   std::shared_ptr<TextureHolder> output = destination;
@@ -135,17 +152,22 @@ void FastBlur::fast_process(const std::shared_ptr<TextureHolder>& source,
   const auto pass = [&](const std::shared_ptr<TextureHolder>& from, const std::shared_ptr<TextureHolder>& to,
                         const math::float2& direction) {
     execute([&](CommandEncoder& encoder) {
-      encoder.set(from, 0);
-      encoder.set(to, 1);
-      encoder.set(options.weights, 2);
-      encoder.set(options.offsets, 3);
-      encoder.set(std::int32_t{options.pair_count}, 4);
-      encoder.set(direction, 5);
+      namespace arg = module::convolve2_line;
+      encoder.set(from, arg::source);
+      encoder.set(to, arg::destination);
+      encoder.set(options.weights, arg::weights);
+      encoder.set(options.offsets, arg::offsets);
+      encoder.set(std::int32_t{options.pair_count}, arg::pair_count);
+      encoder.set(direction, arg::direction);
       return CommandEncoder::Size::From(to);
     });
   };
-  pass(input, line, math::float2{1.0f, 0.0f});
-  pass(line, output, math::float2{0.0f, 1.0f});
+  if (options.recursive[0] != 0.0f) {
+    recursive_passes(input, output, options.recursive);
+  } else {
+    pass(input, line, math::float2{1.0f, 0.0f});
+    pass(line, output, math::float2{0.0f, 1.0f});
+  }
   if (options.factor > 1.0f) {
     if (options.factor >= 2.0f) {
       ResampleKernel(queue, reduced, destination, ResampleKernel::bilinear, wait, path).process();
@@ -155,6 +177,38 @@ void FastBlur::fast_process(const std::shared_ptr<TextureHolder>& source,
   }
   line.reset();
   reduced.reset();
+}
+
+void FastBlur::recursive_passes(const std::shared_ptr<TextureHolder>& input,
+                                const std::shared_ptr<TextureHolder>& output, const math::float4& coefficients) {
+  const void* queue = get_command_queue();
+  if (!rows_) rows_ = std::make_shared<Function>(queue, module::names::recursive_gaussian_rows, get_wait_completed(),
+                                                 get_library_path());
+  if (!columns_)
+    columns_ = std::make_shared<Function>(queue, module::names::recursive_gaussian_columns, get_wait_completed(),
+                                          get_library_path());
+  const std::size_t width = output->get_width();
+  const std::size_t height = output->get_height();
+  const std::shared_ptr<MemoryHolder> plane = MemoryHolder::Make(queue, nullptr, width * height * 16, 8);
+  const auto w = static_cast<std::int32_t>(width), h = static_cast<std::int32_t>(height);
+  rows_->execute([&](CommandEncoder& encoder) {
+    namespace arg = module::recursive_gaussian_rows;
+    encoder.set(input, arg::source);
+    encoder.set(plane, arg::destination);
+    encoder.set(w, arg::width);
+    encoder.set(h, arg::height);
+    encoder.set(coefficients, arg::coefficients);
+    return CommandEncoder::Size{1, height, 1};
+  });
+  columns_->execute([&](CommandEncoder& encoder) {
+    namespace arg = module::recursive_gaussian_columns;
+    encoder.set(plane, arg::source);
+    encoder.set(output, arg::destination);
+    encoder.set(w, arg::width);
+    encoder.set(h, arg::height);
+    encoder.set(coefficients, arg::coefficients);
+    return CommandEncoder::Size{width, 1, 1};
+  });
 }
 
 }  // namespace korvanta

@@ -3,6 +3,7 @@
 #include <korvanta/common/globals.h>
 #include <korvanta/gpu/texture_holder.h>
 #include <korvanta/kernels/fast_blur.h>
+#include <korvanta/module/args/bloom.h>
 #include <korvanta/module/kernel_names.h>
 
 namespace korvanta {
@@ -29,7 +30,7 @@ void FilmBloomInverseMask::process() {
       .process(get_destination(), get_destination());
 }
 
-void FilmBloomInverseMask::setup(CommandEncoder& encoder) { encoder.set(true, 2); }
+void FilmBloomInverseMask::setup(CommandEncoder& encoder) { encoder.set(true, module::glowReveresedEdges::reversed); }
 
 FilmBloomEmitterKernel::FilmBloomEmitterKernel(const void* command_queue, const Options& options,
                                                const std::shared_ptr<TextureHolder>& source,
@@ -42,10 +43,10 @@ FilmBloomEmitterKernel::FilmBloomEmitterKernel(const void* command_queue, const 
       std::make_shared<FilmBloomInverseMask>(command_queue, options_.inverse_mask_radius, destination, inverse_mask_);
   brightness_kernel_ = std::make_shared<Kernel>(command_queue, module::names::glow_brightness, destination, destination,
                                                 wait_until_completed, library_path);
-  brightness_kernel_->setup_block = [this](CommandEncoder& encoder) { encoder.set(options_.brightness * 2.5f, 2); };
+  brightness_kernel_->setup_block = [this](CommandEncoder& encoder) { encoder.set(options_.brightness * 2.5f, module::glowBrightness::gain); };
   blend_kernel_ = std::make_shared<Kernel>(command_queue, module::names::glow_blend_inverse_mask, destination, destination,
                                            wait_until_completed, library_path);
-  blend_kernel_->setup_block = [this](CommandEncoder& encoder) { encoder.set(inverse_mask_, 2); };
+  blend_kernel_->setup_block = [this](CommandEncoder& encoder) { encoder.set(inverse_mask_, module::glowBlendInverseMask::inverse_mask); };
 }
 
 FilmBloomEmitterKernel::~FilmBloomEmitterKernel() {
@@ -69,8 +70,9 @@ void FilmBloomEmitterKernel::process() {
 }
 
 void FilmBloomEmitterKernel::setup(CommandEncoder& encoder) {
-  encoder.set(options_.threshold, 2);
-  encoder.set(options_.falloff, 3);
+  namespace arg = module::glowUpperThreshold;
+  encoder.set(options_.threshold, arg::threshold);
+  encoder.set(options_.falloff, arg::falloff);
 }
 
 }  // namespace korvanta

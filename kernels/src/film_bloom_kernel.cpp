@@ -8,6 +8,7 @@
 #include <korvanta/states/state.h>
 
 #include "gate.h"
+#include <korvanta/module/args/bloom.h>
 #include <korvanta/module/kernel_names.h>
 
 namespace korvanta {
@@ -32,18 +33,19 @@ FilmBloomKernel::FilmBloomKernel(const void* command_queue, const State& state,
       output_(destination) {
   mask_blender_ = std::make_shared<Kernel>(command_queue, module::names::glow_mask_blender, emitter_texture_, scaled_texture_,
                                            wait_until_completed, library_path);
-  mask_blender_->setup_block = [this](CommandEncoder& encoder) { encoder.set(edges_texture_, 2); };
+  mask_blender_->setup_block = [this](CommandEncoder& encoder) { encoder.set(edges_texture_, module::glowMaskBlender::edges); };
   blender_ = std::make_shared<Kernel>(command_queue, module::names::glow_blender, glow_texture_, destination,
                                       wait_until_completed, library_path);
   blender_->setup_block = [this](CommandEncoder& encoder) {
     const states::Bloom& b = state_->bloom_options;
-    encoder.set(get_source(), 2);
-    encoder.set(emitter_texture_, 3);
-    encoder.set(b.mask_view.mode, 4);
-    encoder.set(b.lights_mask_level.map(), 5);
-    encoder.set(b.impact.map(), 6);
-    encoder.set(b.saturation.map(), 7);
-    encoder.set(impl::gate_or_placeholder(overscan_mask_, *get_source(), get_command_queue()), 8);
+    namespace arg = module::glowBlender;
+    encoder.set(get_source(), arg::original);
+    encoder.set(emitter_texture_, arg::emitter);
+    encoder.set(b.mask_view.mode, arg::mask_view);
+    encoder.set(b.lights_mask_level.map(), arg::lights_level);
+    encoder.set(b.impact.map(), arg::impact);
+    encoder.set(b.saturation.map(), arg::saturation);
+    encoder.set(impl::gate_or_placeholder(overscan_mask_, *get_source(), get_command_queue()), arg::gate);
   };
 }
 

@@ -1,5 +1,6 @@
 #include <korvanta/kernels/film_compression.h>
 
+#include <korvanta/module/args/film_compression.h>
 #include <korvanta/module/kernel_names.h>
 
 namespace korvanta {
@@ -15,11 +16,14 @@ FilmCompression::~FilmCompression() = default;
 
 void FilmCompression::set_state(const State& state) { film_compression_ = state.film_compression; }
 
+bool FilmCompression::is_identity() const { return !(film_compression_.impact.map() > 0.0f); }
+
 void FilmCompression::setup(CommandEncoder& encoder) {
-  encoder.set(film_compression_.impact.map(), 2);
-  encoder.set(film_compression_.range.map(), 3);
-  encoder.set(film_compression_.white_point.value / 100.0f, 4);
-  encoder.set(film_compression_.color_density.map(), 5);
+  namespace arg = module::korvanta_film_compression;
+  encoder.set(film_compression_.impact.map(), arg::impact);
+  encoder.set(film_compression_.range.map(), arg::range);
+  encoder.set(film_compression_.white_point.value / 100.0f, arg::white_point);
+  encoder.set(film_compression_.color_density.map(), arg::color_density);
 }
 
 }  // namespace korvanta

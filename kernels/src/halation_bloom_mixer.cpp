@@ -4,6 +4,7 @@
 #include <korvanta/kernels/film_bloom_kernel.h>
 #include <korvanta/kernels/halation_kernel.h>
 #include <korvanta/states/state.h>
+#include <korvanta/module/args/mixer.h>
 #include <korvanta/module/kernel_names.h>
 
 namespace korvanta {
@@ -68,12 +69,13 @@ void HalationBloomMixer::process() {
 }
 
 void HalationBloomMixer::setup(CommandEncoder& encoder) {
-  encoder.set(bloom_layer_, 2);
-  encoder.set(halation_layer_, 3);
-  encoder.set(state_->bloom_options.enabled, 4);
-  encoder.set(state_->halation_options.enabled, 5);
-  encoder.set(bloom_mask_view_, 6);
-  encoder.set(halation_mask_view_, 7);
+  namespace arg = module::halation_bloom_mixer;
+  encoder.set(bloom_layer_, arg::bloom);
+  encoder.set(halation_layer_, arg::halation);
+  encoder.set(state_->bloom_options.enabled, arg::bloom_enabled);
+  encoder.set(state_->halation_options.enabled, arg::halation_enabled);
+  encoder.set(bloom_mask_view_, arg::bloom_mask_view);
+  encoder.set(halation_mask_view_, arg::halation_mask_view);
 }
 
 }  // namespace korvanta

@@ -11,6 +11,7 @@
 #include <korvanta/states/state.h>
 
 #include "gate.h"
+#include <korvanta/module/args/halation.h>
 #include <korvanta/module/kernel_names.h>
 
 namespace korvanta {
@@ -50,12 +51,14 @@ HalationKernel::HalationKernel(const void* command_queue, const State& state,
                                               wait_until_completed, library_path);
   blend_kernel_ = std::make_shared<BlendKernel>(command_queue, base_layer_, base_layer_, spread_layer_, nullptr, 0.0f,
                                                 0, 1);
-  // The highlights start at the threshold when it lies above the onset, so that a picture with
-  // nothing above the threshold spreads no light at all.
+  // Both kernels take the onset in the same slots.
+  static_assert(unsigned{module::halation_mask::low} == module::halation_contrast::low &&
+                unsigned{module::halation_mask::high} == module::halation_contrast::high);
   auto thresholds = [this](CommandEncoder& encoder) {
+    namespace arg = module::halation_mask;
     const auto& exposure = state_->halation_options.exposure;
-    encoder.set(exposure.low.map(), 2);
-    encoder.set(std::max(exposure.high.map(), exposure.threshold.map()), 3);
+    encoder.set(exposure.low.map(), arg::low);
+    encoder.set(exposure.high.map(), arg::high);
   };
   mask_kernel_->setup_block = thresholds;
   contrast_kernel_->setup_block = thresholds;
@@ -198,20 +201,21 @@ void HalationKernel::process() {
 }
 
 void HalationKernel::encode_layer(CommandEncoder& encoder) {
+  namespace arg = module::halation_layer;
   const states::Halation& h = state_->halation_options;
-  encoder.set(base_layer_, 2);
-  encoder.set(spread_layer_, 3);
-  encoder.set(mask_layer_, 4);
-  encoder.set(h.mask_view.mode, 5);
-  encoder.set(h.opacity.map(), 6);
-  encoder.set(h.exposure.threshold.map(), 7);
-  encoder.set(h.exposure.low.map(), 8);
-  encoder.set(h.exposure.high.map(), 9);
-  encoder.set(h.global_diffusion.map(), 10);
-  encoder.set(1.0f / (h.power.map() - h.power.out_min + 1.0f), 11);
-  encoder.set(h.blue_compensation.map(), 12);
-  encoder.set(h.power.map(), 13);
-  encoder.set(impl::gate_or_placeholder(overscan_mask_, *get_source(), get_command_queue()), 14);
+  encoder.set(base_layer_, arg::base);
+  encoder.set(spread_layer_, arg::spread);
+  encoder.set(mask_layer_, arg::mask);
+  encoder.set(h.mask_view.mode, arg::mask_view);
+  encoder.set(h.opacity.map(), arg::opacity);
+  encoder.set(h.exposure.threshold.map(), arg::threshold);
+  encoder.set(h.exposure.low.map(), arg::low);
+  encoder.set(h.exposure.high.map(), arg::high);
+  encoder.set(h.global_diffusion.map(), arg::global_diffusion);
+  encoder.set(1.0f / (h.power.map() - h.power.out_min + 1.0f), arg::strength);
+  encoder.set(h.blue_compensation.map(), arg::blue_compensation);
+  encoder.set(h.power.map(), arg::power);
+  encoder.set(impl::gate_or_placeholder(overscan_mask_, *get_source(), get_command_queue()), arg::gate);
 }
 
 }  // namespace korvanta

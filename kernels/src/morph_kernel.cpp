@@ -2,8 +2,19 @@
 
 #include <korvanta/gpu/math_types.h>
 #include <korvanta/gpu/texture_holder.h>
+#include <korvanta/module/args/morphology.h>
 
 namespace korvanta {
+
+namespace {
+
+// Every morphology kernel takes the same arguments.
+namespace arg = module::dilate;
+static_assert(unsigned{arg::count} == module::erode::count && unsigned{arg::count} == module::saturation_average::count &&
+              unsigned{arg::direction} == module::erode::direction &&
+              unsigned{arg::direction} == module::saturation_average::direction);
+
+}  // namespace
 
 MorphKernel::MorphKernel(const void* command_queue, const std::string& kernel_name,
                          const std::shared_ptr<TextureHolder>& source,
@@ -35,17 +46,17 @@ void MorphKernel::process() {
   const math::int2 columns{0, 1};
   for (std::size_t i = 0; i < iterations_; ++i) {
     execute([&](CommandEncoder& encoder) {
-      encoder.set(input, 0);
-      encoder.set(scratch, 1);
-      encoder.set(radius, 2);
-      encoder.set(rows, 3);
+      encoder.set(input, arg::source);
+      encoder.set(scratch, arg::destination);
+      encoder.set(radius, arg::radius);
+      encoder.set(rows, arg::direction);
       return CommandEncoder::Size::From(scratch);
     });
     execute([&](CommandEncoder& encoder) {
-      encoder.set(scratch, 0);
-      encoder.set(destination, 1);
-      encoder.set(radius, 2);
-      encoder.set(columns, 3);
+      encoder.set(scratch, arg::source);
+      encoder.set(destination, arg::destination);
+      encoder.set(radius, arg::radius);
+      encoder.set(columns, arg::direction);
       return CommandEncoder::Size::From(destination);
     });
     input = destination;

@@ -1,4 +1,5 @@
 #include <korvanta/kernels/output_blend_kernel.h>
+#include <korvanta/module/args/output_blend.h>
 #include <korvanta/module/kernel_names.h>
 
 namespace korvanta {
@@ -33,8 +34,9 @@ void OutputBlendKernel::process() {
 }
 
 void OutputBlendKernel::setup(CommandEncoder& encoder) {
-  encoder.set(source_frame_, 2);
-  encoder.set(state_->output.opacity.map(), 3);
+  namespace arg = module::korvanta_output_blend;
+  encoder.set(source_frame_, arg::original);
+  encoder.set(state_->output.opacity.map(), arg::factor);
 }
 
 }  // namespace korvanta

@@ -1,5 +1,6 @@
 #include <korvanta/kernels/source_boost.h>
 
+#include <korvanta/module/args/camera.h>
 #include <korvanta/module/kernel_names.h>
 
 namespace korvanta {
@@ -14,14 +15,21 @@ SourceBoost::~SourceBoost() = default;
 
 void SourceBoost::set_state(const State& state) { state_ = state; }
 
+bool SourceBoost::is_identity() const {
+  const states::Developer& developer = state_.input.developer;
+  return state_.input.camera.exposure.compensation == 0.0f &&
+         (!developer.enabled || (developer.contrast.map() == 0.0f && developer.color_boost.map() == 0.0f));
+}
+
 void SourceBoost::setup(CommandEncoder& encoder) {
   const states::Developer& developer = state_.input.developer;
-  encoder.set(state_.input.camera.exposure.compensation, 2);
-  encoder.set(developer.contrast.map(), 3);
-  encoder.set(developer.midtone_point.map(), 4);
-  encoder.set(developer.color_contrast.map(), 5);
-  encoder.set(developer.color_boost.map(), 6);
-  encoder.set(developer.enabled, 7);
+  namespace arg = module::korvanta_source_boost;
+  encoder.set(state_.input.camera.exposure.compensation, arg::exposure);
+  encoder.set(developer.contrast.map(), arg::contrast);
+  encoder.set(developer.midtone_point.map(), arg::midtone);
+  encoder.set(developer.color_contrast.map(), arg::color_contrast);
+  encoder.set(developer.color_boost.map(), arg::color_boost);
+  encoder.set(developer.enabled, arg::developer);
 }
 
 }  // namespace korvanta

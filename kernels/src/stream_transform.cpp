@@ -4,6 +4,7 @@
 
 #include <korvanta/gpu/math_types.h>
 #include <korvanta/gpu/texture_holder.h>
+#include <korvanta/module/args/stream_transform.h>
 #include <korvanta/module/kernel_names.h>
 
 namespace korvanta {
@@ -56,19 +57,27 @@ void StreamTransform::process() {
   Kernel::process();
 }
 
+// Without a table or a function the kernel copies its pixels; impact 1 mixes nothing back.
+bool StreamTransform::is_identity() const {
+  const bool copies = (direction_ != 0 && direction_ != 1) ||
+                      (!applies_lut(space_, direction_) && space_.transform_func.is_identity);
+  return copies && impact_ >= 1.0f;
+}
+
 void StreamTransform::setup(CommandEncoder& encoder) {
   const std::shared_ptr<CLutCubeInput> lut = stream_transform_lut_cache().get(get_command_queue(), space_, direction_);
   if (!lut) throw std::runtime_error("No colour table for stream space: " + space_.id);
   const StreamSpace::TransformFunc& f = space_.transform_func;
-  encoder.set(lut->get_texture(), 2);
-  encoder.set(&f.params_a, sizeof f.params_a, 3);
-  encoder.set(&f.params_b, sizeof f.params_b, 4);
-  encoder.set(matrix(f.matrix_a), 5);
-  encoder.set(matrix(f.matrix_b), 6);
-  encoder.set(&direction_, sizeof direction_, 7);
-  encoder.set(applies_lut(space_, direction_), 8);
-  encoder.set(!f.is_identity, 9);
-  encoder.set(impact_, 10);
+  namespace arg = module::stream_transform_ext;
+  encoder.set(lut->get_texture(), arg::lut);
+  encoder.set(&f.params_a, sizeof f.params_a, arg::params_a);
+  encoder.set(&f.params_b, sizeof f.params_b, arg::params_b);
+  encoder.set(matrix(f.matrix_a), arg::matrix_a);
+  encoder.set(matrix(f.matrix_b), arg::matrix_b);
+  encoder.set(&direction_, sizeof direction_, arg::direction);
+  encoder.set(applies_lut(space_, direction_), arg::apply_lut);
+  encoder.set(!f.is_identity, arg::apply_function);
+  encoder.set(impact_, arg::impact);
 }
 
 }  // namespace korvanta

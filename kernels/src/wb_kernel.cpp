@@ -1,5 +1,6 @@
 #include <korvanta/kernels/wb_kernel.h>
 
+#include <korvanta/module/args/camera.h>
 #include <korvanta/module/kernel_names.h>
 
 namespace korvanta {
@@ -14,9 +15,14 @@ WBKernel::~WBKernel() = default;
 
 void WBKernel::set_state(const State& state) { state_ = state; }
 
+bool WBKernel::is_identity() const {
+  return state_.input.wb.temperature.map() == 0.0f && state_.input.wb.tint.map() == 0.0f;
+}
+
 void WBKernel::setup(CommandEncoder& encoder) {
-  encoder.set(state_.input.wb.temperature.map(), 2);
-  encoder.set(state_.input.wb.tint.map(), 3);
+  namespace arg = module::white_balance;
+  encoder.set(state_.input.wb.temperature.map(), arg::temperature);
+  encoder.set(state_.input.wb.tint.map(), arg::tint);
 }
 
 }  // namespace korvanta

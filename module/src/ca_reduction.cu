@@ -13,8 +13,12 @@
 // blurred surroundings are the picture itself, so nothing stands out and nothing changes. The edge map may
 // also be the texture written: the kernel reads only its own pixel of it.
 //
-// "kernel_ca_reduction" mixes every full-size pixel, by the mask sampled there, towards the
-// colour of the chroma-averaged working image at the pixel's own luminance. Where the mask is 0
+// "kernel_ca_reduction" takes chroma away from every full-size pixel, by the mask sampled there:
+// a pixel more colourful than its neighbourhood (the chroma-averaged working image, whose chroma
+// max - min of the stored values is the mean chroma around the pixel) keeps its luminance and hue
+// and has its chroma scaled down towards the neighbourhood's, in linear light. A pixel no more
+// colourful than its neighbourhood stays as it is, so the kernel never adds a colour: a grey pixel
+// beside a warm lamp does not take the lamp's chroma onto its own faint tint. Where the mask is 0
 // the source passes unchanged, so flat areas and amount 0 are exact identities.
 
 #include <korvanta/module/light.h>
@@ -27,6 +31,8 @@ constexpr float edge_floor = 0.02f;
 constexpr float edge_span = 0.2f;
 constexpr float fringe_floor = 0.05f;
 constexpr float fringe_span = 0.2f;
+
+__device__ __forceinline__ float chroma(float4 c) { return brightest(c) - min(c.x, min(c.y, c.z)); }
 
 __device__ __forceinline__ float saturation(float4 c) {
   const float top = brightest(c);
@@ -56,23 +62,21 @@ KORVANTA_KERNEL(kernel_ca_reduction_overlay, Texture2D source, Texture2D destina
 }
 
 KORVANTA_KERNEL(kernel_ca_reduction, Texture2D source, Texture2D destination, Texture2D mask, Texture2D averaged) {
+  using namespace ca_reduction;
   KORVANTA_PER_PIXEL(destination);
   const bool same_size = source.width == destination.width && source.height == destination.height;
   const float u = centre(x, destination.width);
   const float v = centre(y, destination.height);
   const float4 in = same_size ? read(source, x, y) : sample(source, u, v);
   const float m = clamp01(sample(mask, u, v).x);
-  if (!(m > 0.0f)) {
-    write(destination, x, y, in);
-    return;
-  }
+  const float4 around = sample(averaged, u, v);
+  const float own = ca_reduction::chroma(in);
+  const float keep = own > 0.0f ? min(ca_reduction::chroma(around) / own, 1.0f) : 1.0f;
+  // The share of the pixel's chroma that stays: 1 where the mask is 0 or nothing stands out.
+  const float k = 1.0f - m * (1.0f - max(keep, 0.0f));
   const float4 s = decode(in);
-  const float4 t = decode(sample(averaged, u, v));
-  const float ls = luminance(s);
-  const float lt = luminance(t);
-  const float4 target = lt > 0.0f ? make_float4(t.x * ls / lt, t.y * ls / lt, t.z * ls / lt, in.w)
-                                   : make_float4(ls, ls, ls, in.w);
-  float4 out = encode(lerp(s, target, m));
+  const float l = luminance(s);
+  float4 out = encode(make_float4(l + (s.x - l) * k, l + (s.y - l) * k, l + (s.z - l) * k, in.w));
   out.w = in.w;
-  write(destination, x, y, out);
+  write(destination, x, y, k < 1.0f ? out : in);
 }

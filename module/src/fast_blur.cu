@@ -94,3 +94,77 @@ KORVANTA_KERNEL(kernel_convolve2_line, Texture2D input, Texture2D output, const 
   }
   write(output, x, y, sum);
 }
+
+// The recursive gaussian of the larger radii (Young and van Vliet's third-order filter): along a
+// line of n values, the causal pass w[i] = B x[i] + a1 w[i-1] + a2 w[i-2] + a3 w[i-3] runs
+// forwards, the anticausal pass y[i] = B w[i] + a1 y[i+1] + a2 y[i+2] + a3 y[i+3] backwards over
+// its result, with `coefficients` = (B, a1, a2, a3) and B = 1 - a1 - a2 - a3, so a constant line
+// stays exactly constant. Both passes start in the steady state of the line's end value, that is
+// as if the edge texel repeated. Its cost per texel does not depend on the radius. One thread
+// filters one whole line: "rows" runs one thread per row (x = 0) from the texture into a float4
+// plane of width x height, "columns" one thread per column (y = 0) from the plane into the
+// texture; each thread reads and writes only its own line, so lines run in any order.
+
+namespace recursive_gaussian {
+
+__device__ __forceinline__ float4 step(float4 c, float4 x, float4 w1, float4 w2, float4 w3) {
+  return make_float4(c.x * x.x + c.y * w1.x + c.z * w2.x + c.w * w3.x, c.x * x.y + c.y * w1.y + c.z * w2.y + c.w * w3.y,
+                     c.x * x.z + c.y * w1.z + c.z * w2.z + c.w * w3.z, c.x * x.w + c.y * w1.w + c.z * w2.w + c.w * w3.w);
+}
+
+// The causal pass over the n values line[0], line[stride], ..., in place; returns the last.
+__device__ __forceinline__ float4 causal(float4* line, long long stride, int n, float4 c) {
+  float4 w1 = line[0], w2 = w1, w3 = w1;
+  for (int i = 0; i < n; ++i) {
+    const float4 w = step(c, line[i * stride], w1, w2, w3);
+    line[i * stride] = w;
+    w3 = w2;
+    w2 = w1;
+    w1 = w;
+  }
+  return w1;
+}
+
+// The anticausal pass over the causal pass's result, handing each value to `out(i, value)`.
+template <class Out>
+__device__ __forceinline__ void anticausal(const float4* line, long long stride, int n, float4 c, float4 last,
+                                           Out out) {
+  float4 y1 = last, y2 = last, y3 = last;
+  for (int i = n - 1; i >= 0; --i) {
+    const float4 y = step(c, line[i * stride], y1, y2, y3);
+    out(i, y);
+    y3 = y2;
+    y2 = y1;
+    y1 = y;
+  }
+}
+
+}  // namespace recursive_gaussian
+
+KORVANTA_KERNEL(kernel_recursive_gaussian_rows, Texture2D source, float4* plane, int width, int height,
+                float4 coefficients) {
+  const int x = pixel_x();
+  const int y = pixel_y();
+  if (x != 0 || y >= height || width <= 0) {
+    return;
+  }
+  float4* line = plane + static_cast<long long>(y) * width;
+  for (int i = 0; i < width; ++i) {
+    line[i] = read(source, i, y);
+  }
+  const float4 last = recursive_gaussian::causal(line, 1, width, coefficients);
+  recursive_gaussian::anticausal(line, 1, width, coefficients, last, [&](int i, float4 v) { line[i] = v; });
+}
+
+KORVANTA_KERNEL(kernel_recursive_gaussian_columns, float4* plane, Texture2D destination, int width, int height,
+                float4 coefficients) {
+  const int x = pixel_x();
+  const int y = pixel_y();
+  if (y != 0 || x >= width || height <= 0) {
+    return;
+  }
+  float4* line = plane + x;
+  const float4 last = recursive_gaussian::causal(line, width, height, coefficients);
+  recursive_gaussian::anticausal(line, width, height, coefficients, last,
+                                 [&](int j, float4 v) { write(destination, x, j, v); });
+}

@@ -1,54 +1,97 @@
-// Halation: light that passes the emulsion, reflects off the film base and exposes the
-// red-sensitive layer from behind, a warm glow around strong highlights.
+// Halation: light that passes the emulsion, reflects off the film base and exposes the layers
+// again from behind, a glow around strong highlights. Each channel spreads its own light: red far
+// and strongly, green nearer and weaker, blue least, so a white lamp glows orange then red, a
+// cyan tube glows cyan-green and a red light glows red. All light arithmetic is linear.
 //
-// The highlight matte of a pixel is a smooth ramp of its brightest encoded channel v that starts
-// at `high` and reaches 1 over (1 - low) of the range left above it: `high` is where halation
-// begins and `low` hardens the onset. The light that spreads is the linear light of v above the
-// onset, under that matte: it starts from 0 with zero slope, so the glow has no edge of its own.
-// It is rolled off (E / (1 + E / 8)) so that a lamp gives a stronger glow than a dim highlight
-// without a sun drowning the frame, and stored scaled down: the host's blurs weight bright values
-// by expm1(a x) / a, which is linear only for small a x, and at a x of at most 0.15 they spread the
-// light as plain gaussians do instead of turning every highlight into a flat disc.
+// Onset. The highlight matte of a pixel is a smooth ramp of its brightest encoded channel v from
+// `high` up to white: "Background Gain" moves the onset from white down to almost black. The light
+// a pixel spreads keeps its colour: every channel c gives m E_c (1 - E(high) / E_max), E linear,
+// so it starts from 0 with zero slope at the onset, and a channel without light spreads none. The
+// source limiter then bends it: the spread light L becomes L / (1 + L / K), the knee K falling
+// from 64 at low 0 to nearly 0 at low 0.95, so a lamp glows more than a dim highlight without a
+// sun drowning the frame, and "Source Limiter" calms bright sources over its whole range while the
+// faintest light above the onset spreads as it is. The mask pass reads `low` for nothing.
+
+// Reach. The host's blurs are a few working pixels wide; a film's halo reaches a few per cent of
+// the frame. The contrast pass therefore writes the spread light reduced by `pack` (8) in both
+// directions into the spread texture: region A holds red (the channel the host blurs by the wide
+// radius) and green (the narrow one), region B holds blue in its green channel. Each region lies
+// `band` texels from the texture's edges and twice that from the other region, with nothing
+// around it, so the blurs see black beyond the frame and the regions do not mix. The blurs of a
+// region then spread the light over `pack` times their width, and the layer pass samples the regions back up to the
+// source's size with a cubic B-spline. A texture too small for this layout (under 256 x 144)
+// holds the light at its own size in one region: red, green, and blue in the unblurred blue
+// channel.
 //
-// The host blurs the spread light (red by the wide radius, green by the narrow one, blue not at
-// all) and the layer pass adds it back in linear light: red fully, green by less and never beyond
-// what red reaches, blue only by the blue compensation, so the glow is orange next to a highlight
-// and red further out, fading as the blurs do.
+// The stored spread light is scaled down (`spread_scale`): the host's blurs weight bright values by
+// expm1(a x) / a, which is linear only for small a x, and at a x of at most 0.15 they spread the
+// light as plain gaussians do.
 //
-// `threshold` guarantees that a picture with no pixel above it stays as it is: the host hands the
-// mask and contrast passes the larger of the threshold and `high` as their onset, so nothing at or
-// below the threshold spreads any light, and the layer pass has nothing left to take off.
+// The layer pass adds the glow in linear light: red, green and blue spread light, each times its
+// share and the gain, rolled off above `glow_knee` so that a lamp's own pixels keep their colour.
+// Where no light spread the source is copied unchanged, so a picture with nothing above the onset,
+// opacity 0 and an open gate with opacity 0 are exact identities. The threshold, the onset and the
+// diffusion are already in the spread light and are not read again by the layer pass.
 
 #include <korvanta/module/light.h>
 
 using namespace korvanta::module;
 
-namespace {
+namespace halation {
 
 // Spread light is stored at this fraction of its value (see above).
 constexpr float spread_scale = 1.0f / 1024.0f;
-// Where the roll-off of the spread light halves its growth, in linear light.
-constexpr float spread_knee = 8.0f;
-// Green glow next to red: orange near a highlight, pure red where only red reaches.
-constexpr float green_share = 0.3f;
-// The glow's strength at full opacity per unit of spread light and of `strength`.
-constexpr float glow_strength = 0.3f;
+// The source limiter's knee in linear light at low 0.
+constexpr float limit_knee = 64.0f;
+// Working pixels per texel of the spread regions, and the black border around each region.
+constexpr int pack = 8;
+constexpr int band = 48;
+// The glow of each channel next to red's, and the glow's strength at full opacity per unit of
+// spread light and of `strength`.
+constexpr float green_share = 0.24f;
+constexpr float blue_share = 0.16f;
+constexpr float glow_strength = 0.5f;
 // Linear light above which the added glow grows only logarithmically.
-constexpr float glow_knee = 0.15f;
+constexpr float glow_knee = 0.5f;
 
-__device__ __forceinline__ float highlight_matte(float v, float low, float high) {
-  const float width = max((1.0f - clamp01(low)) * (1.0f - high), 1.0e-3f);
-  return smooth_ramp(high, high + width, v);
+// Where the spread regions lie in a w x h spread texture.
+struct Layout {
+  int step;       // working pixels per region texel
+  int width;      // region size in texels
+  int height;
+  int ax, ay;     // region A (red, green)
+  int bx, by;     // region B (blue); equal to A when the texture is too small
+};
+
+__device__ __forceinline__ Layout layout(int w, int h) {
+  Layout l;
+  const bool packed = w >= 256 && h >= 144;
+  l.step = packed ? pack : 1;
+  l.width = (w + l.step - 1) / l.step;
+  l.height = (h + l.step - 1) / l.step;
+  l.ax = packed ? band : 0;
+  l.ay = packed ? band : 0;
+  l.bx = packed ? 3 * band + l.width : 0;
+  l.by = l.ay;
+  return l;
 }
 
-// The light that spreads from a pixel, scaled by `spread_scale`.
-__device__ __forceinline__ float spread_light(float v, float low, float high) {
-  const float m = highlight_matte(v, low, high);
-  if (!(m > 0.0f)) {
-    return 0.0f;
-  }
-  const float e = m * max(decode(v) - decode(high), 0.0f);
-  return spread_scale * e / (1.0f + e / spread_knee);
+__device__ __forceinline__ float highlight_matte(float v, float high) {
+  return smooth_ramp(high, high + max(1.0f - high, 1.0e-3f), v);
+}
+
+// The light a working pixel spreads, in linear light and in its own colour, limited.
+__device__ __forceinline__ float4 spread_light(float4 c, float low, float high) {
+  const float v = brightest(c);
+  const float m = highlight_matte(v, high);
+  const float top = decode(v);
+  const float excess = top > 0.0f ? m * max(1.0f - decode(high) / top, 0.0f) : 0.0f;
+  const float l = clamp01(low);
+  const float t = (1.0f - l) / (1.0f + 4.0f * l);
+  const float knee = limit_knee * t * t;
+  const float amount = excess * top;
+  const float k = excess / (1.0f + amount / max(knee, 1.0e-6f));
+  return make_float4(k * max(decode(c.x), 0.0f), k * max(decode(c.y), 0.0f), k * max(decode(c.z), 0.0f), 0.0f);
 }
 
 // How strongly the spread light is added, for `strength` = power - min(power) + 1 (1 to 3.5) and
@@ -59,51 +102,83 @@ __device__ __forceinline__ float glow_gain(float strength, float p) {
   return glow_strength / spread_scale * strength * (1.0f + p * p) / 3.25f;
 }
 
-// The added light, rolled off above `glow_knee` so that the glow right beside a lamp stays a
-// glow instead of a saturated band while its faint tail keeps its full strength.
-__device__ __forceinline__ float glow_rolloff(float light) { return glow_knee * log1pf(light / glow_knee); }
+// The cubic B-spline's weights of the four texels around a position `t` past the second one.
+__device__ __forceinline__ void bspline_weights(float t, float w[4]) {
+  const float t2 = t * t;
+  const float t3 = t2 * t;
+  const float s = 1.0f - t;
+  w[0] = s * s * s / 6.0f;
+  w[1] = (3.0f * t3 - 6.0f * t2 + 4.0f) / 6.0f;
+  w[2] = (-3.0f * t3 + 3.0f * t2 + 3.0f * t + 1.0f) / 6.0f;
+  w[3] = t3 / 6.0f;
+}
 
-}  // namespace
+__device__ __forceinline__ float glow_rolloff(float light) { return glow_knee * log1pf(max(light, 0.0f) / glow_knee); }
+
+}  // namespace halation
 
 // The highlight matte of the full-resolution source at the mask's size: the largest matte of the
 // source texels under each mask pixel, so that small highlights survive the reduction. Grey,
 // alpha 1.
 KORVANTA_KERNEL(kernel_halation_mask, Texture2D source, Texture2D mask, float low, float high) {
+  using namespace halation;
+  (void)low;
   KORVANTA_PER_PIXEL(mask);
   const float sx = static_cast<float>(source.width) / static_cast<float>(mask.width);
   const float sy = static_cast<float>(source.height) / static_cast<float>(mask.height);
-  float m = 0.0f;
-  if (sx <= 1.0f && sy <= 1.0f) {
-    m = highlight_matte(brightest(fetch(source, mask, x, y)), low, high);
-  } else {
-    const int i0 = static_cast<int>(floorf(x * sx));
-    const int j0 = static_cast<int>(floorf(y * sy));
-    const int i1 = max(i0 + 1, static_cast<int>(ceilf((x + 1) * sx)));
-    const int j1 = max(j0 + 1, static_cast<int>(ceilf((y + 1) * sy)));
-    for (int j = j0; j < j1; ++j) {
-      for (int i = i0; i < i1; ++i) {
-        m = max(m, highlight_matte(brightest(texel(source, i, j)), low, high));
-      }
+  const bool reduced = sx > 1.0f || sy > 1.0f;
+  const int i0 = reduced ? static_cast<int>(floorf(x * sx)) : 0;
+  const int j0 = reduced ? static_cast<int>(floorf(y * sy)) : 0;
+  const int i1 = reduced ? max(i0 + 1, static_cast<int>(ceilf((x + 1) * sx))) : 0;
+  const int j1 = reduced ? max(j0 + 1, static_cast<int>(ceilf((y + 1) * sy))) : 0;
+  float m = reduced ? 0.0f : highlight_matte(brightest(fetch(source, mask, x, y)), high);
+  for (int j = j0; j < j1; ++j) {
+    for (int i = i0; i < i1; ++i) {
+      m = max(m, highlight_matte(brightest(texel(source, i, j)), high));
     }
   }
   write(mask, x, y, make_float4(m, m, m, 1.0f));
 }
 
-// The light to spread, from the smoothed working image: in every colour channel, alpha 1.
+// The light to spread, from the smoothed working image, laid out in the regions of the spread
+// texture (see above); black elsewhere, alpha 1.
 KORVANTA_KERNEL(kernel_halation_contrast, Texture2D base, Texture2D spread, float low, float high) {
+  using namespace halation;
   KORVANTA_PER_PIXEL(spread);
-  const float e = spread_light(brightest(fetch(base, spread, x, y)), low, high);
-  write(spread, x, y, make_float4(e, e, e, 1.0f));
+  const Layout l = layout(static_cast<int>(spread.width), static_cast<int>(spread.height));
+  const bool packed = l.step > 1;
+  const bool in_a = x >= l.ax && x < l.ax + l.width && y >= l.ay && y < l.ay + l.height;
+  const bool in_b = packed && x >= l.bx && x < l.bx + l.width && y >= l.by && y < l.by + l.height;
+  const int i = in_a ? x - l.ax : x - l.bx;
+  const int j = in_a ? y - l.ay : y - l.by;
+  // The working pixels under this texel; none outside the regions.
+  const int bw = static_cast<int>(base.width);
+  const int bh = static_cast<int>(base.height);
+  const int x0 = i * l.step;
+  const int y0 = j * l.step;
+  const int x1 = in_a || in_b ? min(x0 + l.step, bw) : x0;
+  const int y1 = in_a || in_b ? min(y0 + l.step, bh) : y0;
+  float4 sum = make_float4(0.0f, 0.0f, 0.0f, 0.0f);
+  for (int yy = y0; yy < y1; ++yy) {
+    for (int xx = x0; xx < x1; ++xx) {
+      const float4 e = spread_light(read(base, xx, yy), low, high);
+      sum = make_float4(sum.x + e.x, sum.y + e.y, sum.z + e.z, 0.0f);
+    }
+  }
+  const int n = max(x1 - x0, 0) * max(y1 - y0, 0);
+  const float s = n > 0 ? spread_scale / static_cast<float>(n) : 0.0f;
+  const float4 a = make_float4(s * sum.x, s * sum.y, packed ? 0.0f : s * sum.z, 1.0f);
+  const float4 b = make_float4(0.0f, s * sum.z, 0.0f, 1.0f);
+  write(spread, x, y, in_a ? a : in_b ? b : make_float4(0.0f, 0.0f, 0.0f, 1.0f));
 }
 
-// Adds the spread light (red and green of `spread`, sampled up to the source's size) to the
-// source, limited by the film-gate mask; with `mask_view` writes the blurred highlight matte in
-// grey instead. `strength` is 1 / (power - min(power) + 1) and `power` sets the second blur's
-// widening. The smoothed working image, the threshold, the onset and the diffusion are already in
-// the spread light and are not read again.
+// Adds the spread light (sampled up to the source's size) to the source, limited by the film-gate
+// mask; with `mask_view` writes the blurred highlight matte in grey instead. `strength` is
+// 1 / (power - min(power) + 1) and `power` sets the second blur's widening.
 KORVANTA_KERNEL(kernel_halation_layer, Texture2D source, Texture2D destination, Texture2D base, Texture2D spread,
                 Texture2D mask, bool mask_view, float opacity, float threshold, float low, float high,
                 float global_diffusion, float strength, float blue_compensation, float power, Texture2D gate) {
+  using namespace halation;
   (void)base;
   (void)threshold;
   (void)low;
@@ -113,22 +188,40 @@ KORVANTA_KERNEL(kernel_halation_layer, Texture2D source, Texture2D destination, 
   const float u = centre(x, destination.width);
   const float v = centre(y, destination.height);
   const float4 src = fetch(source, destination, x, y);
-  if (mask_view) {
-    const float m = clamp01(sample(mask, u, v).x);
-    write(destination, x, y, make_float4(m, m, m, src.w));
-    return;
-  }
+  const float m = clamp01(sample(mask, u, v).x);
   const float k = opacity * gate_weight(gate, u, v);
-  if (!(k > 0.0f)) {
-    write(destination, x, y, src);
-    return;
+
+  // The regions' texels at this position, smoothly: a cubic B-spline over the 4 x 4 texels around
+  // it, so that the glow bends without the kinks a bilinear sample leaves at every texel.
+  const Layout l = layout(static_cast<int>(spread.width), static_cast<int>(spread.height));
+  const float px = u * static_cast<float>(spread.width) / static_cast<float>(l.step) - 0.5f;
+  const float py = v * static_cast<float>(spread.height) / static_cast<float>(l.step) - 0.5f;
+  const float fx = floorf(px);
+  const float fy = floorf(py);
+  float wx[4], wy[4];
+  bspline_weights(px - fx, wx);
+  bspline_weights(py - fy, wy);
+  const int i0 = static_cast<int>(fx) - 1;
+  const int j0 = static_cast<int>(fy) - 1;
+  float4 a = make_float4(0.0f, 0.0f, 0.0f, 0.0f);
+  float4 b = make_float4(0.0f, 0.0f, 0.0f, 0.0f);
+  for (int j = 0; j < 4; ++j) {
+    for (int i = 0; i < 4; ++i) {
+      const float w = wx[i] * wy[j];
+      const float4 ta = texel(spread, l.ax + i0 + i, l.ay + j0 + j);
+      const float4 tb = texel(spread, l.bx + i0 + i, l.by + j0 + j);
+      a = make_float4(a.x + w * ta.x, a.y + w * ta.y, a.z + w * ta.z, 0.0f);
+      b = make_float4(0.0f, b.y + w * tb.y, 0.0f, 0.0f);
+    }
   }
-  const float4 s = sample(spread, u, v);
-  const float red = max(s.x, 0.0f);
-  const float green = max(min(s.y, s.x), 0.0f);
-  const float gain = k * glow_gain(strength > 0.0f ? 1.0f / strength : 1.0f, power + 1.0f);
+  const float red = max(a.x, 0.0f);
+  const float green = max(a.y, 0.0f);
+  const float blue = max(l.step > 1 ? b.y : a.z, 0.0f);
+
+  const float gain = k > 0.0f ? k * glow_gain(strength > 0.0f ? 1.0f / strength : 1.0f, power + 1.0f) : 0.0f;
+  const float blue_weight = blue_share + 0.5f * clamp01(blue_compensation) * (1.0f - blue_share);
   const float r = glow_rolloff(gain * red);
-  const float g = green_share * glow_rolloff(gain * green);
-  const float b = 0.5f * clamp01(blue_compensation) * g;
-  write(destination, x, y, add_light(src, r, g, b));
+  const float g = glow_rolloff(gain * green_share * green);
+  const float bl = glow_rolloff(gain * blue_weight * blue);
+  write(destination, x, y, mask_view ? make_float4(m, m, m, src.w) : add_light(src, r, g, bl));
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <korvanta/gpu/memory_holder.h>
+#include <korvanta/module/args/color_checker.h>
 #include <korvanta/module/kernel_names.h>
 #include <korvanta/presets/color_checker.h>
 
@@ -37,9 +38,10 @@ void CCGenerator::set_holder(const std::shared_ptr<ColorCheckerHolder>& referenc
 }
 
 void CCGenerator::setup(CommandEncoder& encoder) {
-  encoder.set(chart_, 2);
-  encoder.set(reference_ ? grid_dimension(reference_->get_rows()) : 1, 3);
-  encoder.set(reference_ ? grid_dimension(reference_->get_cols()) : 1, 4);
+  namespace arg = module::color_checker;
+  encoder.set(chart_, arg::chart);
+  encoder.set(reference_ ? grid_dimension(reference_->get_rows()) : 1, arg::rows);
+  encoder.set(reference_ ? grid_dimension(reference_->get_cols()) : 1, arg::columns);
   Kernel::setup(encoder);
 }
 

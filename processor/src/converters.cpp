@@ -6,6 +6,7 @@
 
 #include <korvanta/gpu/memory_holder.h>
 #include <korvanta/gpu/texture_holder.h>
+#include <korvanta/module/args/convert.h>
 #include <korvanta/module/kernel_names.h>
 
 namespace korvanta::processor {
@@ -89,10 +90,11 @@ void Rgba2Texture::set(const float* buffer, std::size_t width, std::size_t heigh
                                                      : MemoryHolder::Make(get_command_queue(), rows->first, rows->span);
     const Function pitched(get_command_queue(), module::names::rows_to_texture, get_wait_completed(), get_library_path());
     pitched.execute([&](CommandEncoder& encoder) {
-      encoder.set(memory, 0);
-      encoder.set(texture, 1);
-      encoder.set(rows->row_floats, 2);
-      encoder.set(rows->flip, 3);
+      namespace arg = module::rows_to_texture;
+      encoder.set(memory, arg::source);
+      encoder.set(texture, arg::destination);
+      encoder.set(rows->row_floats, arg::row_floats);
+      encoder.set(rows->flip, arg::flip);
       return CommandEncoder::Size::From(texture);
     });
   } else {
@@ -100,8 +102,9 @@ void Rgba2Texture::set(const float* buffer, std::size_t width, std::size_t heigh
         device_buffer ? device_view(get_command_queue(), buffer, width * height * float_rgba_bytes)
                       : MemoryHolder::Make(get_command_queue(), buffer, width * height * float_rgba_bytes);
     execute([&](CommandEncoder& encoder) {
-      encoder.set(memory, 0);
-      encoder.set(texture, 1);
+      namespace arg = module::buffer_to_texture;
+      encoder.set(memory, arg::source);
+      encoder.set(texture, arg::destination);
       return CommandEncoder::Size::From(texture);
     });
   }
@@ -126,10 +129,11 @@ RgbaFromTexture::RgbaFromTexture(const void* command_queue, float* buffer,
                                                      : MemoryHolder::Make(get_command_queue(), first, rows->span);
     const Function pitched(get_command_queue(), module::names::texture_to_rows, wait_until_completed, library_path);
     pitched.execute([&](CommandEncoder& encoder) {
-      encoder.set(texture, 0);
-      encoder.set(memory, 1);
-      encoder.set(rows->row_floats, 2);
-      encoder.set(rows->flip, 3);
+      namespace arg = module::texture_to_rows;
+      encoder.set(texture, arg::source);
+      encoder.set(memory, arg::destination);
+      encoder.set(rows->row_floats, arg::row_floats);
+      encoder.set(rows->flip, arg::flip);
       return CommandEncoder::Size::From(texture);
     });
     if (!device_buffer) throw_on_error(memory->get_bytes(first, rows->span));
@@ -143,8 +147,9 @@ RgbaFromTexture::RgbaFromTexture(const void* command_queue, float* buffer,
         device_buffer ? device_view(get_command_queue(), buffer, width * height * float_rgba_bytes)
                       : MemoryHolder::Make(get_command_queue(), nullptr, width * height * float_rgba_bytes);
     execute([&](CommandEncoder& encoder) {
-      encoder.set(texture, 0);
-      encoder.set(memory, 1);
+      namespace arg = module::texture_to_buffer;
+      encoder.set(texture, arg::source);
+      encoder.set(memory, arg::destination);
       return CommandEncoder::Size::From(texture);
     });
     if (!device_buffer) throw_on_error(memory->get_bytes(buffer, memory->get_length()));

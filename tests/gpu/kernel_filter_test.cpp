@@ -138,7 +138,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(FilterCase{"empty", {}, 16, 16, {"pass(S,D)"}, {1}},
                     FilterCase{"all disabled", {false, false}, 64, 32, {"pass(S,D)"}, {}},
                     FilterCase{"one of one", {true}, 64, 32, {"a(S,D)"}, {}},
-                    FilterCase{"second disabled", {true, false}, 64, 32, {"a(S,P)", "pass(P,D)"}, {}},
+                    // The last item that runs writes the destination, whatever follows it disabled.
+                    FilterCase{"second disabled", {true, false}, 64, 32, {"a(S,D)"}, {}},
+                    FilterCase{"first disabled", {false, true}, 64, 32, {"b(S,D)"}, {}},
+                    FilterCase{"middle disabled", {true, false, true}, 64, 32, {"a(S,P)", "c(P,D)"}, {}},
                     FilterCase{"three", {true, true, true}, 64, 32, {"a(S,P)", "b(P,Q)", "c(Q,D)"}, {}},
                     FilterCase{"larger source", {true, true}, 32, 16, {"a(S,P)", "b(P,Q)", "pass(Q,D)"}, {2, 2, 2}},
                     FilterCase{"smaller source", {true}, 128, 64, {"a(S,P)", "pass(P,D)"}, {4, 8}}),
@@ -181,6 +184,55 @@ TEST_F(KernelTest, InPlaceNestedFilterWritesItsDestination) {
   EXPECT_THAT(trace(s, d), testing::ElementsAre("a(S,D)", "b(D,D)"));
 }
 
+// A kernel whose arguments make it an identity.
+class IdentityKernel : public Kernel {
+ public:
+  using Kernel::Kernel;
+  bool is_identity() const override { return true; }
+};
+
+TEST_F(KernelTest, FilterSkipsIdentitiesWhereTheyWouldOnlyCopy) {
+  const auto identity = [&](const char* name) {
+    return std::make_shared<IdentityKernel>(queue, name, nullptr, nullptr, false, recording_module);
+  };
+  const struct {
+    const char* title;
+    TextureDesc::PixelFormat source_format;
+    std::size_t sw, sh;
+    bool in_place;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"identities around a kernel", TextureDesc::rgba_float, 32, 16, false, {"b(S,D)"}},
+      {"in place", TextureDesc::rgba_float, 32, 16, true, {"b(S,D)"}},
+      // A first identity that converts the source's size or format still runs.
+      {"larger source", TextureDesc::rgba_float, 64, 32, false, {"a(S,P)", "b(P,Q)", "pass(Q,D)"}},
+      {"other format", TextureDesc::rgba_half, 32, 16, false, {"b(S,P)", "pass(P,D)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    const Texture s = texture(c.sw, c.sh, c.source_format), d = texture(32, 16);
+    Filter filter(queue, s, d, false, recording_module);
+    filter.add(identity("kernel_item_a")).add(kernel("kernel_item_b")).add(identity("kernel_item_c"));
+    EXPECT_FALSE(filter.is_identity());
+    filter.process(c.in_place);
+    EXPECT_THAT(trace(s, d), testing::ElementsAreArray(c.expected));
+  }
+
+  // Only identities: a filter item of them is skipped, the copy into the destination stays.
+  const Texture s = texture(32, 16), d = texture(32, 16);
+  auto nested = std::make_shared<Filter>(queue, nullptr, nullptr, false, recording_module);
+  nested->add(identity("kernel_item_a")).add(kernel("kernel_item_b"), false);
+  EXPECT_TRUE(nested->is_identity());
+  Filter outer(queue, s, d, false, recording_module);
+  outer.add(kernel("kernel_item_c")).add(nested, true, true);
+  outer.process();
+  EXPECT_THAT(trace(s, d), testing::ElementsAre("c(S,D)"));
+  nested->process(s, d, false);
+  EXPECT_THAT(trace(s, d), testing::ElementsAre("pass(S,D)"));
+  nested->process(d, d, false);
+  EXPECT_TRUE(test::take_launches().empty());
+}
+
 TEST_F(KernelTest, FilterEnablesItemsByKernelAndIndex) {
   const Texture s = texture(16, 16), d = texture(16, 16);
   auto a = kernel("kernel_item_a"), b = kernel("kernel_item_b");
@@ -193,7 +245,7 @@ TEST_F(KernelTest, FilterEnablesItemsByKernelAndIndex) {
   EXPECT_FALSE(filter.set_enabled(2, true));
   EXPECT_FALSE(filter.set_enabled(-1, true));
   filter.process();
-  EXPECT_THAT(trace(s, d), testing::ElementsAre("b(S,P)", "pass(P,D)"));
+  EXPECT_THAT(trace(s, d), testing::ElementsAre("b(S,D)"));
   EXPECT_TRUE(filter.set_enabled(0, true));
   filter.process();
   EXPECT_THAT(trace(s, d), testing::ElementsAre("a(S,P)", "b(P,D)"));

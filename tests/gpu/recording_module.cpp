@@ -68,6 +68,8 @@ constexpr char dilate[] = "kernel_dilate";
 constexpr char erode[] = "kernel_erode";
 constexpr char saturation_average[] = "kernel_saturation_average";
 constexpr char convolve2_line[] = "kernel_convolve2_line";
+constexpr char recursive_rows[] = "kernel_recursive_gaussian_rows";
+constexpr char recursive_columns[] = "kernel_recursive_gaussian_columns";
 constexpr char derivative_edges[] = "kernel_derivative_edges";
 constexpr char ca_reduction_overlay[] = "kernel_ca_reduction_overlay";
 constexpr char ca_reduction[] = "kernel_ca_reduction";
@@ -103,6 +105,8 @@ const abi::KernelEntry kernels[] = {
     Recorder<erode, texture_bytes, texture_bytes, 4, 8>::entry(),
     Recorder<saturation_average, texture_bytes, texture_bytes, 4, 8>::entry(),
     Recorder<convolve2_line, texture_bytes, texture_bytes, 8, 8, 4, 8>::entry(),
+    Recorder<recursive_rows, texture_bytes, 8, 4, 4, 16>::entry(),
+    Recorder<recursive_columns, 8, texture_bytes, 4, 4, 16>::entry(),
     Recorder<derivative_edges, texture_bytes, texture_bytes, 4, 4>::entry(),
     Recorder<ca_reduction_overlay, texture_bytes, texture_bytes, texture_bytes, texture_bytes, 4, 4>::entry(),
     Recorder<ca_reduction, texture_bytes, texture_bytes, texture_bytes, texture_bytes>::entry(),

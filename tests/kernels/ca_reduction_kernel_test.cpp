@@ -172,6 +172,23 @@ TEST_F(CAReductionTest, HalfFloatFramesAsTheRenderMakesThem) {
     EXPECT_LE(chroma(reduced[y * width + edge]), 0.5f * chroma(stored[y * width + edge])) << y;
 }
 
+TEST_F(CAReductionTest, AWarmLampOnGreyGainsNoBlue) {
+  // A warm lamp far above white on a grey that is a shade blue; no fringe anywhere.
+  std::vector<Pixel> in(width * height, Pixel{0.148f, 0.148f, 0.153f, 1.0f});
+  for (std::size_t y = 12; y < 20; ++y)
+    for (std::size_t x = 20; x < 28; ++x) in[y * width + x] = {6.0f, 3.2f, 1.1f, 1.0f};
+  // How much bluer than red and green a pixel is, for its brightness.
+  auto blueness = [](const Pixel& p) { return (p.b - 0.5f * (p.r + p.g)) / std::max({p.r, p.g, p.b, 1e-6f}); };
+  for (float details : {25.0f, 50.0f, 100.0f}) {
+    SCOPED_TRACE(details);
+    const auto out = run(in, {.details = details});
+    for (std::size_t i = 0; i < in.size(); ++i) {
+      ASSERT_LE(blueness(out[i]), std::max(blueness(in[i]), 0.0f) + 1e-3f) << i % width << "," << i / width;
+      ASSERT_LE(chroma(out[i]), chroma(in[i]) + 1e-4f) << i % width << "," << i / width;
+    }
+  }
+}
+
 TEST_F(CAReductionTest, WithoutASourceItSaysSo) {
   CAReductionKernel kernel(queue, State{}, nullptr, make_texture(queue, 4, 4));
   EXPECT_THROW(kernel.process(), std::runtime_error);

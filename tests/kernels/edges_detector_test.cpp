@@ -17,6 +17,7 @@ using test::recorded;
 using test::recording_module;
 using test::texture_object;
 using testing::ElementsAre;
+using testing::ElementsAreArray;
 using Texture = std::shared_ptr<TextureHolder>;
 
 class EdgesLaunches : public testing::Test {
@@ -45,20 +46,24 @@ class EdgesLaunches : public testing::Test {
 
 TEST_F(EdgesLaunches, SmoothDeriveBlurAndResample) {
   const Texture s = test::make_texture(queue, 64, 32), d = test::make_texture(queue, 32, 16);
-  // Smoothing radii 1, 8.5 and 16 take 1, 7 and 12 tap pairs at full size.
+  // Smoothing radius 1 takes 1 tap pair at full size; 8.5 and 16 the recursive passes.
   const struct {
     float details;
-    int pairs;
-  } cases[] = {{1.0f, 1}, {0.5f, 7}, {0.0f, 12}};
+    std::vector<int> pairs;
+    const char* smoothing;
+  } cases[] = {{1.0f, {1, 1, 2, 2}, "convolve2_line"},
+               {0.5f, {2, 2}, "recursive_gaussian_rows"},
+               {0.0f, {2, 2}, "recursive_gaussian_rows"}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.details);
     EdgesDetector edges(queue, {c.details, 2.0f, 3.0f, 4.0f}, nullptr, nullptr, false, recording_module);
     edges.process(s, d);
     std::vector<int> pairs;
     // The edge map R is blurred in place through a line texture of its own.
     EXPECT_THAT(trace(s, d, &pairs),
-                ElementsAre("convolve2_line(S,P)", "convolve2_line(P,Q)", "derivative_edges(Q,R)",
+                ElementsAre(std::string(c.smoothing) + "(S,P)", testing::EndsWith("(P,Q)"), "derivative_edges(Q,R)",
                             testing::StartsWith("convolve2_line(R,"), testing::EndsWith(",R)"), "bilinear(R,D)"));
-    EXPECT_THAT(pairs, ElementsAre(c.pairs, c.pairs, 2, 2)) << c.details;  // edge radius 2
+    EXPECT_THAT(pairs, ElementsAreArray(c.pairs));  // edge radius 2
   }
   // No edge radius: the edge map goes to the destination unblurred.
   EdgesDetector(queue, {1.0f, 0.0f, 3.0f, 4.0f}, s, d, false, recording_module).process();

@@ -1,3 +1,4 @@
+#include <algorithm>
 // The fast blur: its taps and pairs, the reduction factor, the launches of a run, and the result of
 // the built module against a direct convolution.
 
@@ -119,26 +120,37 @@ TEST_F(FastBlurLaunches, ReductionAndEnlargementFollowTheFactor) {
   blur.process(s, d);
   EXPECT_THAT(trace(s, d), ElementsAre("korvanta_pass(S,D)"));
 
-  std::vector<std::string> details;
+  // Gaussian radii whose sigma the recursion takes run its row and column passes through a plane.
   blur.set_radius(24.0f);
   blur.process(s, d);
-  EXPECT_THAT(trace(s, d, &details), ElementsAre("convolve2_line(S,P)", "convolve2_line(P,D)"));
-  EXPECT_THAT(details, ElementsAre("17:1,0:8", "17:0,1:8"));
+  EXPECT_THAT(trace(s, d), ElementsAre("recursive_gaussian_rows(S,P)", "recursive_gaussian_columns(P,D)"));
 
-  details.clear();
   blur.set_radius(30.0f);
   blur.process(s, d);
-  EXPECT_THAT(trace(s, d, &details),
-              ElementsAre("korvanta_pass(S,P)", "convolve2_line(P,Q)", "convolve2_line(Q,P)", "bilinear(P,D)"));
-  EXPECT_THAT(details, ElementsAre("11:1,0:4", "11:0,1:4"));  // 64 columns at half size
+  EXPECT_THAT(trace(s, d), ElementsAre("korvanta_pass(S,P)", "recursive_gaussian_rows(P,Q)",
+                                       "recursive_gaussian_columns(Q,P)", "bilinear(P,D)"));
 
   blur.set_radius(50.0f);
   blur.process(s, d);
+  EXPECT_THAT(trace(s, d), ElementsAre("bilinear(S,P)", "recursive_gaussian_rows(P,Q)",
+                                       "recursive_gaussian_columns(Q,P)", "bilinear(P,D)"));
+
+  // Smaller radii and the spline kind take the tap passes.
+  std::vector<std::string> details;
+  blur.set_radius(4.0f);
+  blur.process(s, d);
+  EXPECT_THAT(trace(s, d, &details), ElementsAre("convolve2_line(S,P)", "convolve2_line(P,D)"));
+  EXPECT_THAT(details, ElementsAre("3:1,0:8", "3:0,1:8"));
+  FastBlur spline(queue, nullptr, nullptr, 30.0f, 1, false, recording_module);
+  spline.process(s, d);
   EXPECT_THAT(trace(s, d),
-              ElementsAre("bilinear(S,P)", "convolve2_line(P,Q)", "convolve2_line(Q,P)", "bilinear(P,D)"));
+              ElementsAre("korvanta_pass(S,P)", "convolve2_line(P,Q)", "convolve2_line(Q,P)", "bilinear(P,D)"));
 
   // In place: the passes never write the texture they read.
   blur.set_radius(10.0f);
+  blur.process(s, s);
+  EXPECT_THAT(trace(s, d), ElementsAre("recursive_gaussian_rows(S,P)", "recursive_gaussian_columns(P,S)"));
+  blur.set_radius(4.0f);
   blur.process(s, s);
   EXPECT_THAT(trace(s, d), ElementsAre("convolve2_line(S,P)", "convolve2_line(P,S)"));
   blur.set_radius(0.0f);
@@ -182,7 +194,32 @@ std::vector<Pixel> noise(int w, int h) {
   return pixels;
 }
 
-// The blur of the whole image: reduced by 2x2 means at factor 2, convolved, enlarged bilinearly.
+// The recursive gaussian of rows or columns, in double: the causal pass, then the anticausal one
+// over its result, each starting in the steady state of its line's first value.
+Planes recursive(const Planes& in, int w, int h, const math::float4& k, bool rows) {
+  Planes out(in.size());
+  const int lines = rows ? h : w, n = rows ? w : h;
+  for (int l = 0; l < lines; ++l)
+    for (int c = 0; c < 4; ++c) {
+      auto at = [&](int i) -> std::size_t { return rows ? l * w + i : i * w + l; };
+      std::vector<double> v(n);
+      double w1 = in[at(0)][c], w2 = w1, w3 = w1;
+      for (int i = 0; i < n; ++i) {
+        v[i] = k[0] * in[at(i)][c] + k[1] * w1 + k[2] * w2 + k[3] * w3;
+        w3 = w2, w2 = w1, w1 = v[i];
+      }
+      double y1 = w1, y2 = w1, y3 = w1;
+      for (int i = n - 1; i >= 0; --i) {
+        const double y = k[0] * v[i] + k[1] * y1 + k[2] * y2 + k[3] * y3;
+        out[at(i)][c] = y;
+        y3 = y2, y2 = y1, y1 = y;
+      }
+    }
+  return out;
+}
+
+// The blur of the whole image: reduced by 2x2 means at factor 2, convolved (or filtered
+// recursively where the sigma allows it), enlarged bilinearly.
 Planes reference(const std::vector<Pixel>& in, int w, int h, float radius) {
   const float c = radius / std::sqrt(2.0f);
   const int step = c > 17 ? 2 : 1;
@@ -197,7 +234,13 @@ Planes reference(const std::vector<Pixel>& in, int w, int h, float radius) {
           const float v[] = {q.r, q.g, q.b, q.a};
           for (int k = 0; k < 4; ++k) p[y * rw + x][k] += v[k] / (step * step);
         }
-  p = convolve(convolve(p, rw, rh, taps, true), rw, rh, taps, false);
+  const float sigma = 2.0f * (step == 2 ? c / 2 : c) / 3.0f;
+  if (sigma >= FastBlur::min_recursive_sigma) {
+    const math::float4 k = FastBlur::recursive_coefficients(sigma);
+    p = recursive(recursive(p, rw, rh, k, true), rw, rh, k, false);
+  } else {
+    p = convolve(convolve(p, rw, rh, taps, true), rw, rh, taps, false);
+  }
   if (step == 1) return p;
   Planes out(static_cast<std::size_t>(w * h));
   for (int y = 0; y < h; ++y)
@@ -247,6 +290,41 @@ TEST_P(FastBlurModule, MatchesADirectConvolution) {
     blur.process(source, source);
     const std::vector<Pixel> again = test::read(source);
     EXPECT_EQ(std::memcmp(again.data(), out.data(), out.size() * sizeof(Pixel)), 0) << radius;
+  }
+}
+
+// The recursive passes against the gaussian they stand for (sigma = radius sqrt(2) / 3), on a
+// step edge: within 1.5% of the step everywhere.
+TEST_P(FastBlurModule, RecursivePassesFollowTheTrueGaussian) {
+  const int w = 160, h = 8;
+  std::vector<Pixel> in(static_cast<std::size_t>(w * h));
+  for (int i = 0; i < w * h; ++i) {
+    const float v = i % w >= w / 2 ? 1.0f : 0.0f;
+    in[static_cast<std::size_t>(i)] = Pixel{v, 0.5f * v, 0.25f, 1.0f};
+  }
+  for (const float radius : {8.0f, 14.0f, 24.0f}) {
+    SCOPED_TRACE(radius);
+    const double sigma = radius * std::sqrt(2.0) / 3.0;
+    const Texture t = test::make_texture(queue, w, h, in);
+    FastBlur blur(queue, nullptr, nullptr, radius, 0, false, "");
+    ASSERT_NE(blur.get_options().recursive[0], 0.0f);
+    blur.process(t, t);
+    const std::vector<Pixel> out = test::read(t);
+    for (int x = 0; x < w; ++x) {
+      // The step blurred by the gaussian, edges repeated.
+      double sum = 0, total = 0;
+      for (int k = -static_cast<int>(6 * sigma); k <= static_cast<int>(6 * sigma); ++k) {
+        const double g = std::exp(-0.5 * k * k / (sigma * sigma));
+        sum += g * (std::clamp(x + k, 0, w - 1) >= w / 2 ? 1.0 : 0.0);
+        total += g;
+      }
+      for (int y = 0; y < h; ++y) {
+        const Pixel& p = out[static_cast<std::size_t>(y * w + x)];
+        ASSERT_NEAR(p.r, sum / total, 0.015 + tolerance()) << x;
+        ASSERT_NEAR(p.g, 0.5 * sum / total, 0.01 + tolerance()) << x;
+        ASSERT_NEAR(p.b, 0.25f, 1e-4 + tolerance()) << x;
+      }
+    }
   }
 }
 

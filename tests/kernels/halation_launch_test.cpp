@@ -90,10 +90,10 @@ TEST_F(HalationLaunches, LayerArgumentsAtTheDefaults) {
   EXPECT_EQ(recorded_object(take_launches().back().params[14]), texture_object(gate));
 }
 
-TEST_F(HalationLaunches, HighlightsStartAtTheThresholdWhenItLiesAboveTheOnset) {
+TEST_F(HalationLaunches, TheOnsetIsBackgroundGainWhateverTheThreshold) {
   const struct {
     float threshold, high, onset;
-  } cases[] = {{80, 80, 0.81f}, {95, 50, 0.95f}, {30, 50, 0.525f}};
+  } cases[] = {{80, 80, 0.81f}, {95, 50, 0.525f}, {30, 50, 0.525f}, {80, 0, 0.05f}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.threshold);
     State state;

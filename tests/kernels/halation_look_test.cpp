@@ -1,13 +1,17 @@
-// The look of halation on small synthetic frames: a warm glow around strong highlights, nothing
-// where nothing is bright, the same at every render scale.
+// The look of halation on small synthetic frames: each channel glows from its own light, a film's
+// reach around bright sources, sliders that act, nothing where nothing is bright, the same at every
+// render scale. The frames' basic size is their height, so a pixel of them stands for a line of a
+// frame 1080 rows high.
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <random>
 
 #include <gmock/gmock.h>
 
 #include <korvanta/kernels/halation_kernel.h>
+#include <korvanta/presets/profile_repository.h>
 #include <korvanta/states/state.h>
 
 #include "fixture.h"
@@ -25,14 +29,19 @@ struct Frame {
   Pixel at(std::size_t x, std::size_t y) const { return pixels[y * width + x]; }
 };
 
-// A black frame with a white square of side `spot` in its centre.
-Frame spot_frame(std::size_t width, std::size_t height, std::size_t spot, float value = 1.0f) {
-  Frame f{width, height, flat(width, height, {0, 0, 0, 1})};
-  const std::size_t x0 = width / 2 - spot / 2, y0 = height / 2 - spot / 2;
-  for (std::size_t y = y0; y < y0 + spot; ++y)
-    for (std::size_t x = x0; x < x0 + spot; ++x) f.pixels[y * width + x] = {value, value, value, 1};
+// A disc of `radius` of linear light `light` centred in a frame of `background`.
+Frame lamp_frame(std::size_t width, std::size_t height, float radius, Pixel light,
+                 Pixel background = {0, 0, 0, 1}) {
+  Frame f{width, height, flat(width, height, background)};
+  const float cx = width / 2.0f, cy = height / 2.0f;
+  for (std::size_t y = 0; y < height; ++y)
+    for (std::size_t x = 0; x < width; ++x)
+      if (std::hypot(x + 0.5f - cx, y + 0.5f - cy) <= radius) f.pixels[y * width + x] = light;
   return f;
 }
+
+// The working frame of these tests: 384 x 216, a line of it one line of a 1080-row frame.
+constexpr std::size_t W = 384, H = 216;
 
 Frame run(const void* queue, const State& state, const Frame& in) {
   auto source = make_texture(queue, in.width, in.height, in.pixels);
@@ -42,26 +51,22 @@ Frame run(const void* queue, const State& state, const Frame& in) {
   return {in.width, in.height, read(destination)};
 }
 
-// A night scene's lamp: a disc of `radius` of warm light far above white on a dim background,
-// drawn like the renders of a 1080-row frame (the basic size is the frame's height).
-Frame lamp_frame(std::size_t width, std::size_t height, float radius, Pixel light, Pixel background) {
-  Frame f{width, height, flat(width, height, background)};
-  const float cx = width / 2.0f, cy = height / 2.0f;
-  for (std::size_t y = 0; y < height; ++y)
-    for (std::size_t x = 0; x < width; ++x)
-      if (std::hypot(x + 0.5f - cx, y + 0.5f - cy) <= radius) f.pixels[y * width + x] = light;
-  return f;
+State halation(float basic_size = H) {
+  State s;
+  s.halation_options.basic_size = basic_size;
+  s.halation_options.enabled = true;
+  return s;
 }
 
-// The linear light halation added along the row through the centre, from the spot's edge out.
+// The linear light added along the row through the centre, at each distance from the centre.
 struct Profile {
   std::vector<float> red, green, blue;
 };
 
-Profile profile(const Frame& in, const Frame& out, std::size_t spot) {
+Profile profile(const Frame& in, const Frame& out) {
   Profile p;
   const std::size_t y = in.height / 2;
-  for (std::size_t x = in.width / 2 + spot / 2 + 1; x < in.width; ++x) {
+  for (std::size_t x = in.width / 2; x < in.width; ++x) {
     p.red.push_back(dec(out.at(x, y).r) - dec(in.at(x, y).r));
     p.green.push_back(dec(out.at(x, y).g) - dec(in.at(x, y).g));
     p.blue.push_back(dec(out.at(x, y).b) - dec(in.at(x, y).b));
@@ -69,72 +74,209 @@ Profile profile(const Frame& in, const Frame& out, std::size_t spot) {
   return p;
 }
 
-// Small frames stand for full-size ones: the basic size is their height, so the glow reaches as
-// many pixels as on a frame 1080 rows high.
-State halation(float power = 40, float opacity = 80, float basic_size = 54) {
-  State s;
-  s.halation_options.basic_size = basic_size;
-  s.halation_options.enabled = true;
-  s.halation_options.power.value = power;
-  s.halation_options.opacity.value = opacity;
-  return s;
-}
+// A very bright small source: a lamp 3 lines across.
+Frame bright_spot(Pixel light = encoded(500, 500, 500)) { return lamp_frame(W, H, 1.5f, light); }
 
 class HalationLook : public testing::Test {
  protected:
   const void* queue = make_queue();
 };
 
-TEST_F(HalationLook, AroundABrightSpotTheGlowIsRedThenGreenAndFades) {
-  const Frame in = spot_frame(96, 54, 3);
-  const Profile p = profile(in, run(queue, halation(), in), 3);
-  ASSERT_GT(p.red[0], 1e-3f) << "no glow next to the spot";
-  for (std::size_t d = 0; d < p.red.size(); ++d) {
-    SCOPED_TRACE(d);
-    EXPECT_GE(p.green[d], p.blue[d]);
-    EXPECT_LE(std::fabs(p.blue[d]), 1e-6f);  // none in blue
-    if (p.green[d] > 1e-6f) EXPECT_GT(p.red[d], p.green[d]);
-    if (d > 0) {
-      EXPECT_LE(p.red[d], p.red[d - 1] + 1e-6f);
-      EXPECT_LE(p.green[d], p.green[d - 1] + 1e-6f);
-    }
-  }
-  EXPECT_GT(p.green[0], 0.0f);
-  // The glow dies out before the frame's edge, green sooner than red.
-  EXPECT_LT(p.red.back(), p.red[0] * 0.05f);
-}
-
-TEST_F(HalationLook, GrowsWithPowerAndOpacityAtEveryDistance) {
-  const Frame in = spot_frame(96, 54, 3);
+TEST_F(HalationLook, EachChannelGlowsFromItsOwnLight) {
+  const State s = halation();
+  const Profile white = profile(bright_spot(), run(queue, s, bright_spot()));
   const struct {
     const char* what;
-    State weaker, stronger;
+    Pixel light;
+    bool red, green, blue;
   } cases[] = {
-      {"power", halation(20), halation(60)},
-      {"power to its maximum", halation(60), halation(100)},
-      {"opacity", halation(40, 30), halation(40, 90)},
+      {"red", encoded(500, 0, 0), true, false, false},
+      {"cyan", encoded(0, 500, 500), false, true, true},
+      {"blue", encoded(0, 0, 500), false, false, true},
+      {"magenta", encoded(500, 0, 500), true, false, true},
   };
+  ASSERT_GT(white.red[6], 1e-3f);
+  ASSERT_GT(white.green[6], 1e-4f);
+  ASSERT_GT(white.blue[6], 1e-4f);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const Profile a = profile(in, run(queue, c.weaker, in), 3);
-    const Profile b = profile(in, run(queue, c.stronger, in), 3);
-    for (std::size_t d = 0; d < a.red.size(); ++d) {
-      EXPECT_GE(b.red[d], a.red[d] - 1e-6f) << d;
-      EXPECT_GE(b.green[d], a.green[d] - 1e-6f) << d;
+    const Frame in = bright_spot(c.light);
+    const Profile p = profile(in, run(queue, s, in));
+    for (std::size_t d : {4u, 6u, 12u, 20u}) {
+      SCOPED_TRACE(d);
+      // A channel with light glows as it does in white light; one without gets at most 15%.
+      if (c.red) EXPECT_NEAR(p.red[d], white.red[d], 0.02f * white.red[d]);
+      else EXPECT_LE(p.red[d], 0.15f * white.red[d]);
+      if (c.green) EXPECT_NEAR(p.green[d], white.green[d], 0.02f * white.green[d]);
+      else EXPECT_LE(p.green[d], 0.15f * white.green[d]);
+      if (c.blue) EXPECT_NEAR(p.blue[d], white.blue[d], 0.02f * white.blue[d]);
+      else EXPECT_LE(p.blue[d], 0.15f * white.blue[d]);
     }
-    EXPECT_GT(b.red[0], a.red[0]);
+  }
+  // White light glows warm: red strongest and widest.
+  EXPECT_GT(white.red[6], white.green[6]);
+  EXPECT_GT(white.green[6], 0.0f);
+  EXPECT_GT(white.red[20] / white.red[6], white.green[20] / white.green[6]);
+}
+
+TEST_F(HalationLook, ColouredTubesKeepTheirColourInsideAGlowOfTheirOwn) {
+  // A vertical tube two lines wide on a dark wall.
+  auto tube_frame = [](float r, float g, float b) {
+    Frame in{W, H, flat(W, H, encoded(0.012f, 0.01f, 0.012f))};
+    for (std::size_t y = 0; y < H; ++y) in.pixels[y * W + W / 2 - 1] = in.pixels[y * W + W / 2] = encoded(r, g, b);
+    return in;
+  };
+  auto added = [](const Frame& in, const Frame& out, float Pixel::*channel) {
+    return dec(out.at(W / 2 + 6, H / 2).*channel) - dec(in.at(W / 2 + 6, H / 2).*channel);
+  };
+  const struct {
+    const char* what;
+    float r, g, b;
+  } tubes[] = {{"cyan", 0.3f, 12, 14}, {"magenta", 16, 0.4f, 12}, {"pink", 18, 1.2f, 6}};
+  for (const auto& t : tubes) {
+    SCOPED_TRACE(t.what);
+    const Frame in = tube_frame(t.r, t.g, t.b);
+    const Frame out = run(queue, halation(), in);
+    const float top = std::max({t.r, t.g, t.b});
+    const Frame white_in = tube_frame(top, top, top);
+    const Frame white_out = run(queue, halation(), white_in);
+    const Pixel tube = out.at(W / 2, H / 2);
+    const float brightest = std::max({dec(tube.r), dec(tube.g), dec(tube.b)});
+    for (auto [name, channel, light] : {std::tuple{"red", &Pixel::r, t.r}, std::tuple{"green", &Pixel::g, t.g},
+                                        std::tuple{"blue", &Pixel::b, t.b}}) {
+      SCOPED_TRACE(name);
+      EXPECT_NEAR(dec(tube.*channel) / brightest, light / top, 0.1f * light / top + 0.01f) << "the tube changes colour";
+      // Beside it each channel glows by the tube's light in it: a dim channel at most 15% of what
+      // a white tube as bright gives.
+      const float white = added(white_in, white_out, channel);
+      ASSERT_GT(white, 1e-3f);
+      if (light > 1) EXPECT_GT(added(in, out, channel), 0.5f * white * light / top);
+      else EXPECT_LE(added(in, out, channel), 0.15f * white);
+    }
   }
 }
 
-TEST_F(HalationLook, APictureWithNothingAboveTheThresholdStaysAsItIs) {
-  std::mt19937 random(7);
-  std::uniform_real_distribution<float> below(0.0f, 0.79f);
-  Frame in{48, 32, {}};
-  for (std::size_t i = 0; i < in.width * in.height; ++i) in.pixels.push_back({below(random), below(random), below(random), 1});
-  for (float threshold : {80.0f, 95.0f}) {
+// The distances at which a glow has fallen to `fraction` of its value at 6 lines.
+std::size_t reach(const std::vector<float>& glow, float fraction) {
+  std::size_t d = 6;
+  while (d + 1 < glow.size() && glow[d] > fraction * glow[6]) ++d;
+  return d;
+}
+
+// Smooth: never rises again from the source out (no ring) and bends gently everywhere (no flat
+// band that ends in an edge, no step).
+void expect_smooth(const std::vector<float>& glow) {
+  const float peak = glow[4];
+  ASSERT_GT(peak, 1e-4f);
+  for (std::size_t d = 4; d + 1 < glow.size(); ++d) {
+    SCOPED_TRACE(d);
+    EXPECT_LE(glow[d + 1], glow[d] + 1e-3f * peak) << "a ring";
+    EXPECT_LE(std::fabs(glow[d + 1] - 2 * glow[d] + glow[d - 1]), 0.05f * peak) << "an edge";
+  }
+  EXPECT_LT(glow[40], glow[4]) << "a plateau";
+}
+
+TEST_F(HalationLook, ABrightSourceGlowsOverAFilmsReachAndFades) {
+  const Frame in = bright_spot();
+  const Profile p = profile(in, run(queue, halation(), in));
+  for (const auto* glow : {&p.red, &p.green}) {
+    EXPECT_GE((*glow)[20], 0.05f * (*glow)[6]);
+    EXPECT_LE((*glow)[120], 0.02f * (*glow)[6]);
+    expect_smooth(*glow);
+  }
+}
+
+std::vector<states::detail::ProfileItem<states::Halation>> bundled_presets() {
+  std::ifstream file(KORVANTA_SOURCE_DIR "/bundle/Contents/Resources/profiles/halation/index_film.json");
+  states::detail::HalationProfileList list;
+  EXPECT_FALSE(states::detail::read_profile_list(file, list));
+  return list.profiles;
+}
+
+TEST_F(HalationLook, EveryPresetIsSmoothAndTheWideOnesReachFurther) {
+  const Frame in = bright_spot();
+  std::vector<std::pair<std::string, std::size_t>> reaches;
+  const auto presets = bundled_presets();
+  ASSERT_FALSE(presets.empty());
+  for (const auto& preset : presets) {
+    SCOPED_TRACE(preset.id);
     State s = halation();
-    s.halation_options.exposure.threshold.value = threshold;
-    s.halation_options.exposure.high.value = 50;  // the glow would begin below the threshold
+    s.halation_options = preset.profile;
+    s.halation_options.basic_size = H;
+    s.halation_options.enabled = true;
+    const Profile p = profile(in, run(queue, s, in));
+    expect_smooth(p.red);
+    expect_smooth(p.green);
+    reaches.emplace_back(preset.id, reach(p.red, 0.05f));
+  }
+  auto reach_of = [&](const std::string& id) {
+    for (const auto& [name, d] : reaches)
+      if (name == id) return d;
+    ADD_FAILURE() << "no preset " << id;
+    return std::size_t{0};
+  };
+  EXPECT_LT(reach_of("faint-rim"), reach_of("soft-red-halo"));
+  EXPECT_LT(reach_of("soft-red-halo"), reach_of("wide-soft-spread"));
+  EXPECT_LT(reach_of("wide-soft-spread"), reach_of("blown-highlights"));
+}
+
+TEST_F(HalationLook, LooksTheSameAtEveryRenderScale) {
+  // The same scene at 1080 lines and at 4K: the working height is the smaller frame's.
+  const State s = halation(H);
+  const Frame small = lamp_frame(W, H, 2, encoded(200, 120, 60));
+  const Frame large = lamp_frame(2 * W, 2 * H, 4, encoded(200, 120, 60));
+  const Profile a = profile(small, run(queue, s, small));
+  const Profile b = profile(large, run(queue, s, large));
+  for (auto [name, of_a, of_b] : {std::tuple{"red", &a.red, &b.red}, std::tuple{"green", &a.green, &b.green}}) {
+    SCOPED_TRACE(name);
+    const float peak = (*of_a)[3];
+    ASSERT_GT(peak, 1e-3f);
+    // Line d of the small frame covers pixels 2d and 2d + 1 of the large one.
+    for (std::size_t d = 3; 2 * d + 1 < of_b->size() && d < of_a->size(); ++d)
+      EXPECT_NEAR(0.5f * ((*of_b)[2 * d] + (*of_b)[2 * d + 1]), (*of_a)[d], 0.1f * peak) << d;
+  }
+}
+
+TEST_F(HalationLook, TheOnsetSlidersActOverTheirWholeRange) {
+  // A highlight a little above white.
+  const Frame in = lamp_frame(W, H, 3, encoded(1.6f, 1.3f, 1.0f), encoded(0.01f, 0.01f, 0.01f));
+  auto glow = [&](float low, float high) {
+    State s = halation();
+    s.halation_options.exposure.low.value = low;
+    s.halation_options.exposure.high.value = high;
+    return profile(in, run(queue, s, in)).red[8];
+  };
+  // Background Gain lowers the onset: more glow at every step down, none above the highlight.
+  float previous = -1;
+  for (float high : {100.0f, 80.0f, 60.0f, 40.0f, 20.0f, 0.0f}) {
+    SCOPED_TRACE(high);
+    const float g = glow(0, high);
+    EXPECT_GT(g, previous + 1e-5f);
+    previous = g;
+  }
+  // Source Limiter calms the source: less glow at every step up.
+  previous = 1e9f;
+  for (float low : {0.0f, 20.0f, 40.0f, 60.0f, 80.0f, 95.0f}) {
+    SCOPED_TRACE(low);
+    const float g = glow(low, 100);
+    EXPECT_LT(g, previous);
+    EXPECT_GT(g, 0.0f);
+    previous = g;
+  }
+}
+
+TEST_F(HalationLook, APictureWithNothingAboveTheOnsetStaysAsItIs) {
+  std::mt19937 random(7);
+  const struct {
+    float high, below;  // slider, and the encoded value every pixel stays under
+  } cases[] = {{80, 0.8f}, {50, 0.52f}, {0, 0.05f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.high);
+    std::uniform_real_distribution<float> below(0.0f, c.below);
+    Frame in{W, H, {}};
+    for (std::size_t i = 0; i < W * H; ++i) in.pixels.push_back({below(random), below(random), below(random), 1});
+    State s = halation();
+    s.halation_options.exposure.high.value = c.high;
     const Frame out = run(queue, s, in);
     for (std::size_t i = 0; i < in.pixels.size(); ++i) {
       ASSERT_NEAR(out.pixels[i].r, in.pixels[i].r, 1e-4f) << i;
@@ -144,9 +286,39 @@ TEST_F(HalationLook, APictureWithNothingAboveTheThresholdStaysAsItIs) {
   }
 }
 
+TEST_F(HalationLook, GrowsWithPowerAndOpacityAtEveryDistance) {
+  const Frame in = bright_spot();
+  auto with = [](float power, float opacity) {
+    State s = halation();
+    s.halation_options.power.value = power;
+    s.halation_options.opacity.value = opacity;
+    return s;
+  };
+  const struct {
+    const char* what;
+    State weaker, stronger;
+  } cases[] = {
+      {"power", with(20, 80), with(60, 80)},
+      {"power to its maximum", with(60, 80), with(100, 80)},
+      {"opacity", with(40, 30), with(40, 90)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Profile a = profile(in, run(queue, c.weaker, in));
+    const Profile b = profile(in, run(queue, c.stronger, in));
+    for (std::size_t d = 3; d < 60; ++d) {
+      EXPECT_GE(b.red[d], a.red[d] - 1e-6f) << d;
+      EXPECT_GE(b.green[d], a.green[d] - 1e-6f) << d;
+    }
+    EXPECT_GT(b.red[6], a.red[6]);
+  }
+}
+
 TEST_F(HalationLook, OpacityZeroIsAnExactIdentity) {
-  const Frame in = spot_frame(40, 24, 5, 1.5f);
-  const Frame out = run(queue, halation(40, 0), in);
+  const Frame in = bright_spot();
+  State s = halation();
+  s.halation_options.opacity.value = 0;
+  const Frame out = run(queue, s, in);
   for (std::size_t i = 0; i < in.pixels.size(); ++i) {
     ASSERT_EQ(out.pixels[i].r, in.pixels[i].r) << i;
     ASSERT_EQ(out.pixels[i].g, in.pixels[i].g) << i;
@@ -155,79 +327,23 @@ TEST_F(HalationLook, OpacityZeroIsAnExactIdentity) {
   }
 }
 
-TEST_F(HalationLook, LooksTheSameAtEveryRenderScale) {
-  // The same scene at two sizes; the working height (the basic size) is the smaller frame's.
-  State s = halation();
-  s.halation_options.basic_size = 54;
-  const Frame small = spot_frame(96, 54, 4), large = spot_frame(192, 108, 8);
-  const Profile a = profile(small, run(queue, s, small), 4);
-  const Profile b = profile(large, run(queue, s, large), 8);
-  const float peak = a.red[0];
-  ASSERT_GT(peak, 1e-3f);
-  // Pixel d of the small profile covers pixels 2d + 1 and 2d + 2 of the large one.
-  for (std::size_t d = 0; 2 * d + 2 < b.red.size() && d < a.red.size(); ++d) {
-    const float large_red = 0.5f * (b.red[2 * d + 1] + b.red[2 * d + 2]);
-    EXPECT_NEAR(large_red, a.red[d], 0.05f * peak) << d;
+TEST_F(HalationLook, ASmallFrameStillGlows) {
+  // Frames too small for the reduced spread keep a glow of their own size.
+  for (auto [w, h] : {std::pair<std::size_t, std::size_t>{96, 54}, {300, 100}, {40, 200}}) {
+    SCOPED_TRACE(w);
+    const Frame in = lamp_frame(w, h, 2, encoded(80, 80, 80));
+    const Profile p = profile(in, run(queue, halation(static_cast<float>(h)), in));
+    EXPECT_GT(p.red[4], 1e-3f);
+    EXPECT_GT(p.green[4], 0.0f);
+    for (float v : p.red) ASSERT_TRUE(std::isfinite(v));
   }
-}
-
-// What a viewer sees of the glow: the encoded rise over the background along the row through the
-// centre, from the first pixel outside the lamp outwards.
-std::vector<float> visible_glow(const Frame& in, const Frame& out, float radius, float Pixel::*channel) {
-  std::vector<float> rise;
-  const std::size_t y = in.height / 2;
-  for (std::size_t x = in.width / 2 + static_cast<std::size_t>(std::ceil(radius)); x < in.width; ++x)
-    rise.push_back(out.at(x, y).*channel - in.at(x, y).*channel);
-  return rise;
-}
-
-TEST_F(HalationLook, AroundALampTheGlowFadesWithoutAStepOrAFlatBand) {
-  const float radius = 8;
-  const Frame in = lamp_frame(128, 72, radius, encoded(40, 20, 5), encoded(0.0136f, 0.011f, 0.02f));
-  State above = halation(40, 80, 72);
-  above.halation_options.exposure.threshold.value = 95;  // the threshold above the glow's onset
-  above.halation_options.exposure.high.value = 50;
-  const struct {
-    const char* what;
-    State state;
-  } cases[] = {{"defaults", halation(40, 80, 72)}, {"threshold above the onset", above}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const Frame out = run(queue, c.state, in);
-    for (auto [name, channel] : {std::pair{"red", &Pixel::r}, std::pair{"green", &Pixel::g}}) {
-      SCOPED_TRACE(name);
-      const std::vector<float> rise = visible_glow(in, out, radius, channel);
-      ASSERT_GT(rise[0], 0.1f) << "no visible glow beside the lamp";
-      // No contour: while the glow is plainly visible it never drops to the background in a pixel.
-      for (std::size_t d = 0; d + 1 < rise.size(); ++d)
-        if (rise[d] > 0.05f) EXPECT_GT(rise[d + 1], 0.2f * rise[d]) << "a step after pixel " << d;
-      // No flat band: half of the glow is gone a few pixels out.
-      EXPECT_LT(rise[4], 0.5f * rise[0]);
-    }
-  }
-}
-
-TEST_F(HalationLook, AThinNeonTubeStaysItsColourInsideAWarmGlow) {
-  // A vertical pink tube two pixels wide on a dark wall.
-  Frame in{128, 72, flat(128, 72, encoded(0.012f, 0.01f, 0.012f))};
-  for (std::size_t y = 0; y < in.height; ++y)
-    in.pixels[y * in.width + 63] = in.pixels[y * in.width + 64] = encoded(18, 1.2f, 6);
-  const Frame out = run(queue, halation(40, 80, 72), in);
-  const std::size_t y = in.height / 2;
-  const Pixel tube = out.at(64, y);
-  EXPECT_NEAR(dec(tube.g) / dec(tube.r), 1.2f / 18, 0.15f * 1.2f / 18) << "the tube turns yellow";
-  EXPECT_NEAR(dec(tube.b) / dec(tube.r), 6.0f / 18, 0.15f * 6.0f / 18) << "the tube loses its pink";
-  // Beside it a glow that fades instead of a band of even colour.
-  auto added = [&](std::size_t x) { return dec(out.at(x, y).r) - dec(in.at(x, y).r); };
-  ASSERT_GT(added(65), 0.02f);
-  EXPECT_LT(added(68), 0.5f * added(65));
 }
 
 TEST(HalationInPlace, GivesTheSameResultInAnyBlockOrder) {
   // Everything the kernel writes in place (the layer pass over its source, the blends over their
   // working texture) reads only the pixel it writes, so no block order can change the result.
   const void* queue = make_queue(8, true);
-  const Frame in = spot_frame(80, 45, 5, 1.3f);
+  const Frame in = lamp_frame(W, H, 5, encoded(40, 30, 20));
   const Frame expected = run(queue, halation(), in);
   auto image = make_texture(queue, in.width, in.height, in.pixels);
   HalationKernel kernel(queue, halation(), nullptr, nullptr);
@@ -236,14 +352,15 @@ TEST(HalationInPlace, GivesTheSameResultInAnyBlockOrder) {
   for (std::size_t i = 0; i < out.size(); ++i) {
     ASSERT_EQ(out[i].r, expected.pixels[i].r) << i;
     ASSERT_EQ(out[i].g, expected.pixels[i].g) << i;
+    ASSERT_EQ(out[i].b, expected.pixels[i].b) << i;
   }
   make_queue();  // back to the launch order for the other tests
 }
 
 TEST_F(HalationLook, MaskViewIsAGreyMatteOfTheHighlights) {
-  State s = halation();
+  State s = halation(36);
   s.halation_options.mask_view.mode = true;
-  const Frame in = spot_frame(64, 36, 4);
+  const Frame in = lamp_frame(64, 36, 2, {1, 1, 1, 1});
   const Frame out = run(queue, s, in);
   for (const Pixel& p : out.pixels) {
     ASSERT_EQ(p.r, p.g);
@@ -256,12 +373,11 @@ TEST_F(HalationLook, MaskViewIsAGreyMatteOfTheHighlights) {
 }
 
 TEST_F(HalationLook, ABasicSizeOfZeroStillRenders) {
-  State s = halation();
-  s.halation_options.basic_size = 0;
-  const Frame in = spot_frame(64, 36, 4);
-  const Profile p = profile(in, run(queue, s, in), 4);
+  State s = halation(0);
+  const Frame in = bright_spot();
+  const Profile p = profile(in, run(queue, s, in));
   for (float v : p.red) ASSERT_TRUE(std::isfinite(v));
-  EXPECT_GT(p.red[0], 1e-3f);
+  EXPECT_GT(p.red[4], 1e-3f);
 }
 
 }  // namespace

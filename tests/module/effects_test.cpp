@@ -18,9 +18,7 @@ float ramp(float a, float b, float v) {
   const float t = std::clamp((v - a) / (b - a), 0.0f, 1.0f);
   return t * t * (3 - 2 * t);
 }
-float matte(float v, float low, float high) {
-  return ramp(high, high + std::max((1 - low) * (1 - high), 1e-3f), v);
-}
+float matte(float v, float high) { return ramp(high, high + std::max(1 - high, 1e-3f), v); }
 float brightest(float4 c) { return std::max({c.x, c.y, c.z}); }
 
 std::vector<float4> image(int w, int h, const std::function<float4(int, int)>& f) {
@@ -151,33 +149,66 @@ TEST_F(Effects, HalationMaskKeepsTheBrightestTexelOfItsFootprint) {
   src.upload(pixels);
   float lo = low, hi = high;
   ASSERT_EQ(launch("kernel_halation_mask", {src.record(), mask.record(), &lo, &hi}, 2, 2), CUDA_SUCCESS);
-  const float m = matte(0.95f, low, high);
+  const float m = matte(0.95f, high);
   ASSERT_GT(m, 0.0f);
   expect_near(mask.download(), {make_float4(m, m, m, 1), make_float4(0, 0, 0, 1), make_float4(0, 0, 0, 1),
                                 make_float4(0, 0, 0, 1)},
               1e-6f);
 }
 
-TEST_F(Effects, HalationContrastSpreadsTheLinearLightOfHighlights) {
-  // Linear light above the onset under the matte, rolled off and scaled down for the blurs.
-  auto spread_light = [](float v, float low, float high) {
-    const float e = matte(v, low, high) * std::max(dec(v) - dec(high), 0.0f);
-    return e / (1 + e / 8) / 1024;
-  };
+TEST_F(Effects, HalationContrastSpreadsEachChannelsOwnLightAboveTheOnset) {
+  // A texture too small to be reduced: each texel holds the light of its own pixel.
   const int w = 7, h = 2;
-  const auto base = image(w, h, [](int x, int y) { return make_float4(0.6f + 0.1f * x, 0.3f, 0.1f * y, 1); });
+  const auto base = image(w, h, [](int x, int y) { return make_float4(0.6f + 0.1f * x, 0.3f * y, 0.1f, 1); });
   Texture src(w, h, Format::Float), spread(w, h, Format::Float);
   src.upload(base);
-  for (float low : {0.0f, 0.5f}) {
-    float lo = low, hi = 0.81f;
-    ASSERT_EQ(launch("kernel_halation_contrast", {src.record(), spread.record(), &lo, &hi}, w, h), CUDA_SUCCESS);
-    std::vector<float4> expected;
-    for (const float4& c : base) {
-      const float e = spread_light(brightest(c), low, hi);
-      expected.push_back(make_float4(e, e, e, 1));
+  auto run = [&](float low, float high) {
+    EXPECT_EQ(launch("kernel_halation_contrast", {src.record(), spread.record(), &low, &high}, w, h), CUDA_SUCCESS);
+    return spread.download();
+  };
+  const auto out = run(0.0f, 0.81f);
+  const auto limited = run(0.5f, 0.81f);
+  for (size_t i = 0; i < base.size(); ++i) {
+    SCOPED_TRACE(i);
+    const float4 c = base[i];
+    if (matte(brightest(c), 0.81f) == 0.0f) {
+      EXPECT_EQ(out[i].x, 0.0f);
+      EXPECT_EQ(out[i].y, 0.0f);
+      EXPECT_EQ(out[i].z, 0.0f);
+      continue;
     }
-    expect_near(spread.download(), expected, 1e-6f);
+    // The light keeps the pixel's colour: a channel without light spreads none.
+    ASSERT_GT(out[i].x, 0.0f);
+    EXPECT_NEAR(out[i].y / out[i].x, dec(c.y) / dec(c.x), 1e-4f);
+    EXPECT_NEAR(out[i].z / out[i].x, dec(c.z) / dec(c.x), 1e-4f);
+    // The source limiter takes light away.
+    EXPECT_LT(limited[i].x, out[i].x);
   }
+}
+
+TEST_F(Effects, HalationContrastReducesTheLightOfALargeTextureAndKeepsItsSum) {
+  const int w = 256, h = 144;
+  const float4 c = make_float4(1.2f, 0.9f, 0.6f, 1);
+  float low = 0.0f, high = 0.81f;
+  Texture small_src(1, 1, Format::Float), small(1, 1, Format::Float);
+  small_src.upload({c});
+  ASSERT_EQ(launch("kernel_halation_contrast", {small_src.record(), small.record(), &low, &high}, 1, 1), CUDA_SUCCESS);
+  const float4 light = small.download()[0];
+  Texture src(w, h, Format::Float), spread(w, h, Format::Float);
+  src.upload(flat(w, h, c));
+  ASSERT_EQ(launch("kernel_halation_contrast", {src.record(), spread.record(), &low, &high}, w, h), CUDA_SUCCESS);
+  double red = 0, green = 0, blue = 0;
+  for (const float4& t : spread.download()) {
+    red += t.x;
+    green += t.y;
+    blue += t.z;
+    EXPECT_EQ(t.w, 1.0f);
+  }
+  // One texel for 8 x 8 pixels; blue moves into the green channel of a region of its own.
+  const double texels = w * h / 64.0;
+  EXPECT_NEAR(red, texels * light.x, 1e-3 * texels * light.x);
+  EXPECT_NEAR(green, texels * (light.y + light.z), 1e-3 * texels * light.y);
+  EXPECT_EQ(blue, 0.0);
 }
 
 struct LayerArgs {
@@ -218,25 +249,41 @@ class HalationLayer : public Effects {
       spread{w, h, Format::Float}, mask{w, h, Format::Float}, no_gate{1, 1, Format::Float};
 };
 
-TEST_F(HalationLayer, AddsRedAboveGreenAboveBlueInLinearLight) {
-  const float red = 0.5f / 1024, green = 0.8f / 1024;  // green spread further out than red: capped at red
-  auto rolloff = [](float light) { return 0.15f * std::log1p(light / 0.15f); };
+TEST_F(HalationLayer, AddsEachChannelsSpreadLightToItInLinearLight) {
+  auto added = [&](const std::vector<float4>& out, size_t i) {
+    return make_float4(dec(out[i].x) - dec(pixels[i].x), dec(out[i].y) - dec(pixels[i].y),
+                       dec(out[i].z) - dec(pixels[i].z), out[i].w - pixels[i].w);
+  };
+  const float light = 0.4f / 1024;
   const struct {
-    float power, strength;
-  } cases[] = {{0.5f, 0.5f}, {2.0f, 1 / 3.5f}, {-0.5f, 1.0f}};
+    const char* what;
+    float4 spread;
+    bool red, green, blue;
+  } cases[] = {{"red", make_float4(light, 0, 0, 1), true, false, false},
+               {"green", make_float4(0, light, 0, 1), false, true, false},
+               {"blue", make_float4(0, 0, light, 1), false, false, true}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.power);
-    const auto out = run(flat(w, h, make_float4(red, green, 0.7f, 1)),
-                         LayerArgs{.strength = c.strength, .blue = 0.5f, .power = c.power});
-    const float p = c.power + 1;
-    const float gain = 0.8f * 0.3f * 1024 / c.strength * (1 + p * p) / 3.25f;
-    std::vector<float4> expected;
-    for (const float4& px : pixels) {
-      const float r = rolloff(gain * red), g = 0.3f * rolloff(gain * red), b = 0.5f * 0.5f * g;
-      expected.push_back(make_float4(enc(dec(px.x) + r), enc(dec(px.y) + g), enc(dec(px.z) + b), px.w));
+    SCOPED_TRACE(c.what);
+    const auto out = run(flat(w, h, c.spread), LayerArgs{});
+    const auto stronger = run(flat(w, h, c.spread), LayerArgs{.strength = 1 / 3.5f, .power = 2.0f});
+    for (size_t i = 0; i < out.size(); ++i) {
+      const float4 a = added(out, i), b = added(stronger, i);
+      EXPECT_EQ(a.w, 0.0f);
+      EXPECT_EQ(a.x > 1e-6f, c.red) << i;
+      EXPECT_EQ(a.y > 1e-6f, c.green) << i;
+      EXPECT_EQ(a.z > 1e-6f, c.blue) << i;
+      EXPECT_GE(b.x + b.y + b.z, 1.5f * (a.x + a.y + a.z)) << "power adds glow";
     }
-    expect_near(out, expected, 1e-5f);
   }
+  // Red glows more than green from the same light, green more than blue; blue compensation adds blue.
+  const float4 same = make_float4(light, light, light, 1);
+  const auto white = run(flat(w, h, same), LayerArgs{});
+  const auto compensated = run(flat(w, h, same), LayerArgs{.blue = 1.0f});
+  const float4 a = added(white, 0), b = added(compensated, 0);
+  EXPECT_GT(a.x, a.y);
+  EXPECT_GT(a.y, a.z);
+  EXPECT_GT(b.z, a.z);
+  EXPECT_EQ(b.x, a.x);
 }
 
 TEST_F(HalationLayer, IdentitiesAreExact) {

@@ -1,8 +1,30 @@
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include <korvanta/module/args/blend.h>
+#include <korvanta/module/args/bloom.h>
+#include <korvanta/module/args/ca_reduction.h>
+#include <korvanta/module/args/camera.h>
+#include <korvanta/module/args/channels.h>
+#include <korvanta/module/args/color_checker.h>
+#include <korvanta/module/args/convert.h>
+#include <korvanta/module/args/edges.h>
+#include <korvanta/module/args/fast_blur.h>
+#include <korvanta/module/args/film_compression.h>
+#include <korvanta/module/args/geometry.h>
+#include <korvanta/module/args/halation.h>
+#include <korvanta/module/args/lut.h>
+#include <korvanta/module/args/mixer.h>
+#include <korvanta/module/args/morphology.h>
+#include <korvanta/module/args/output_blend.h>
+#include <korvanta/module/args/overscan.h>
+#include <korvanta/module/args/pass.h>
+#include <korvanta/module/args/resample.h>
+#include <korvanta/module/args/stream_transform.h>
+#include <korvanta/module/args/transform.h>
 #include <korvanta/module/kernel_names.h>
 
 #include "fixture.h"
@@ -105,6 +127,82 @@ TEST_F(ModuleTest, KernelsTakeTheArgumentsTheLayerEncodes) {
       EXPECT_EQ(size, k.sizes[i]) << i;
     }
     EXPECT_EQ(cuFuncGetParamInfo(f, k.sizes.size(), &offset, &size), CUDA_ERROR_INVALID_VALUE);
+  }
+}
+
+TEST_F(ModuleTest, EveryKernelTakesTheSlotsItsArgumentHeaderNames) {
+  const struct {
+    std::string_view name;
+    unsigned count;
+  } kernels[] = {
+      {"kernel_korvanta_pass", korvanta_pass::count},
+      {"kernel_bilinear", bilinear::count},
+      {"kernel_bicubic", bicubic::count},
+      {"kernel_smooth_bicubic", smooth_bicubic::count},
+      {"kernel_box_average", box_average::count},
+      {"kernel_crop", crop::count},
+      {"kernel_flip", flip::count},
+      {"kernel_rotate90", rotate90::count},
+      {"kernel_buffer_to_texture", buffer_to_texture::count},
+      {"kernel_texture_to_buffer", texture_to_buffer::count},
+      {"kernel_rows_to_texture", rows_to_texture::count},
+      {"kernel_texture_to_rows", texture_to_rows::count},
+      {"kernel_make1DLut", make1DLut::count},
+      {"kernel_make2DLut", make2DLut::count},
+      {"kernel_make3DLut", make3DLut::count},
+      {"kernel_resample3DLut_to_3DLut", resample3DLut_to_3DLut::count},
+      {"kernel_resample2DLut_to_2DLut", resample2DLut_to_2DLut::count},
+      {"kernel_convert1DLut_to_2DLut", convert1DLut_to_2DLut::count},
+      {"kernel_convert1DLut_to_3DLut", convert1DLut_to_3DLut::count},
+      {"kernel_convert2DLut_to_1DLut", convert2DLut_to_1DLut::count},
+      {"kernel_convert2DLut_to_3DLut", convert2DLut_to_3DLut::count},
+      {"kernel_convert3DLut_to_1DLut", convert3DLut_to_1DLut::count},
+      {"kernel_convert3DLut_to_2DLut", convert3DLut_to_2DLut::count},
+      {"kernel_color_checker", color_checker::count},
+      {"image_to_one_channel", image_to_one_channel::count},
+      {"one_channel_to_image", one_channel_to_image::count},
+      {"kernel_convolve_horizontal", convolve_horizontal::count},
+      {"kernel_convolve_vertical", convolve_vertical::count},
+      {"kernel_dilate", dilate::count},
+      {"kernel_erode", erode::count},
+      {"kernel_saturation_average", saturation_average::count},
+      {"kernel_stream_transform_ext", stream_transform_ext::count},
+      {"kernel_korvanta_film_compression", korvanta_film_compression::count},
+      {"kernel_korvanta_source_boost", korvanta_source_boost::count},
+      {"kernel_white_balance", white_balance::count},
+      {"kernel_korvanta_camera_profile", korvanta_camera_profile::count},
+      {"kernel_convolve2_line", convolve2_line::count},
+      {"kernel_derivative_edges", derivative_edges::count},
+      {"kernel_blend", blend::count},
+      {"kernel_korvanta_output_blend", korvanta_output_blend::count},
+      {"kernel_halation_mask", halation_mask::count},
+      {"kernel_halation_contrast", halation_contrast::count},
+      {"kernel_halation_layer", halation_layer::count},
+      {"kernel_halation_bloom_mixer", halation_bloom_mixer::count},
+      {"kernel_glowUpperThreshold", glowUpperThreshold::count},
+      {"kernel_glowReveresedEdges", glowReveresedEdges::count},
+      {"kernel_glowBrightness", glowBrightness::count},
+      {"kernel_glowBlendInverseMask", glowBlendInverseMask::count},
+      {"kernel_glowMaskBlender", glowMaskBlender::count},
+      {"kernel_glowBlender", glowBlender::count},
+      {"kernel_ca_reduction_overlay", ca_reduction_overlay::count},
+      {"kernel_ca_reduction", ca_reduction::count},
+      {"kernel_transformation", transformation::count},
+      {"kernel_gate_weave", gate_weave::count},
+      {"kernel_korvanta_overscan", korvanta_overscan::count},
+      {"kernel_korvanta_overscan_overlay", korvanta_overscan_overlay::count},
+      {"kernel_korvanta_viewport_overlay", korvanta_viewport_overlay::count},
+      {"kernel_recursive_gaussian_rows", recursive_gaussian_rows::count},
+      {"kernel_recursive_gaussian_columns", recursive_gaussian_columns::count},
+  };
+  for (const std::string_view name : names::all) {
+    SCOPED_TRACE(name);
+    const auto row = std::find_if(std::begin(kernels), std::end(kernels), [&](const auto& k) { return k.name == name; });
+    ASSERT_NE(row, std::end(kernels)) << "no argument header names this kernel's slots";
+    const CUfunction f = function(std::string(name).c_str());
+    size_t offset = 0, size = 0;
+    EXPECT_EQ(cuFuncGetParamInfo(f, row->count - 1, &offset, &size), CUDA_SUCCESS);
+    EXPECT_EQ(cuFuncGetParamInfo(f, row->count, &offset, &size), CUDA_ERROR_INVALID_VALUE);
   }
 }
 

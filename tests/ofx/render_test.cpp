@@ -251,7 +251,8 @@ TEST_F(ProductRender, TwoInstancesRenderAtOnce) {
     for (auto& o : outputs_b) EXPECT_EQ(pixels(o), pixels(expected_b));
 }
 
-// Every kind of host the plug-in meets: it describes, instantiates and renders halation in each.
+// Every kind of host the plug-in meets: it describes, instantiates and renders halation in each,
+// with the presets offered before any instance exists and "custom" choosable.
 TEST(HostModes, DescribeInstantiateAndRenderInEveryMode) {
     for (const host::HostMode mode : host::all_host_modes()) {
         SCOPED_TRACE(host::host_mode_name(mode));
@@ -259,9 +260,15 @@ TEST(HostModes, DescribeInstantiateAndRenderInEveryMode) {
         host::Host host(options);
         host::Plugin& plugin = host.load(KORVANTA_PRODUCT_BUNDLE, plugin_id);
         const host::Effect& effect = plugin.context("OfxImageEffectContextFilter");
-        EXPECT_EQ(effect.params().params().size(), 24u);
+        // Without string choices the selector's id is saved in one more, hidden, parameter.
+        EXPECT_EQ(effect.params().params().size(), options.str_choice ? 24u : 25u);
         EXPECT_EQ(effect.params().find("precisionComputation")->type(),
                   options.str_choice ? "OfxParamTypeStrChoice" : "OfxParamTypeChoice");
+        const auto& selector = effect.params().find("halationProfileSelector")->properties();
+        const auto labels = selector.get_strings("OfxParamPropChoiceOption");
+        ASSERT_GT(labels.size(), 1u);
+        EXPECT_EQ(labels.front(), "Custom");
+
         auto instance = plugin.create_instance();
         auto source = filled(48, 32, 0.2f);
         for (int y = 14; y < 18; ++y)
@@ -273,6 +280,16 @@ TEST(HostModes, DescribeInstantiateAndRenderInEveryMode) {
         const float* lit = output.pixel(22, 16);
         EXPECT_GT(lit[0], lit[1]) << "halation on the highlight";
         EXPECT_GT(lit[1], lit[2]) << "halation on the highlight";
+        EXPECT_EQ(instance->param("halationOpacity").properties().get_int("OfxParamPropSecret"), 1);
+
+        // "Custom" shows the sliders, and they act: no impact, no halation.
+        if (options.str_choice) instance->user_edit("halationProfileSelector", std::string("custom"));
+        else instance->user_edit("halationProfileSelector", 0);
+        EXPECT_EQ(instance->param("halationOpacity").properties().get_int("OfxParamPropSecret"), 0);
+        instance->user_edit("halationOpacity", 0.0);
+        render(*instance, source, output, options.cuda);
+        const std::vector<float> in = pixels(source), out = pixels(output);
+        for (std::size_t i = 0; i < in.size(); ++i) ASSERT_NEAR(out[i], in[i], 1e-3f * in[i]) << i;
     }
 }
 

@@ -185,7 +185,9 @@ HostOptions host_options(HostMode mode) {
         o.gpu_render = false;
         o.optional_properties = false;
         break;
+    case HostMode::FixedDefaults: o.defaults_follow = false; break;
     case HostMode::Minimal:
+        o.defaults_follow = false;
         o.gpu_render = false;
         o.str_choice = false;
         o.keyframes = false;
@@ -209,6 +211,7 @@ constexpr ModeName kModeNames[] = {
     {HostMode::NoCuda, "no-cuda"},
     {HostMode::NoKeyframes, "no-keyframes"},
     {HostMode::NoOptionalProperties, "no-optional-properties"},
+    {HostMode::FixedDefaults, "fixed-defaults"},
     {HostMode::Minimal, "minimal"},
 };
 

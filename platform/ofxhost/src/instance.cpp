@@ -117,6 +117,11 @@ Instance::Instance(Plugin& plugin, const std::string& context, InstanceOptions o
         effect_->add_clip(std::move(clip));
     }
     normalise_defaults();
+    if (!host_options.defaults_follow) {
+        for (const auto& param : effect_->params().params()) {
+            param->fix_to_default();
+        }
+    }
 
     const int status = plugin_.call(kOfxActionCreateInstance, handle_of(*effect_), nullptr, nullptr, ErrorKind::Plugin);
     if (status != kOfxStatOK && status != kOfxStatReplyDefault) {

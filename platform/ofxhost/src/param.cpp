@@ -228,6 +228,17 @@ bool Param::is_set() const {
     return value_.has_value() || !keys_.empty();
 }
 
+void Param::fix_to_default() {
+    if (!kind_.valued) {
+        return;
+    }
+    const Value value = default_value();
+    std::lock_guard lock(mutex_);
+    if (!value_ && keys_.empty()) {
+        value_ = value;
+    }
+}
+
 Value Param::normalise(const Value& value) const {
     if (!kind_.valued) {
         throw std::invalid_argument("parameter " + name_ + " of type " + type_ + " holds no value");

@@ -29,11 +29,14 @@ TEST_P(TestGainInEachHostMode, DescribesInstantiatesAndRenders) {
     EXPECT_EQ(host.properties().get_int("OfxParamHostPropSupportsStrChoice"), o.str_choice ? 1 : 0);
 
     // Instance creation deletes the preset's keys, which a host without keyframes refuses.
+    // The defaults the instance sets move its values only where the host lets values follow them:
+    // elsewhere the values stay at the described ones (no option yet, strength 0).
     auto instance = plugin.create_instance();
     auto& preset = instance->param("preset");
+    EXPECT_EQ(instance->value("strength"), Value(o.defaults_follow ? 0.25 : 0.0));
     if (o.str_choice) {
         EXPECT_EQ(preset.type(), "OfxParamTypeStrChoice");
-        EXPECT_EQ(instance->value("preset"), Value(std::string("soft")));
+        EXPECT_EQ(instance->value("preset"), Value(std::string(o.defaults_follow ? "soft" : "")));
         instance->user_edit("preset", std::string("strong"));
     } else {
         // The integer choice shows the labels in the same order; the default is "soft"'s index.
@@ -41,7 +44,7 @@ TEST_P(TestGainInEachHostMode, DescribesInstantiatesAndRenders) {
         EXPECT_EQ(preset.properties().get_strings("OfxParamPropChoiceOption"),
                   (std::vector<std::string>{"Custom", "Soft", "Strong"}));
         EXPECT_FALSE(preset.properties().has("OfxParamPropChoiceEnum"));
-        EXPECT_EQ(instance->value("preset"), Value(1));
+        EXPECT_EQ(instance->value("preset"), Value(o.defaults_follow ? 1 : 0));
         instance->user_edit("preset", 2);
     }
     // The plug-in reads the chosen preset by its value and sets the strength from it.

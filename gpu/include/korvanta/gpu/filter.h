@@ -28,7 +28,9 @@ class Filter : public std::enable_shared_from_this<Filter> {
   virtual void process(const std::shared_ptr<TextureHolder>& source,
                        const std::shared_ptr<TextureHolder>& destination, bool in_place);
   /// Runs the enabled items in order; in place, every item after the first writes the destination
-  /// itself. With nothing enabled the source is copied into the destination.
+  /// itself, otherwise the last item that runs does. With nothing enabled the source is copied into
+  /// the destination. An item whose arguments make it an identity is skipped where what it reads
+  /// already has the size and format it would write, so the pixels are those of running it.
   virtual void process(bool in_place);
   virtual std::shared_ptr<TextureHolder> get_source() const;
   virtual std::shared_ptr<TextureHolder> get_destination() const;
@@ -46,6 +48,8 @@ class Filter : public std::enable_shared_from_this<Filter> {
   const void* get_command_queue() const;
   /// The name, or the class's type name when unnamed.
   std::string get_name() const;
+  /// Whether every enabled item is an identity (a run only copies the source).
+  bool is_identity() const;
 
  protected:
   /// Labels the intermediate textures.

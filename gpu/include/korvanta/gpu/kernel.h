@@ -40,6 +40,9 @@ class Kernel : public Function {
   virtual std::shared_ptr<SharedParams>& get_shared_params();
   /// The extent of a kernel without textures; the base throws.
   virtual CommandEncoder::Size get_encoder_size();
+  /// Whether a run would only copy its source into a destination of the source's size and format
+  /// (its arguments make it an identity), so that a filter may skip it; the base says no.
+  virtual bool is_identity() const;
 
   void set_shared_params(const std::shared_ptr<SharedParams>& params);
 

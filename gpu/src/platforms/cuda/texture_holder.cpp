@@ -14,6 +14,9 @@
 #include "half.h"
 #include "texture_record.h"
 
+#include <korvanta/module/args/geometry.h>
+#include <korvanta/module/args/pass.h>
+#include <korvanta/module/args/geometry.h>
 #include <korvanta/module/kernel_names.h>
 
 namespace korvanta::nvcc {
@@ -303,8 +306,9 @@ std::shared_ptr<TextureHolder> run_copy_kernel(const std::shared_ptr<TextureHold
   Function function(queue, kernel_name, false, "");
   std::shared_ptr<TextureHolder> destination = TextureHolder::Make(queue, desc);
   function.execute([&](CommandEncoder& encoder) {
-    encoder.set(source, 0);
-    encoder.set(destination, 1);
+    namespace arg = module::korvanta_pass;  // every copy kernel reads slot 0 and writes slot 1
+    encoder.set(source, arg::source);
+    encoder.set(destination, arg::destination);
     arguments(encoder);
     return CommandEncoder::Size::From(destination);
   });
@@ -331,8 +335,9 @@ std::shared_ptr<TextureHolder> TextureHolder::Crop(const std::shared_ptr<Texture
   d.width = static_cast<std::size_t>(width - (l + r));
   d.height = static_cast<std::size_t>(height - (t + b));
   return run_copy_kernel(source, d, module::names::crop, [&](CommandEncoder& encoder) {
-    encoder.set(l, 2);
-    encoder.set(t, 3);
+    namespace arg = module::crop;
+    encoder.set(l, arg::left);
+    encoder.set(t, arg::top);
   });
 }
 
@@ -346,8 +351,9 @@ std::shared_ptr<TextureHolder> TextureHolder::Flip(const std::shared_ptr<Texture
   TextureDesc d = source->get_desc();
   d.pixel_format = format;
   return run_copy_kernel(source, d, module::names::flip, [&](CommandEncoder& encoder) {
-    encoder.set((mode & 1) != 0, 2);
-    encoder.set((mode & 2) != 0, 3);
+    namespace arg = module::flip;
+    encoder.set((mode & 1) != 0, arg::horizontal);
+    encoder.set((mode & 2) != 0, arg::vertical);
   });
 }
 
@@ -361,7 +367,7 @@ std::shared_ptr<TextureHolder> TextureHolder::Rotate90(const std::shared_ptr<Tex
   d.pixel_format = format;
   if (mode != rotate_none) std::swap(d.width, d.height);
   return run_copy_kernel(source, d, module::names::rotate90,
-                         [&](CommandEncoder& encoder) { encoder.set(static_cast<std::int32_t>(mode), 2); });
+                         [&](CommandEncoder& encoder) { encoder.set(static_cast<std::int32_t>(mode), module::rotate90::mode); });
 }
 
 std::shared_ptr<TextureHolder> TextureHolder::Rotate90(const std::shared_ptr<TextureHolder>& source,

@@ -29,6 +29,7 @@ class CAReductionKernel : public ResampleKernel {
   /// the mask, evens out the working image's chroma and mixes the full-size source towards it under
   /// the mask. Throws `std::runtime_error` without a source.
   void process() override;
+  bool is_identity() const override;
   using Kernel::process;
 
   /// The kernel's destination; the reduction into the working size writes a texture of its own.

@@ -22,6 +22,7 @@ class FilmCompression : public Kernel {
   void set_state(const State& state);
   /// Arguments 2 to 5: impact, range, the white point / 100, colour density.
   void setup(CommandEncoder& encoder) override;
+  bool is_identity() const override;
 
  private:
   states::FilmCompression film_compression_;

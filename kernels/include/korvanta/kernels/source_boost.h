@@ -21,6 +21,7 @@ class SourceBoost : public Kernel {
   /// 2 exposure compensation in stops (as stored), 3 to 6 the developer's contrast, midtone point,
   /// colour contrast and colour boost (mapped), 7 whether the developer is on.
   void setup(CommandEncoder& encoder) override;
+  bool is_identity() const override;
 
  private:
   State state_;

@@ -30,6 +30,7 @@ class StreamTransform : public Kernel {
   /// Arguments 2 to 10: the table, both parameter blocks, both matrices, the direction, whether
   /// the table and the function apply, the impact.
   void setup(CommandEncoder& encoder) override;
+  bool is_identity() const override;
 
  private:
   StreamSpace space_;

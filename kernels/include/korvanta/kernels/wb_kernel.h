@@ -19,6 +19,7 @@ class WBKernel : public Kernel {
   void set_state(const State& state);
   /// 2 temperature, 3 tint, both mapped.
   void setup(CommandEncoder& encoder) override;
+  bool is_identity() const override;
 
  private:
   State state_;

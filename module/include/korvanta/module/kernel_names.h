@@ -60,6 +60,8 @@
   X(glow_blender, kernel_glowBlender)                       \
   X(ca_reduction_overlay, kernel_ca_reduction_overlay)      \
   X(ca_reduction, kernel_ca_reduction)                      \
+  X(recursive_gaussian_rows, kernel_recursive_gaussian_rows) \
+  X(recursive_gaussian_columns, kernel_recursive_gaussian_columns) \
   X(transformation, kernel_transformation)                  \
   X(gate_weave, kernel_gate_weave)                          \
   X(overscan, kernel_korvanta_overscan)                     \

@@ -4,13 +4,17 @@
 /// first option is "custom", and `halation_options` of the `State`.
 
 #include "korvanta/ofx/effect_context.h"
+#include "korvanta/ofx/preset_selector.h"
 
-#include <vector>
+#include <array>
 
 namespace korvanta::ofx {
 
 class HalationContext : public EffectContext {
 public:
+    using Selector = PresetSelector<states::detail::HalationProfileList>;
+    static constexpr std::size_t slider_count = 9;
+
     /// `hide_blue_compensation`: the blue compensation is declared hidden with default 0, and
     /// never fetched or written.
     HalationContext(std::uint32_t tool_mask, std::uint32_t default_on_mask, std::shared_ptr<platform::User> user,
@@ -23,29 +27,15 @@ public:
     State changed_param(State state, const OFX::InstanceChangedArgs& args, const std::string& name) override;
     State update_state(State state, const OFX::RenderArguments& args) override;
 
-    /// Rebuilds the selector's options, its default and the detail parameters' defaults from the
-    /// preset list.
-    void update_selectors();
-    /// Hides the detail parameters while a preset is chosen.
+    /// Hides the preset-driven sliders while the selector names a preset that can be applied.
     void update_visibility();
 
 private:
-    std::string selected_option() const;
-
-    OFX::DoubleParam* low_param = nullptr;
-    OFX::DoubleParam* high_param = nullptr;
-    OFX::DoubleParam* diffusion_param = nullptr;
-    OFX::DoubleParam* power_param = nullptr;
-    OFX::DoubleParam* hue_param = nullptr;
-    OFX::DoubleParam* edge_blending_param = nullptr;
-    OFX::DoubleParam* save_lights_param = nullptr;
-    OFX::DoubleParam* defringe_param = nullptr;
-    OFX::DoubleParam* opacity_param = nullptr;
-    OFX::BooleanParam* mask_mode_param = nullptr;
-    OFX::BooleanParam* enabled_param = nullptr;
-    OFX::StrChoiceParam* profile_selector = nullptr;
-    std::vector<OFX::DoubleParam*> detail_params;
-    bool hide_blue_compensation;
+    std::array<OFX::DoubleParam*, slider_count> params_{};  // by slider row; null where not offered
+    OFX::BooleanParam* mask_mode_param_ = nullptr;
+    OFX::BooleanParam* enabled_param_ = nullptr;
+    Selector selector_;
+    bool hide_blue_compensation_;
 };
 
 }  // namespace korvanta::ofx

@@ -25,6 +25,9 @@
 ///   NoKeyframes           the keyframe calls answer kOfxStatErrMissingHostFeature
 ///   NoOptionalProperties  no GPU render properties, no spatial awareness, no host overlay
 ///                         handles, no thumbnail flag
+///   FixedDefaults         parameter values start from the described defaults when the instance
+///                         is made and never follow a default changed later (as hosts built on
+///                         the standard's host support library do)
 ///   Minimal               all of the restrictions above at once
 ///
 /// To run a test in every mode, parametrise it over `all_host_modes()`;
@@ -263,15 +266,20 @@ struct HostOptions {
     /// Define the properties a conforming host may leave out: spatial awareness, host overlay
     /// handles ("OfxParamPropHasHostOverlayHandle" and its companion), the thumbnail flag.
     bool optional_properties = true;
+    /// An instance's parameter that nothing has set follows its current default, also one the
+    /// plug-in changes after the instance exists. Without, each value is fixed to the described
+    /// default when the instance is made.
+    bool defaults_follow = true;
 };
 
-enum class HostMode { Standard, Cuda, NoStrChoice, NoCuda, NoKeyframes, NoOptionalProperties, Minimal };
+enum class HostMode { Standard, Cuda, NoStrChoice, NoCuda, NoKeyframes, NoOptionalProperties, FixedDefaults, Minimal };
 
 /// The options of a mode (see the top of this header).
 HostOptions host_options(HostMode mode);
 /// Every mode, Standard first.
 const std::vector<HostMode>& all_host_modes();
-/// "standard", "cuda", "no-str-choice", "no-cuda", "no-keyframes", "no-optional-properties", "minimal".
+/// "standard", "cuda", "no-str-choice", "no-cuda", "no-keyframes", "no-optional-properties",
+/// "fixed-defaults", "minimal".
 std::string host_mode_name(HostMode mode);
 /// The mode of a name of host_mode_name; nullopt for another name.
 std::optional<HostMode> parse_host_mode(const std::string& name);

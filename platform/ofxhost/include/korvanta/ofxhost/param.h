@@ -4,7 +4,7 @@
 ///
 /// A parameter holds either one static value or a curve of keyframes. Until anything
 /// sets it, it follows its "OfxParamPropDefault", so a default that the plug-in changes
-/// later still shows. Doubles interpolate linearly between keys, integers linearly with
+/// later still shows, unless the host fixes it to its default (fix_to_default). Doubles interpolate linearly between keys, integers linearly with
 /// rounding; booleans, choices and strings hold the value of the last key at or before
 /// the time. Outside the keys the nearest key holds.
 
@@ -59,6 +59,8 @@ public:
     Value default_value() const;
     /// Whether a value or a key has been set (otherwise the default is followed).
     bool is_set() const;
+    /// Sets the value to the current default when nothing has set it; no change is sent.
+    void fix_to_default();
 
     Value value_at(double time) const;
     /// The value at `time` as a string that stays valid until this parameter changes

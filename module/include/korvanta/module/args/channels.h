@@ -1,0 +1,47 @@
+#pragma once
+// Argument slots of the single-channel planes' kernels (channels.cu).
+
+namespace korvanta::module {
+
+namespace image_to_one_channel {
+enum Arg : unsigned {
+  source,
+  destination,
+  width,
+  height,
+  channel,
+  factor_a,
+  factor_b,
+  int_param,
+  direction,
+  mode,
+  count
+};
+}  // namespace image_to_one_channel
+
+namespace one_channel_to_image {
+enum Arg : unsigned {
+  source,
+  destination,
+  plane,
+  width,
+  height,
+  channel,
+  factor_a,
+  factor_b,
+  int_param,
+  direction,
+  mode,
+  count
+};
+}  // namespace one_channel_to_image
+
+namespace convolve_horizontal {
+enum Arg : unsigned { source, destination, width, height, weights, weight_count, param, channel, count };
+}  // namespace convolve_horizontal
+
+namespace convolve_vertical {
+enum Arg : unsigned { source, destination, width, height, weights, weight_count, param, channel, count };
+}  // namespace convolve_vertical
+
+}  // namespace korvanta::module

@@ -1,0 +1,35 @@
+#pragma once
+// Argument slots of the halation kernels (halation.cu).
+
+namespace korvanta::module {
+
+namespace halation_mask {
+enum Arg : unsigned { source, destination, low, high, count };
+}  // namespace halation_mask
+
+namespace halation_contrast {
+enum Arg : unsigned { source, destination, low, high, count };
+}  // namespace halation_contrast
+
+namespace halation_layer {
+enum Arg : unsigned {
+  source,
+  destination,
+  base,
+  spread,
+  mask,
+  mask_view,
+  opacity,
+  threshold,
+  low,
+  high,
+  global_diffusion,
+  strength,
+  blue_compensation,
+  power,
+  gate,
+  count
+};
+}  // namespace halation_layer
+
+}  // namespace korvanta::module
