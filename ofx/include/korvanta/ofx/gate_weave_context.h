@@ -5,6 +5,7 @@
 /// random time curves key the weave to.
 
 #include "korvanta/ofx/effect_context.h"
+#include "korvanta/ofx/preset_selector.h"
 
 #include <array>
 #include <vector>
@@ -13,6 +14,8 @@ namespace korvanta::ofx {
 
 class GateWeaveContext : public EffectContext {
 public:
+    using Selector = PresetSelector<states::detail::GateWeaveProfileList>;
+
     GateWeaveContext(std::uint32_t tool_mask, std::uint32_t default_on_mask, std::shared_ptr<platform::User> user,
                      OFX::ImageEffect* effect);
     ~GateWeaveContext() override;
@@ -23,25 +26,21 @@ public:
     State changed_param(State state, const OFX::InstanceChangedArgs& args, const std::string& name) override;
     State update_state(State state, const OFX::RenderArguments& args) override;
 
-    /// Rebuilds the selector's options ("custom" first, then the presets) and, from the default
-    /// preset, the selector's default and the parameters' defaults.
-    void fill_profile_options();
-    /// Hides the parameters a preset sets while a preset is chosen.
+    /// Hides the parameters a preset sets while the selector names a preset that can be applied.
     void update_visibility();
 
     /// The slider rows: translation X, translation Y, rotation, impact.
     static constexpr std::size_t slider_count = 4;
 
 private:
-    std::string selected_option() const;
-    /// Writes a preset's values into the parameters; `defaults` sets their defaults instead.
-    void show_preset(const states::GateWeave& preset, bool defaults);
+    /// Writes a preset's values into the parameters.
+    void show_preset(const states::GateWeave& preset);
 
     std::array<OFX::DoubleParam*, slider_count> sliders_{};  // null where not offered
     OFX::IntParam* period_ = nullptr;
     OFX::BooleanParam* keep_size_ = nullptr;
     OFX::BooleanParam* enabled_ = nullptr;
-    OFX::StrChoiceParam* selector_ = nullptr;
+    Selector selector_;
     std::vector<OFX::ValueParam*> preset_params_;  // hidden while a preset is chosen
 };
 
