@@ -159,6 +159,18 @@ std::shared_ptr<TextureHolder> gates_cache::fit_picture(const std::shared_ptr<Te
   return fitted;
 }
 
+template <class Split>
+std::shared_ptr<Split> gates_cache::store(std::unordered_map<std::uint64_t, Entry<Split>>& splits, std::uint64_t key,
+                                          const Identity& identity, const std::shared_ptr<Split>& split,
+                                          std::uint64_t generation) {
+  std::lock_guard guard(mutex_);
+  // A reset since the snapshot means other settings now hold: the split is the caller's alone.
+  if (generation_ != generation) return split;
+  Entry<Split>& entry = splits[key];
+  entry = {identity, split};
+  return entry.split;
+}
+
 std::shared_ptr<OverscanSplit> gates_cache::get_gate_texture(const void* command_queue, const TextureDesc& destination,
                                                             bool fit_height, const Request& request) {
   Snapshot snapshot;
@@ -223,12 +235,7 @@ std::shared_ptr<OverscanSplit> gates_cache::get_gate_texture(const void* command
     return nullptr;
   }
 
-  std::lock_guard guard(mutex_);
-  // A reset since the snapshot means other settings now hold: the split is the caller's alone.
-  if (generation_ != snapshot.generation) return split;
-  auto& entry = gate_splits_[key];
-  entry = {identity, split};
-  return entry.split;
+  return store(gate_splits_, key, identity, split, snapshot.generation);
 }
 
 std::shared_ptr<PerfSplit> gates_cache::get_perforation_texture(const void* command_queue,
@@ -281,11 +288,7 @@ std::shared_ptr<PerfSplit> gates_cache::get_perforation_texture(const void* comm
         .process(split->texture, split->texture);
   }
 
-  std::lock_guard guard(mutex_);
-  if (generation_ != snapshot.generation) return split;
-  auto& entry = perforation_splits_[key];
-  entry = {identity, split};
-  return entry.split;
+  return store(perforation_splits_, key, identity, split, snapshot.generation);
 }
 
 }  // namespace impl

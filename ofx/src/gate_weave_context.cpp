@@ -39,16 +39,6 @@ constexpr std::array<Slider, GateWeaveContext::slider_count> sliders = {{
 
 const Range& field(const GateWeave& w, const Slider& s) { return s.field(const_cast<GateWeave&>(w)); }
 
-void define_boolean(OFX::ImageEffectDescriptor& desc, OFX::PageParamDescriptor* page, OFX::GroupParamDescriptor* group,
-                    const char* name, const char* label, const char* long_label, bool value) {
-    auto* param = desc.defineBooleanParam(name);
-    param->setDefault(value);
-    param->setLabels(label, long_label, long_label);
-    param->setEvaluateOnChange(true);
-    param->setAnimates(false);
-    param->setParent(*group);
-    if (page) page->addChild(*param);
-}
 
 }  // namespace
 
@@ -89,9 +79,10 @@ void GateWeaveContext::describe(OFX::PageParamDescriptor* page, OFX::ImageEffect
         define_double_param(desc, s.name, s.label, s.hint, page, group, field(described, s).value, range.min,
                             range.max, 1.0);
     }
-    define_boolean(desc, page, group, keep_size_name, "Auto Zoom", "Zoom and Keep Source Size", described.auto_zoom);
-    define_boolean(desc, page, group, enabled_name, "Enabled",  "Enabled",
-                   defaults.enabled || (default_on_mask_ & mask::gate_weave) != 0);
+    define_bool_param(desc, keep_size_name, "Auto Zoom", "Zoom and Keep Source Size", page, group,
+                      described.auto_zoom);
+    define_bool_param(desc, enabled_name, "Enabled", "Enabled", page, group,
+                      defaults.enabled || (default_on_mask_ & mask::gate_weave) != 0);
 }
 
 State GateWeaveContext::disable(State state, const OFX::InstanceChangedArgs&, const std::string&) {

@@ -63,16 +63,6 @@ int choice_index(const std::vector<int>& values, int value) {
     return found == values.end() ? 0 : static_cast<int>(found - values.begin());
 }
 
-void define_boolean(OFX::ImageEffectDescriptor& desc, OFX::PageParamDescriptor* page, OFX::GroupParamDescriptor* group,
-                    const char* name, const char* label, bool value) {
-    auto* param = desc.defineBooleanParam(name);
-    param->setDefault(value);
-    param->setLabels(label, label, label);
-    param->setEvaluateOnChange(true);
-    param->setParent(*group);
-    param->setAnimates(false);
-    if (page) page->addChild(*param);
-}
 
 void define_choice(OFX::ImageEffectDescriptor& desc, OFX::PageParamDescriptor* page, OFX::GroupParamDescriptor* group,
                    const char* name, const char* label, const std::vector<std::string>& labels, int default_index) {
@@ -141,9 +131,9 @@ void OverscanContext::describe(OFX::PageParamDescriptor* page, OFX::ImageEffectD
                 ->setDigits(2);
         }
     }
-    for (const Switch& s : switches) define_boolean(desc, page, group, s.name, s.label, defaults.*s.flag);
-    define_boolean(desc, page, group, enabled_name, "Enabled",
-                   defaults.enabled || (default_on_mask_ & mask::overscan) != 0);
+    for (const Switch& s : switches) define_bool_param(desc, s.name, s.label, s.label, page, group, defaults.*s.flag);
+    define_bool_param(desc, enabled_name, "Enabled", "Enabled", page, group,
+                      defaults.enabled || (default_on_mask_ & mask::overscan) != 0);
 }
 
 void OverscanContext::fill_gate_options() {

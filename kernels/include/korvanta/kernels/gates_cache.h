@@ -120,6 +120,11 @@ class gates_cache {
   };
 
   void reset_unlocked();
+  /// Stores the split unless a reset came after `generation`; returns what the caller receives.
+  template <class Split>
+  std::shared_ptr<Split> store(std::unordered_map<std::uint64_t, Entry<Split>>& splits, std::uint64_t key,
+                               const Identity& identity, const std::shared_ptr<Split>& split,
+                               std::uint64_t generation);
   void take_unlocked(const Request& request);
   std::shared_ptr<TextureHolder> fit_picture(const std::shared_ptr<TextureHolder>& picture,
                                              const TextureDesc& destination, bool fit_height,
