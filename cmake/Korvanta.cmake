@@ -37,7 +37,8 @@ function(korvanta_library name)
 endfunction()
 
 # korvanta_test(NAME LABEL label SOURCES ... [DEPS ...])
-# One GoogleTest executable, registered with ctest and labelled by subsystem.
+# One GoogleTest executable, registered with ctest and labelled by subsystem. Tests run the CUDA
+# stand-in in its strict mode (checked texel accesses, fresh device memory filled with NaN).
 function(korvanta_test name)
   cmake_parse_arguments(ARG "" "LABEL" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -45,7 +46,7 @@ function(korvanta_test name)
   korvanta_warnings(${name})
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-    PROPERTIES LABELS "${ARG_LABEL}"
+    PROPERTIES LABELS "${ARG_LABEL}" ENVIRONMENT "KORVANTA_CUDA_STRICT=1"
     DISCOVERY_TIMEOUT 60)
 endfunction()
 

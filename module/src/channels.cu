@@ -133,13 +133,8 @@ __device__ __forceinline__ float convolve_line(const float* line, int n, int str
 }
 
 // One pixel of a row (or column) convolution of a width x height plane.
-__device__ __forceinline__ void convolve(const float* input, float* output, int width, int height,
+__device__ __forceinline__ void convolve(int x, int y, const float* input, float* output, int width, int height,
                                          const float* weights, int count, bool rows) {
-  const int x = pixel_x();
-  const int y = pixel_y();
-  if (x >= width || y >= height) {
-    return;
-  }
   const size_t at = static_cast<size_t>(y) * width + x;
   output[at] = rows ? convolve_line(input + (at - x), width, 1, x, weights, count)
                     : convolve_line(input + x, height, width, y, weights, count);
@@ -149,11 +144,7 @@ __device__ __forceinline__ void convolve(const float* input, float* output, int 
 
 KORVANTA_KERNEL(image_to_one_channel, Texture2D source, float* plane, int width, int height, int channel,
                 float factor_a, float factor_b, int int_param, int direction, int mode) {
-  const int x = pixel_x();
-  const int y = pixel_y();
-  if (x >= width || y >= height) {
-    return;
-  }
+  KORVANTA_PER_ELEMENT(width, height);
   (void)factor_b;
   const float v = footprint_mean(source, x, y, width, height, channel);
   plane[static_cast<size_t>(y) * width + x] = transform(v, factor_a, int_param, direction, mode);
@@ -178,12 +169,14 @@ KORVANTA_KERNEL(kernel_convolve_horizontal, const float* input, float* output, i
                 const float* weights, int count, int param, int channel) {
   (void)param;
   (void)channel;
-  convolve(input, output, width, height, weights, count, true);
+  KORVANTA_PER_ELEMENT(width, height);
+  convolve(x, y, input, output, width, height, weights, count, true);
 }
 
 KORVANTA_KERNEL(kernel_convolve_vertical, const float* input, float* output, int width, int height,
                 const float* weights, int count, int param, int channel) {
   (void)param;
   (void)channel;
-  convolve(input, output, width, height, weights, count, false);
+  KORVANTA_PER_ELEMENT(width, height);
+  convolve(x, y, input, output, width, height, weights, count, false);
 }

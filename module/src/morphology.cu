@@ -39,9 +39,8 @@ __device__ __forceinline__ float4 min4(float4 a, float4 b) {
 
 __device__ __forceinline__ float chroma(float4 c) { return max(c.x, max(c.y, c.z)) - min(c.x, min(c.y, c.z)); }
 
-template <bool Largest>
-__device__ __forceinline__ void extreme(const Texture2D& input, const Texture2D& output, int radius, int2 d) {
-  KORVANTA_PER_PIXEL(output);
+template <bool Largest, class V>
+__device__ __forceinline__ float4 extreme(const V& input, const V& output, int x, int y, int radius, int2 d) {
   const int2 p = input_texel(input, output, x, y);
   float4 v = texel(input, p.x, p.y);
   for (int k = 1; k <= radius; ++k) {
@@ -49,17 +48,19 @@ __device__ __forceinline__ void extreme(const Texture2D& input, const Texture2D&
     const float4 b = texel(input, p.x - k * d.x, p.y - k * d.y);
     v = Largest ? max4(v, max4(a, b)) : min4(v, min4(a, b));
   }
-  write(output, x, y, v);
+  return v;
 }
 
 }  // namespace
 
 KORVANTA_KERNEL(kernel_dilate, Texture2D input, Texture2D output, int radius, int2 direction) {
-  extreme<true>(input, output, radius, direction);
+  KORVANTA_PER_PIXEL(output);
+  write(output, x, y, extreme<true>(input, output, x, y, radius, direction));
 }
 
 KORVANTA_KERNEL(kernel_erode, Texture2D input, Texture2D output, int radius, int2 direction) {
-  extreme<false>(input, output, radius, direction);
+  KORVANTA_PER_PIXEL(output);
+  write(output, x, y, extreme<false>(input, output, x, y, radius, direction));
 }
 
 KORVANTA_KERNEL(kernel_saturation_average, Texture2D input, Texture2D output, int radius, int2 direction) {

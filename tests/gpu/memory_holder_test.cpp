@@ -34,7 +34,7 @@ TEST(MemoryHolder, RoundTripAndShortBuffers) {
 
   auto empty = MemoryHolder::Make(queue, nullptr, 8);
   EXPECT_FALSE(empty->get_bytes(back));
-  EXPECT_EQ(back, std::vector<std::uint8_t>(8, 0));
+  EXPECT_EQ(back.size(), 8u);  // device memory without a fill holds nothing promised
   EXPECT_NE(empty->get_pointer(), nullptr);
 }
 

@@ -27,7 +27,7 @@ struct Recorder {
   static constexpr std::size_t alignments[] = {(Sizes >= 8 ? 8 : Sizes)...};
 
   static void run(const abi::LaunchShape& shape, void* const* params, const unsigned long long*,
-                  unsigned long long first, unsigned long long, int*) {
+                  unsigned long long first, unsigned long long, unsigned, int*) {
     if (first != 0) return;  // one record per launch
     RecordedLaunch launch;
     launch.name = Name;

@@ -94,7 +94,7 @@ cudaError_t make_array(cudaArray_t* array, const cudaChannelFormatDesc* desc, si
     return cudaErrorMemoryAllocation;
   }
   lock.unlock();
-  const AlignedBlock block = allocate_zeroed(bytes);
+  const AlignedBlock block = allocate_block(bytes);
   lock.lock();
   if (block.raw == nullptr) {
     release_memory(s, device, bytes);

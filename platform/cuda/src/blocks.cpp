@@ -1,7 +1,9 @@
 // Host memory behind device allocations. Small blocks come from the C heap. Large ones (frames)
 // are mapped with transparent huge pages where the kernel offers them, and a freed large block is
 // kept for the next allocation of its size: a render allocates the same frame-sized textures every
-// frame, and fresh pages would be faulted in (and zeroed by the kernel) each time.
+// frame, and fresh pages would be faulted in (and zeroed by the kernel) each time. A block keeps
+// whatever it held: CUDA promises no content, and clearing it would cost a pass over the frame.
+// The strict mode fills every block with the NaN pattern instead.
 
 #include <sys/mman.h>
 
@@ -66,7 +68,24 @@ void* map_block(size_t bytes) {
 
 }  // namespace
 
-AlignedBlock allocate_zeroed(size_t bytes) {
+namespace {
+
+bool strict_mode() {
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  return s.config.strict;
+}
+
+AlignedBlock marked(AlignedBlock block, size_t bytes) {
+  if (block.data != nullptr && strict_mode()) {
+    fill_bytes(block.data, bytes, nan_pattern);
+  }
+  return block;
+}
+
+}  // namespace
+
+AlignedBlock allocate_block(size_t bytes) {
   if (bytes >= large_block) {
     if (bytes > SIZE_MAX - 2 * huge_page) {
       return {nullptr, nullptr};
@@ -86,23 +105,21 @@ AlignedBlock allocate_zeroed(size_t bytes) {
       }
     }
     if (reused != nullptr) {
-      // Device memory reads as zeros until written; the pool's workers clear a reused block.
-      zero_fill(static_cast<unsigned char*>(reused), bytes);
-      return {reused, static_cast<unsigned char*>(reused)};
+      return marked({reused, static_cast<unsigned char*>(reused)}, bytes);
     }
     void* fresh = map_block(size);
-    return {fresh, static_cast<unsigned char*>(fresh)};
+    return marked({fresh, static_cast<unsigned char*>(fresh)}, bytes);
   }
   if (bytes > SIZE_MAX - alignment) {
     return {nullptr, nullptr};
   }
-  void* raw = std::calloc(1, bytes + alignment);
+  void* raw = std::malloc(bytes + alignment);
   if (raw == nullptr) {
     return {nullptr, nullptr};
   }
   const auto address = reinterpret_cast<std::uintptr_t>(raw);
   const auto aligned = (address + alignment - 1) & ~(std::uintptr_t{alignment} - 1);
-  return {raw, reinterpret_cast<unsigned char*>(aligned)};
+  return marked({raw, reinterpret_cast<unsigned char*>(aligned)}, bytes);
 }
 
 void free_block(const AlignedBlock& block, size_t bytes) {

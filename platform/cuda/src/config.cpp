@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -61,6 +62,8 @@ cudaDeviceProp default_device() {
 Config default_config() {
   Config c;
   c.devices.push_back(default_device());
+  const char* strict = std::getenv("KORVANTA_CUDA_STRICT");
+  c.strict = strict != nullptr && std::strcmp(strict, "1") == 0;
   return c;
 }
 

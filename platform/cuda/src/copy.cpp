@@ -21,21 +21,22 @@ constexpr unsigned long long pieces_per_worker = 2;
 // frame does) and a fill only writes.
 constexpr size_t streaming_piece = size_t{256} << 10;
 
-// Copies (or, without a source, zeroes) n bytes; streaming stores for the 16-byte aligned middle.
-void stream_piece(unsigned char* dst, const unsigned char* src, size_t n) {
+// Copies (or, without a source, fills with `fill`) n bytes; streaming stores for the 16-byte aligned
+// middle.
+void stream_piece(unsigned char* dst, const unsigned char* src, size_t n, unsigned char fill) {
   const size_t head = std::min(n, (16 - reinterpret_cast<std::uintptr_t>(dst) % 16) % 16);
   const size_t body = (n - head) / 64 * 64;
   if (src != nullptr) {
     std::memcpy(dst, src, head);
   } else {
-    std::memset(dst, 0, head);
+    std::memset(dst, fill, head);
   }
   unsigned char* d = dst + head;
   const unsigned char* s = src != nullptr ? src + head : nullptr;
-  const __m128i zero = _mm_setzero_si128();
+  const __m128i pattern = _mm_set1_epi8(static_cast<char>(fill));
   for (size_t i = 0; i < body; i += 64) {
     for (size_t k = 0; k < 64; k += 16) {
-      const __m128i v = s != nullptr ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + k)) : zero;
+      const __m128i v = s != nullptr ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + k)) : pattern;
       _mm_stream_si128(reinterpret_cast<__m128i*>(d + i + k), v);
     }
   }
@@ -43,18 +44,19 @@ void stream_piece(unsigned char* dst, const unsigned char* src, size_t n) {
   if (src != nullptr) {
     std::memcpy(dst + done, src + done, n - done);
   } else {
-    std::memset(dst + done, 0, n - done);
+    std::memset(dst + done, fill, n - done);
   }
 }
 
 struct Rows {
   unsigned char* dst;
   size_t dst_pitch;
-  const unsigned char* src;  // null: fill with zeros
+  const unsigned char* src;  // null: fill with `fill`
   size_t src_pitch;
   size_t width;
   size_t piece;   // bytes of a row per item
   size_t pieces;  // items per row
+  unsigned char fill;
 };
 
 void copy_items(void* context, unsigned long long first, unsigned long long end, int* /*fault*/) {
@@ -66,11 +68,11 @@ void copy_items(void* context, unsigned long long first, unsigned long long end,
     unsigned char* to = r.dst + row * r.dst_pitch + offset;
     const unsigned char* from = r.src != nullptr ? r.src + row * r.src_pitch + offset : nullptr;
     if (bytes >= streaming_piece) {
-      stream_piece(to, from, bytes);
+      stream_piece(to, from, bytes, r.fill);
     } else if (from != nullptr) {
       std::memcpy(to, from, bytes);
     } else {
-      std::memset(to, 0, bytes);
+      std::memset(to, r.fill, bytes);
     }
   }
   // The streaming stores are weakly ordered: fence them before the copy reports it is done.
@@ -112,9 +114,11 @@ void run_rows(Rows r, size_t rows) {
 
 void copy_rows(unsigned char* dst, size_t dst_pitch, const unsigned char* src, size_t src_pitch, size_t width,
                size_t rows) {
-  run_rows(Rows{dst, dst_pitch, src, src_pitch, width, 0, 0}, rows);
+  run_rows(Rows{dst, dst_pitch, src, src_pitch, width, 0, 0, 0}, rows);
 }
 
-void zero_fill(unsigned char* data, size_t bytes) { run_rows(Rows{data, bytes, nullptr, 0, bytes, 0, 0}, 1); }
+void fill_bytes(unsigned char* data, size_t bytes, unsigned char value) {
+  run_rows(Rows{data, bytes, nullptr, 0, bytes, 0, 0, value}, 1);
+}
 
 }  // namespace korvanta::cuda_host

@@ -103,14 +103,15 @@ inline bool device_target(cudaMemcpyKind kind) {
 /// Whether a stream handle is usable: null (the default stream) or a live stream.
 bool valid_stream(const State& s, cudaStream_t stream);
 
-/// Zero-filled host memory aligned to 256 bytes, as CUDA aligns device memory. Called without the
-/// state mutex: a reused large block is cleared on the worker pool.
+/// Host memory aligned to 256 bytes, as CUDA aligns device memory, with no promised content (as on
+/// a GPU); in the strict mode filled with the NaN pattern, every byte 0xff. Called without the
+/// state mutex: the fill runs on the worker pool.
 struct AlignedBlock {
   void* raw;
   unsigned char* data;
 };
-AlignedBlock allocate_zeroed(size_t bytes);
-/// Returns a block of allocate_zeroed(bytes); large blocks are kept for reuse.
+AlignedBlock allocate_block(size_t bytes);
+/// Returns a block of allocate_block(bytes); large blocks are kept for reuse.
 void free_block(const AlignedBlock& block, size_t bytes);
 
 /// Worker count in effect for launches and copies.
@@ -131,7 +132,10 @@ int run_parallel(Task task, void* context, unsigned long long items, unsigned lo
 void copy_rows(unsigned char* dst, size_t dst_pitch, const unsigned char* src, size_t src_pitch, size_t width,
                size_t rows);
 
-/// Fills `bytes` bytes with zeros on the worker pool.
-void zero_fill(unsigned char* data, size_t bytes);
+/// Fills `bytes` bytes with `value` on the worker pool.
+void fill_bytes(unsigned char* data, size_t bytes, unsigned char value);
+
+/// The byte of the strict mode's fill: all bits set reads as NaN in float and half texels.
+inline constexpr unsigned char nan_pattern = 0xff;
 
 }  // namespace korvanta::cuda_host

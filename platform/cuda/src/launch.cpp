@@ -115,11 +115,12 @@ struct Launch {
   abi::LaunchShape shape;
   void* const* params;
   const unsigned long long* order;
+  unsigned flags;
 };
 
 void run_blocks(void* context, unsigned long long first, unsigned long long end, int* fault) {
   const auto& launch = *static_cast<const Launch*>(context);
-  launch.run(launch.shape, launch.params, launch.order, first, end, fault);
+  launch.run(launch.shape, launch.params, launch.order, first, end, launch.flags, fault);
 }
 
 // The next block order of the shuffled mode: a fresh permutation for every launch.
@@ -164,12 +165,14 @@ CUresult cuLaunchKernel(CUfunction f, unsigned int gridDimX, unsigned int gridDi
                         unsigned int sharedMemBytes, CUstream hStream, void** kernelParams, void** extra) {
   unsigned workers = 1;
   bool shuffle = false;
+  bool strict = false;
   unsigned long long seed = 0;
   {
     State& s = state();
     std::lock_guard lock(s.mutex);
     workers = workers_of(s.config);
     shuffle = s.config.shuffle_blocks;
+    strict = s.config.strict;
     seed = s.config.shuffle_seed;
     if (!s.functions.contains(f) || !valid_stream(s, hStream)) {
       return CUDA_ERROR_INVALID_HANDLE;
@@ -212,24 +215,33 @@ CUresult cuLaunchKernel(CUfunction f, unsigned int gridDimX, unsigned int gridDi
   }
 
   const unsigned long long blocks = 1ull * gridDimX * gridDimY * gridDimZ;
-  Launch launch{entry.run, {{gridDimX, gridDimY, gridDimZ}, {blockDimX, blockDimY, blockDimZ}}, kernelParams, nullptr};
+  Launch launch{entry.run,
+                {{gridDimX, gridDimY, gridDimZ}, {blockDimX, blockDimY, blockDimZ}, 1},
+                kernelParams,
+                nullptr,
+                strict ? abi::strict_mode : 0u};
   const unsigned max_workers = std::max(1u, workers);
-  // A few chunks per worker balance uneven blocks without much hand-out traffic. Chunks are whole
-  // block rows where there are enough of them, so that each worker streams through full rows.
-  const unsigned long long wanted = 4ull * max_workers;
-  const unsigned long long rows = blocks / gridDimX;
-  unsigned long long chunk = 0;
+  // Work is handed out in small chunks from a shared counter, so that workers finishing early take
+  // more: with about 32 chunks per worker a frame's work balances within a few percent. In launch
+  // order an item is a piece of one thread row; rows are cut into pieces of whole blocks only where
+  // there are too few rows to share (a one-dimensional grid), so that each worker otherwise streams
+  // through full rows.
+  const unsigned long long wanted = 32ull * max_workers;
+  unsigned long long items = 0;
   std::vector<unsigned long long> order;
   if (shuffle) {
     order = shuffled_order(blocks, seed);
     launch.order = order.data();
-    chunk = (blocks + wanted - 1) / wanted;
-  } else if (rows >= wanted) {
-    chunk = (rows + wanted - 1) / wanted * gridDimX;
+    items = blocks;
   } else {
-    chunk = (blocks + std::min(blocks, wanted) - 1) / std::min(blocks, wanted);
+    const unsigned long long rows = 1ull * gridDimY * blockDimY * gridDimZ * blockDimZ;
+    if (rows < wanted) {
+      launch.shape.segments = static_cast<unsigned>(std::min<unsigned long long>(gridDimX, (wanted + rows - 1) / rows));
+    }
+    items = rows * launch.shape.segments;
   }
-  return static_cast<CUresult>(run_parallel(&run_blocks, &launch, blocks, chunk, max_workers));
+  const unsigned long long chunk = (items + wanted - 1) / wanted;
+  return static_cast<CUresult>(run_parallel(&run_blocks, &launch, items, chunk, max_workers));
 }
 
 }  // extern "C"

@@ -1,4 +1,4 @@
-// Device memory: zero-filled host memory in a registry of allocations, so that any address inside
+// Device memory: host memory (of no promised content) in a registry of allocations, so that any address inside
 // an allocation finds it again.
 
 #include <cstring>
@@ -49,7 +49,7 @@ cudaError_t cudaMalloc(void** devPtr, size_t size) {
       return cudaErrorMemoryAllocation;
     }
   }
-  const AlignedBlock block = allocate_zeroed(size);
+  const AlignedBlock block = allocate_block(size);
   std::lock_guard lock(s.mutex);
   if (block.raw == nullptr) {
     release_memory(s, device, size);

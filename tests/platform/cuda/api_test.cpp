@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -144,14 +146,11 @@ TEST(DeviceTest, DefaultDeviceAndConfiguredDevices) {
 
 using MemoryTest = StandInTest;
 
-TEST_F(MemoryTest, AllocationsAreZeroedAlignedAndFoundFromInside) {
+TEST_F(MemoryTest, AllocationsAreAlignedAndFoundFromInside) {
   void* p = nullptr;
   ASSERT_EQ(cudaMalloc(&p, 1000), cudaSuccess);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % 256, 0u);
-  std::vector<unsigned char> bytes(1000, 0xff);
-  ASSERT_EQ(cudaMemcpyAsync(bytes.data(), p, bytes.size(), cudaMemcpyDeviceToHost, nullptr), cudaSuccess);
-  EXPECT_EQ(bytes, std::vector<unsigned char>(1000, 0));
 
   const auto base = reinterpret_cast<CUdeviceptr>(p);
   CUdeviceptr found = 0;
@@ -164,6 +163,32 @@ TEST_F(MemoryTest, AllocationsAreZeroedAlignedAndFoundFromInside) {
   EXPECT_EQ(cudaFree(p), cudaSuccess);
   EXPECT_EQ(cuMemGetAddressRange(&found, &size, base), CUDA_ERROR_NOT_FOUND);
   EXPECT_EQ(cudaFree(p), cudaErrorInvalidValue);
+}
+
+// CUDA promises no content of fresh device memory; the strict mode fills every block, small,
+// large and reused, with the NaN pattern, so that a kernel reading what nothing wrote shows it.
+TEST_F(MemoryTest, TheStrictModeFillsFreshBlocksWithTheNanPattern) {
+  Config config = current_config();
+  config.strict = true;
+  configure(config);
+  for (const size_t size : {size_t{1000}, size_t{3} << 20, size_t{3} << 20}) {
+    SCOPED_TRACE(size);
+    void* p = nullptr;
+    ASSERT_EQ(cudaMalloc(&p, size), cudaSuccess);
+    std::vector<unsigned char> bytes(size, 0);
+    ASSERT_EQ(cudaMemcpyAsync(bytes.data(), p, size, cudaMemcpyDeviceToHost, nullptr), cudaSuccess);
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 0xff), static_cast<long>(size));
+    // Written, freed and allocated again (a large block comes back from the pool): filled anew.
+    ASSERT_EQ(cudaMemcpyAsync(p, std::vector<unsigned char>(size, 7).data(), size, cudaMemcpyHostToDevice, nullptr),
+              cudaSuccess);
+    EXPECT_EQ(cudaFree(p), cudaSuccess);
+  }
+  void* p = nullptr;
+  ASSERT_EQ(cudaMalloc(&p, 16), cudaSuccess);
+  float value = 0.0f;
+  ASSERT_EQ(cudaMemcpyAsync(&value, p, sizeof value, cudaMemcpyDeviceToHost, nullptr), cudaSuccess);
+  EXPECT_TRUE(std::isnan(value));
+  EXPECT_EQ(cudaFree(p), cudaSuccess);
 }
 
 TEST_F(MemoryTest, CopiesStayInsideTheirAllocation) {

@@ -38,6 +38,10 @@ class LaunchTest : public StandInTest {
     void* runs = nullptr;
     EXPECT_EQ(cudaMalloc(&out, count * sizeof(uint4)), cudaSuccess);
     EXPECT_EQ(cudaMalloc(&runs, count * sizeof(unsigned)), cudaSuccess);
+    // Device memory holds no promised content: the counters start from zeros written here.
+    const std::vector<unsigned> zeros(count, 0u);
+    EXPECT_EQ(cudaMemcpyAsync(runs, zeros.data(), count * sizeof(unsigned), cudaMemcpyHostToDevice, nullptr),
+              cudaSuccess);
     void* params[] = {&out, &runs, &width, &height, nullptr};
     EXPECT_EQ(cuLaunchKernel(function("record_indices"), (width + edge - 1) / edge, (height + edge - 1) / edge, depth,
                              edge, edge, 1, 0, nullptr, params, nullptr),

@@ -33,6 +33,12 @@ struct Config {
   /// the next; `shuffle_seed` makes the sequence of orders repeatable.
   bool shuffle_blocks = false;
   unsigned long long shuffle_seed = 0x6b76636873687566ull;
+  /// The strict mode of tests: kernels check every texel access and trap outside the texture
+  /// (otherwise an access is checked once per row of threads and kept inside the texture), and
+  /// fresh device memory is filled with a NaN pattern (all bits set), so that a kernel reading
+  /// what nothing wrote gives NaN rather than the zeros no GPU promises. The process starts in
+  /// it when the environment variable KORVANTA_CUDA_STRICT is set to 1.
+  bool strict = false;
 };
 
 /// The default device: compute capability 8.6, one multiprocessor per hardware thread, 1024 threads

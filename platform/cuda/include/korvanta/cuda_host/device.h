@@ -7,6 +7,7 @@
 // KORVANTA_CUDA_HOST_KERNEL(name, params...) defines a kernel and enters it in the module's kernel
 // table; a module links korvanta_cuda_module_entry, which exports the table.
 
+#include <immintrin.h>
 #include <math.h>
 
 #include <algorithm>
@@ -55,19 +56,14 @@ struct Trap {};
 
 // ---- Half-float texels, four at a time ----
 //
-// With F16C (checked once, when the module loads) one instruction each way; otherwise the branchless
-// conversions of half.h on four lanes at once. Both round to nearest even. The instructions are
-// written as assembly so that the module itself keeps to the baseline instruction set.
+// A module built for a processor with F16C (the x86-64-v3 variant) converts with one instruction
+// each way; the baseline module uses the branchless conversions of half.h on four lanes at once.
+// Both round to nearest even. The choice is made when the module is compiled, never per texel.
 
 using u32x4 = unsigned int __attribute__((vector_size(16)));
 using i32x4 = int __attribute__((vector_size(16)));
 using f32x4 = float __attribute__((vector_size(16)));
 using u16x8 = unsigned short __attribute__((vector_size(16)));
-
-inline const bool has_f16c = [] {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx") && __builtin_cpu_supports("f16c");
-}();
 
 __forceinline__ u32x4 select(i32x4 mask, u32x4 a, u32x4 b) {
   return (a & reinterpret_cast<u32x4>(mask)) | (b & ~reinterpret_cast<u32x4>(mask));
@@ -102,34 +98,40 @@ __forceinline__ ushort4 float4_to_half4_portable(float4 f) {
 }
 
 __forceinline__ float4 half4_to_float4(ushort4 h) {
-  if (has_f16c) {
-    u16x8 in = {h.x, h.y, h.z, h.w, 0, 0, 0, 0};
-    f32x4 out;
-    __asm__("vcvtph2ps %1, %0" : "=x"(out) : "x"(in));
-    return make_float4(out[0], out[1], out[2], out[3]);
-  }
+#if defined(__F16C__)
+  long long bits;
+  std::memcpy(&bits, &h, sizeof bits);
+  const __m128 out = _mm_cvtph_ps(_mm_cvtsi64_si128(bits));
+  float4 f;
+  std::memcpy(&f, &out, sizeof f);
+  return f;
+#else
   return half4_to_float4_portable(h);
+#endif
 }
 
 __forceinline__ ushort4 float4_to_half4(float4 f) {
-  if (has_f16c) {
-    const f32x4 in = {f.x, f.y, f.z, f.w};
-    u16x8 out;
-    __asm__("vcvtps2ph $0, %1, %0" : "=x"(out) : "x"(in));
-    return make_ushort4(out[0], out[1], out[2], out[3]);
-  }
+#if defined(__F16C__)
+  __m128 in;
+  std::memcpy(&in, &f, sizeof in);
+  const long long bits = _mm_cvtsi128_si64(_mm_cvtps_ph(in, _MM_FROUND_TO_NEAREST_INT));
+  ushort4 h;
+  std::memcpy(&h, &bits, sizeof h);
+  return h;
+#else
   return float4_to_half4_portable(f);
+#endif
 }
 
 // Non-temporal stores of one texel (SSE2, so every x86-64 has them). They are weakly ordered: a
 // range of blocks ends with a store fence, before the launch reports it done.
 __forceinline__ void stream_store(float4* p, float4 v) {
-  __builtin_ia32_movntps(reinterpret_cast<float*>(p), f32x4{v.x, v.y, v.z, v.w});
+  _mm_stream_ps(reinterpret_cast<float*>(p), _mm_setr_ps(v.x, v.y, v.z, v.w));
 }
 __forceinline__ void stream_store(ushort4* p, ushort4 v) {
   long long bits;
   std::memcpy(&bits, &v, sizeof bits);
-  __builtin_ia32_movnti64(reinterpret_cast<long long*>(p), bits);
+  _mm_stream_si64(reinterpret_cast<long long*>(p), bits);
 }
 
 template <class T>
@@ -402,6 +404,25 @@ __forceinline__ void unpack_one(T& value, const void* param) {
   }
 }
 
+/// Piece of a thread row that a launch-order item covers (module_abi.h): the grid's thread row y
+/// of slice z, blocks [block_begin, block_end) of it.
+struct RowSegment {
+  unsigned y;
+  unsigned z;
+  unsigned block_begin;
+  unsigned block_end;
+};
+
+__forceinline__ RowSegment row_segment(const abi::LaunchShape& shape, unsigned long long item) {
+  const unsigned long long segments = shape.segments > 0 ? shape.segments : 1;
+  const unsigned long long row = item / segments;
+  const unsigned long long piece = item % segments;
+  const unsigned long long rows_y = 1ull * shape.grid[1] * shape.block[1];
+  return RowSegment{static_cast<unsigned>(row % rows_y), static_cast<unsigned>(row / rows_y),
+                    static_cast<unsigned>(piece * shape.grid[0] / segments),
+                    static_cast<unsigned>((piece + 1) * shape.grid[0] / segments)};
+}
+
 template <auto F>
 struct Trampoline;
 
@@ -459,42 +480,32 @@ struct Trampoline<F> {
     }
   }
 
-  // Blocks [first, end) in launch order. Blocks that share a block row run together one thread
-  // row at a time, so that a kernel reading and writing its own pixel walks memory row by row, as
-  // the hardware prefetchers expect; CUDA gives threads no order, and kernels do not synchronise.
+  // Items [first, end) in launch order: each a piece of one thread row, so that a kernel reading
+  // and writing its own pixel walks memory row by row, as the hardware prefetchers expect; CUDA
+  // gives threads no order, and kernels do not synchronise.
   static void run_in_order(std::tuple<A...>& args, const abi::LaunchShape& shape, unsigned long long first,
                            unsigned long long end) {
-    const unsigned long long gx = shape.grid[0];
-    const unsigned long long gxy = gx * shape.grid[1];
-    for (unsigned long long b = first; b < end;) {
-      // The run of blocks [b, last) within one block row.
-      const unsigned long long row = b / gx;
-      const unsigned long long last = std::min(end, (row + 1) * gx);
-      blockIdx.y = static_cast<unsigned>(b % gxy / gx);
-      blockIdx.z = static_cast<unsigned>(b / gxy);
-      for (unsigned z = 0; z < shape.block[2]; ++z) {
-        threadIdx.z = z;
-        for (unsigned y = 0; y < shape.block[1]; ++y) {
-          threadIdx.y = y;
-          for (unsigned long long block = b; block < last; ++block) {
-            blockIdx.x = static_cast<unsigned>(block % gx);
-            for (unsigned x = 0; x < shape.block[0]; ++x) {
-              threadIdx.x = x;
-              std::apply(F, args);
-            }
-          }
+    for (unsigned long long item = first; item < end; ++item) {
+      const RowSegment r = row_segment(shape, item);
+      blockIdx.y = r.y / shape.block[1];
+      threadIdx.y = r.y % shape.block[1];
+      blockIdx.z = r.z / shape.block[2];
+      threadIdx.z = r.z % shape.block[2];
+      for (unsigned b = r.block_begin; b < r.block_end; ++b) {
+        blockIdx.x = b;
+        for (unsigned x = 0; x < shape.block[0]; ++x) {
+          threadIdx.x = x;
+          std::apply(F, args);
         }
       }
-      b = last;
     }
   }
 
-  // Unpacks the parameters once, then runs blocks [first, end): in launch order, or, with an
-  // order, blocks order[first..end) with every other block's threads reversed. Flattened: the
-  // kernel's body is inlined into the loops over threads, so that the views of its parameters stay
-  // in registers from one thread to the next.
+  // Unpacks the parameters once, then runs the range: in launch order, or, with an order, blocks
+  // order[first..end) with every other block's threads reversed.
   [[gnu::flatten]] static void run(const abi::LaunchShape& shape, void* const* params, const unsigned long long* order,
-                  unsigned long long first, unsigned long long end, int* fault) {
+                                   unsigned long long first, unsigned long long end, unsigned flags, int* fault) {
+    (void)flags;
     std::tuple<A...> args{};
     unpack(args, params, std::index_sequence_for<A...>{});
     gridDim = dim3(shape.grid[0], shape.grid[1], shape.grid[2]);
@@ -510,7 +521,7 @@ struct Trampoline<F> {
     } catch (const Trap&) {
       *fault = CUDA_ERROR_LAUNCH_FAILED;
     }
-    __builtin_ia32_sfence();
+    _mm_sfence();
   }
 
   static abi::KernelEntry entry(const char* name) {

@@ -8,18 +8,29 @@
 namespace korvanta::cuda_host::abi {
 
 inline constexpr unsigned module_magic = 0x4b56434du;  // "KVCM"
-inline constexpr unsigned module_version = 2;
+inline constexpr unsigned module_version = 3;
 
 struct LaunchShape {
   unsigned grid[3];
   unsigned block[3];
+  unsigned segments;  // pieces each thread row is cut into, of whole blocks (1 to grid[0])
 };
 
-/// Runs blocks [first, end) of a launch, numbered x fastest, then y, then z; with an `order`, the
-/// blocks order[first] to order[end - 1] instead, in that order. `params` holds one pointer per
-/// declared parameter. A device fault (a trap) ends the range and stores its CUresult in *fault.
+/// Bits of a launch's flags.
+enum : unsigned {
+  /// The strict mode of tests: every texel access checks its bounds and traps outside.
+  strict_mode = 1u,
+};
+
+/// Runs part of a launch. Without an `order`, items [first, end) in launch order: item n is
+/// segment n % segments of thread row n / segments, a thread row being every thread of one grid
+/// y (y fastest, then z) across the grid's x, and a segment the rows of blocks
+/// [s * grid[0] / segments, (s + 1) * grid[0] / segments). With an `order`, the blocks order[first]
+/// to order[end - 1] instead (numbered x fastest, then y, then z), in that order. `params` holds
+/// one pointer per declared parameter. A device fault (a trap) ends the range and stores its
+/// CUresult in *fault.
 using RunBlocks = void (*)(const LaunchShape& shape, void* const* params, const unsigned long long* order,
-                           unsigned long long first, unsigned long long end, int* fault);
+                           unsigned long long first, unsigned long long end, unsigned flags, int* fault);
 
 struct KernelEntry {
   const char* name;
