@@ -34,7 +34,7 @@ __device__ __forceinline__ float4 over(float4 top, float opacity, float4 bottom)
 }
 
 // The texel of `t` at (x, y), or transparent outside it.
-__device__ __forceinline__ float4 texel_or_clear(const Texture2D& t, int x, int y) {
+KORVANTA_TEXTURE_2D(V) __device__ __forceinline__ float4 texel_or_clear(const V& t, int x, int y) {
   return inside(t, x, y) ? read(t, x, y) : make_float4(0.0f, 0.0f, 0.0f, 0.0f);
 }
 

@@ -67,7 +67,7 @@ __device__ __forceinline__ float4 mix(float4 p, float4 q, float w) {
 
 // The source at texel coordinates (xs, ys), texel i's centre at i: bilinear in linear light, the
 // texel itself where both fractions are 0, transparent black outside the footprint.
-__device__ __forceinline__ float4 sample_light(const Texture2D& source, float xs, float ys) {
+KORVANTA_TEXTURE_2D(V) __device__ __forceinline__ float4 sample_light(const V& source, float xs, float ys) {
   const float w = static_cast<float>(source.width);
   const float h = static_cast<float>(source.height);
   const bool covered = xs >= -0.5f && xs <= w - 0.5f && ys >= -0.5f && ys <= h - 0.5f;
@@ -92,11 +92,9 @@ __device__ __forceinline__ float4 sample_light(const Texture2D& source, float xs
 // The source under the similarity transform for destination pixel (x, y): the pixel's offset from
 // the destination's centre, shifted by `shift` (fractions), turned by -angle, divided by `scale`,
 // then carried to the source's size.
-__device__ __forceinline__ float4 transformed(const Texture2D& source, const Texture2D& destination, int x, int y,
-                                              float scale_x, float scale_y, float shift_x, float shift_y,
-                                              float angle) {
-  const float w = static_cast<float>(destination.width);
-  const float h = static_cast<float>(destination.height);
+KORVANTA_TEXTURE_2D(V)
+__device__ __forceinline__ float4 transformed(const V& source, float w, float h, int x, int y, float scale_x,
+                                              float scale_y, float shift_x, float shift_y, float angle) {
   const float dx = static_cast<float>(x) + 0.5f - 0.5f * w + shift_x * w;
   const float dy = static_cast<float>(y) + 0.5f - 0.5f * h + shift_y * h;
   const float c = cosf(angle);
@@ -117,7 +115,8 @@ __device__ __forceinline__ float4 transformed(const Texture2D& source, const Tex
 KORVANTA_KERNEL(kernel_transformation, Texture2D source, Texture2D destination, float scale_x, float scale_y,
                 float translate_x, float translate_y, float angle) {
   KORVANTA_PER_PIXEL(destination);
-  const float4 v = transformed(source, destination, x, y, scale_x, scale_y, translate_x, translate_y, angle);
+  const float4 v = transformed(source, static_cast<float>(destination.width), static_cast<float>(destination.height),
+                               x, y, scale_x, scale_y, translate_x, translate_y, angle);
   write(destination, x, y, v);
 }
 
@@ -125,6 +124,7 @@ KORVANTA_KERNEL(kernel_gate_weave, Texture2D snapshot, Texture2D destination, fl
                 float translate_y, float angle) {
   KORVANTA_PER_PIXEL(destination);
   const float zoom = scale != 0.0f ? 1.0f / scale : 0.0f;
-  const float4 v = transformed(snapshot, destination, x, y, zoom, zoom, -translate_x, -translate_y, -angle);
+  const float4 v = transformed(snapshot, static_cast<float>(destination.width), static_cast<float>(destination.height),
+                               x, y, zoom, zoom, -translate_x, -translate_y, -angle);
   write(destination, x, y, v);
 }
