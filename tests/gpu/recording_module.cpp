@@ -62,6 +62,8 @@ constexpr char texture_scalars[] = "kernel_texture_scalars";
 constexpr char encoded[] = "kernel_encoded";
 constexpr char split[] = "image_to_one_channel";
 constexpr char merge[] = "one_channel_to_image";
+constexpr char channels_split[] = "kernel_channels_split";
+constexpr char channels_merge[] = "kernel_channels_merge";
 constexpr char horizontal[] = "kernel_convolve_horizontal";
 constexpr char vertical[] = "kernel_convolve_vertical";
 constexpr char dilate[] = "kernel_dilate";
@@ -99,6 +101,8 @@ const abi::KernelEntry kernels[] = {
     Recorder<encoded, 4, 8, 4, 4, 64, 4, 2>::entry(),
     Recorder<split, texture_bytes, 8, 4, 4, 4, 4, 4, 4, 4, 4>::entry(),
     Recorder<merge, texture_bytes, texture_bytes, 8, 4, 4, 4, 4, 4, 4, 4, 4>::entry(),
+    Recorder<channels_split, texture_bytes, 8, 8, 8, 8, 16, 16, 16, 16, 4, 4>::entry(),
+    Recorder<channels_merge, texture_bytes, texture_bytes, 8, 8, 8, 8, 16, 16, 16, 16, 16, 4, 4>::entry(),
     Recorder<horizontal, 8, 8, 4, 4, 8, 4, 4, 4>::entry(),
     Recorder<vertical, 8, 8, 4, 4, 8, 4, 4, 4>::entry(),
     Recorder<dilate, texture_bytes, texture_bytes, 4, 8>::entry(),

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -194,6 +195,8 @@ TEST_F(ModuleTest, EveryKernelTakesTheSlotsItsArgumentHeaderNames) {
       {"kernel_korvanta_viewport_overlay", korvanta_viewport_overlay::count},
       {"kernel_recursive_gaussian_rows", recursive_gaussian_rows::count},
       {"kernel_recursive_gaussian_columns", recursive_gaussian_columns::count},
+      {"kernel_channels_split", channels_split::count},
+      {"kernel_channels_merge", channels_merge::count},
   };
   for (const std::string_view name : names::all) {
     SCOPED_TRACE(name);
@@ -203,6 +206,72 @@ TEST_F(ModuleTest, EveryKernelTakesTheSlotsItsArgumentHeaderNames) {
     size_t offset = 0, size = 0;
     EXPECT_EQ(cuFuncGetParamInfo(f, row->count - 1, &offset, &size), CUDA_SUCCESS);
     EXPECT_EQ(cuFuncGetParamInfo(f, row->count, &offset, &size), CUDA_ERROR_INVALID_VALUE);
+  }
+}
+
+// One split and one merge for all channels give the bits of one split and one merge per channel.
+TEST_F(ModuleTest, SplittingAndMergingAllChannelsAtOnceMatchesOneChannelAtATime) {
+  const int w = 20, h = 12;
+  const int widths[4] = {w, w / 2, 0, w}, heights[4] = {h, h / 2, 0, h};
+  const float a[4] = {1.5f, 0.5f, 0.0f, 2.0f}, b[4] = {1.0f, 0.75f, 1.0f, 0.5f};
+  const int k[4] = {1, 1, 0, 1};
+  int4 widths4 = make_int4(w, w / 2, 0, w), heights4 = make_int4(h, h / 2, 0, h);
+  float4 a4 = make_float4(1.5f, 0.5f, 0.0f, 2.0f), b4 = make_float4(1.0f, 0.75f, 1.0f, 0.5f);
+  int4 k4 = make_int4(1, 1, 0, 1);
+  int mode = 0, into = 0, back = 1;
+  for (const Format f : {Format::Float, Format::Half}) {
+    SCOPED_TRACE(name(f));
+    Texture source(w, h, f);
+    source.upload(test_image(w, h));
+    std::vector<float> one[4], all[4];
+    float* one_planes[4] = {};
+    float* all_planes[4] = {};
+    for (int c = 0; c < 4; ++c) {
+      if (widths[c] == 0) continue;
+      one[c].assign(static_cast<size_t>(widths[c] * heights[c]), -1.0f);
+      all[c].assign(one[c].size(), -2.0f);
+      one_planes[c] = one[c].data();
+      all_planes[c] = all[c].data();
+      int channel = c, cw = widths[c], ch = heights[c];
+      float ca = a[c], cb = b[c];
+      int ck = k[c];
+      ASSERT_EQ(launch("image_to_one_channel",
+                       {source.record(), &one_planes[c], &cw, &ch, &channel, &ca, &cb, &ck, &into, &mode}, cw, ch),
+                CUDA_SUCCESS);
+    }
+    ASSERT_EQ(launch("kernel_channels_split",
+                     {source.record(), &all_planes[0], &all_planes[1], &all_planes[2], &all_planes[3], &widths4,
+                      &heights4, &a4, &k4, &into, &mode},
+                     w, h),
+              CUDA_SUCCESS);
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(one[c], all[c]) << "plane " << c;
+
+    // Blur stand-in: change the planes, then merge them back into two copies of a picture.
+    for (int c = 0; c < 4; ++c)
+      for (float& v : all[c]) v = v * 0.5f + 0.125f;
+    Texture by_one(w, h, f), by_all(w, h, f);
+    by_one.upload(test_image(w, h));
+    by_all.upload(test_image(w, h));
+    for (int c = 0; c < 4; ++c) {
+      if (widths[c] == 0) continue;
+      int channel = c, cw = widths[c], ch = heights[c];
+      float ca = a[c], cb = b[c];
+      int ck = k[c];
+      const float* plane = all[c].data();
+      ASSERT_EQ(launch("one_channel_to_image",
+                       {by_one.record(), by_one.record(), &plane, &cw, &ch, &channel, &ca, &cb, &ck, &back, &mode}, w,
+                       h),
+                CUDA_SUCCESS);
+    }
+    float* none = nullptr;
+    ASSERT_EQ(launch("kernel_channels_merge",
+                     {by_all.record(), by_all.record(), &all_planes[0], &all_planes[1], &none, &all_planes[3],
+                      &widths4, &heights4, &a4, &b4, &k4, &back, &mode},
+                     w, h),
+              CUDA_SUCCESS);
+    const std::vector<float4> x = by_one.download(), y = by_all.download();
+    ASSERT_EQ(x.size(), y.size());
+    EXPECT_EQ(std::memcmp(x.data(), y.data(), x.size() * sizeof(float4)), 0);
   }
 }
 
