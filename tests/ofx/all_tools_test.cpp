@@ -24,6 +24,16 @@ const std::vector<ToolRow>& tool_rows() {
     static const std::vector<ToolRow> rows = {
         {"halation (default on)", {}, true},
         {"everything off", {{"halationEnabled", 0}}, false},
+        // Film and print: without a downloaded stock the film profile copies the frame.
+        {"film push/pull without a stock", {{"halationEnabled", 0}, {"indexISO", 1.0}}, false},
+        {"print exposure", {{"halationEnabled", 0}, {"printCorrectionExposure", 1.0}}, true},
+        {"print range limiter", {{"halationEnabled", 0}, {"printCorrectionFilmEmulation", 1}}, true},
+        {"print saturation keeps greys", {{"halationEnabled", 0}, {"printCorrectionSaturation", 0.0}}, false},
+        {"colour head", {{"halationEnabled", 0}, {"colorHeadEnabled", 1}, {"slideColorHeadYellow", 20.0}}, true},
+        {"split toning", {{"halationEnabled", 0}, {"colorHeadEnabled", 1}, {"colorHeadShadowsHue", 50.0}}, true},
+        {"film expand", {{"halationEnabled", 0}, {"blackPoint", 10.0}}, true},
+        {"film compression",
+         {{"halationEnabled", 0}, {"filmCompressionGroupEnabled", 1}, {"compressionLevel", 100.0}}, true},
         {"gate weave", {{"halationEnabled", 0}, {"gateWeaveEnabled", 1}}, true},
         {"gate weave of no impact", {{"halationEnabled", 0}, {"gateWeaveImpact", 0.0}, {"gateWeaveEnabled", 1}}, false},
         {"overscan", {{"halationEnabled", 0}, {"overscanEnabled", 1}}, true},

@@ -44,6 +44,13 @@
   X(source_boost, kernel_korvanta_source_boost)             \
   X(white_balance, kernel_white_balance)                    \
   X(camera_profile, kernel_korvanta_camera_profile)         \
+  X(film_profile, kernel_korvanta_film_profile)             \
+  X(clut_normalize, kernel_korvanta_clut_normalize)         \
+  X(film_expand, kernel_film_expand)                        \
+  X(film_print_lut, kernel_film_print_lut)                  \
+  X(film_print, kernel_film_print)                          \
+  X(film_saturation, kernel_film_saturation)                \
+  X(color_head, kernel_color_head)                          \
   X(convolve2_line, kernel_convolve2_line)                  \
   X(derivative_edges, kernel_derivative_edges)              \
   X(blend, kernel_blend)                                    \
