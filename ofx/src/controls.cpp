@@ -1,5 +1,6 @@
 #include "korvanta/ofx/controls.h"
 
+#include "korvanta/ofx/grain_context.h"
 #include "korvanta/ofx/film_compression_context.h"
 #include "korvanta/ofx/film_expand_context.h"
 #include "korvanta/ofx/film_print_context.h"
@@ -17,6 +18,8 @@ std::shared_ptr<EffectContext> make_control(Tool tool, std::uint32_t tool_mask, 
     switch (tool) {
         case Tool::Input:
             return std::make_shared<InputContext>(tool_mask, default_on_mask, user, effect);
+        case Tool::Grain:
+            return std::make_shared<GrainContext>(tool_mask, default_on_mask, user, effect);
         case Tool::FilmProfile:
             return std::make_shared<FilmProfileContext>(tool_mask, default_on_mask, user, effect);
         case Tool::FilmPrint:

@@ -17,6 +17,7 @@
 #include <korvanta/module/args/film.h>
 #include <korvanta/module/args/film_compression.h>
 #include <korvanta/module/args/geometry.h>
+#include <korvanta/module/args/grain.h>
 #include <korvanta/module/args/halation.h>
 #include <korvanta/module/args/lut.h>
 #include <korvanta/module/args/mixer.h>
@@ -197,6 +198,11 @@ TEST_F(ModuleTest, EveryKernelTakesTheSlotsItsArgumentHeaderNames) {
       {"kernel_glowBlender", glowBlender::count},
       {"kernel_ca_reduction_overlay", ca_reduction_overlay::count},
       {"kernel_ca_reduction", ca_reduction::count},
+      {"kernel_film_grain_generator", film_grain_generator::count},
+      {"kernel_film_grain_generator_8bit", film_grain_generator_8bit::count},
+      {"kernel_film_grain_resampler", film_grain_resampler::count},
+      {"kernel_film_grain_resampler_8bit", film_grain_resampler_8bit::count},
+      {"kernel_scan_grain", scan_grain::count},
       {"kernel_transformation", transformation::count},
       {"kernel_gate_weave", gate_weave::count},
       {"kernel_korvanta_overscan", korvanta_overscan::count},

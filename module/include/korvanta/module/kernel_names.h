@@ -67,6 +67,11 @@
   X(glow_blender, kernel_glowBlender)                       \
   X(ca_reduction_overlay, kernel_ca_reduction_overlay)      \
   X(ca_reduction, kernel_ca_reduction)                      \
+  X(film_grain_generator, kernel_film_grain_generator)      \
+  X(film_grain_generator_8bit, kernel_film_grain_generator_8bit) \
+  X(film_grain_resampler, kernel_film_grain_resampler)      \
+  X(film_grain_resampler_8bit, kernel_film_grain_resampler_8bit) \
+  X(scan_grain, kernel_scan_grain)                          \
   X(recursive_gaussian_rows, kernel_recursive_gaussian_rows) \
   X(recursive_gaussian_columns, kernel_recursive_gaussian_columns) \
   X(channels_split, kernel_channels_split)                   \
