@@ -70,7 +70,9 @@
   X(recursive_gaussian_rows, kernel_recursive_gaussian_rows) \
   X(recursive_gaussian_columns, kernel_recursive_gaussian_columns) \
   X(channels_split, kernel_channels_split)                   \
-  X(channels_merge, kernel_channels_merge)
+  X(channels_merge, kernel_channels_merge)                   \
+  X(halation_base, kernel_halation_base)                      \
+  X(halation_smooth, kernel_halation_smooth)
 
 namespace korvanta::module::names {
 
