@@ -7,11 +7,14 @@
 #include <korvanta/kernels/film_bloom_kernel.h>
 #include <korvanta/kernels/film_color_kernels.h>
 #include <korvanta/kernels/film_compression.h>
+#include <korvanta/kernels/film_grain_kernel.h>
 #include <korvanta/kernels/film_print_kernel.h>
 #include <korvanta/kernels/film_profile_kernel.h>
 #include <korvanta/kernels/halation_bloom_mixer.h>
 #include <korvanta/kernels/halation_kernel.h>
+#include <korvanta/kernels/overscan_kernel.h>
 #include <korvanta/kernels/overscan_mask.h>
+#include <korvanta/kernels/scan_grain_kernel.h>
 #include <korvanta/kernels/source_boost.h>
 #include <korvanta/kernels/stream_transform.h>
 #include <korvanta/kernels/wb_kernel.h>
@@ -58,6 +61,12 @@ bool input_tool(const State& s) { return s.input.available; }
 bool camera_present(const State& s) { return s.input.camera.available; }
 bool input_on(const State& s, bool) { return s.input.enabled; }
 bool halation_and_bloom(const State& s) { return s.halation_options.available && s.bloom_options.available; }
+bool grain_present(const State& s) { return s.grain_options.available; }
+
+template <class K>
+void refresh_grain(Kernel& kernel, const State& state) {
+  static_cast<K&>(kernel).update(state);
+}
 
 // The input space into the working space (direction 1) or back (direction 0), at full impact; the
 // transforms take nothing more from the state.
@@ -107,6 +116,13 @@ const std::vector<ChainRow>& chain_rows() {
        nullptr, always, false, make<HalationKernel>},
       {Base::bloom, [](const State& s) { return s.bloom_options.available && !s.halation_options.available; },
        nullptr, always, false, make<FilmBloomKernel>},
+      // After the vignette, before grain: the kernels after it receive the frame's gate mask.
+      {Base::overscan, [](const State& s) { return s.overscan.available; }, nullptr, always, true,
+       make<OverscanKernel>},
+      {Base::film_grain, grain_present, nullptr, [](const State& s) { return s.grain_options.type == 0; }, false,
+       make<FilmGrainKernel>},
+      {Base::scan_grain, grain_present, nullptr, [](const State& s) { return s.grain_options.type == 1; }, false,
+       make<ScanGrainKernel>},
       // The print corrections, then the negative, the print media and the colour work after it.
       {Base::film_print, print_present, nullptr, always, true, make<FilmPrintKernel>},
       {Base::normalize, [](const State& s) { return s.film.available; }, nullptr, always, true, make_normalize},
@@ -161,6 +177,10 @@ const std::vector<UpdateRow>& update_rows() {
        [](const State& s, bool) { return s.bloom_options.enabled; }},
       {Base::film_print, nullptr, false, refresh<FilmPrintKernel>, false, print_or_breath_on},
       {Base::saturation, nullptr, false, refresh<FilmSaturationKernel>, false, print_or_breath_on},
+      {Base::film_grain, nullptr, true, refresh_grain<FilmGrainKernel>, false,
+       [](const State& s, bool) { return s.grain_options.enabled && s.grain_options.type == 0; }},
+      {Base::scan_grain, nullptr, false, refresh_grain<ScanGrainKernel>, false,
+       [](const State& s, bool) { return s.grain_options.enabled && s.grain_options.type == 1; }},
       {Base::normalize, nullptr, false, nullptr, false, normalize_on},
       {Base::film_profile, nullptr, false, refresh<FilmProfileKernel>, false,
        [](const State& s, bool) { return s.film.enabled; }},
@@ -170,6 +190,9 @@ const std::vector<UpdateRow>& update_rows() {
        [](const State& s, bool) { return s.print_options.enabled && s.print_options.cineon_print_space; }},
       {Base::color_head, nullptr, false, refresh<ColorHeadKernel>, false,
        [](const State& s, bool) { return s.print_options.color_head.enabled || s.film_breath.enabled; }},
+      // After the colour head, before film damage.
+      {Base::overscan, nullptr, false, refresh<OverscanKernel>, false,
+       [](const State& s, bool) { return s.overscan.enabled; }},
       {Base::expand, nullptr, false, refresh<FilmExpandKernel>, false,
        [](const State& s, bool) { return s.expand.enabled; }},
       {Base::output_transform, nullptr, false, nullptr, false,
@@ -192,6 +215,8 @@ const std::vector<ListenerRow>& listener_rows() {
        [](Kernel& k, const std::shared_ptr<TextureHolder>& m) { static_cast<HalationKernel&>(k).set_overscan_mask(m); }},
       {Base::bloom,
        [](Kernel& k, const std::shared_ptr<TextureHolder>& m) { static_cast<FilmBloomKernel&>(k).set_overscan_mask(m); }},
+      {Base::film_grain,
+       [](Kernel& k, const std::shared_ptr<TextureHolder>& m) { static_cast<FilmGrainKernel&>(k).set_overscan_mask(m); }},
       {Base::color_head,
        [](Kernel& k, const std::shared_ptr<TextureHolder>& m) { static_cast<ColorHeadKernel&>(k).set_gate_mask(m); }},
   };

@@ -17,15 +17,18 @@
 #include <korvanta/module/args/film.h>
 #include <korvanta/module/args/film_compression.h>
 #include <korvanta/module/args/geometry.h>
+#include <korvanta/module/args/grain.h>
 #include <korvanta/module/args/halation.h>
 #include <korvanta/module/args/lut.h>
 #include <korvanta/module/args/mixer.h>
 #include <korvanta/module/args/morphology.h>
 #include <korvanta/module/args/output_blend.h>
+#include <korvanta/module/args/overscan.h>
 #include <korvanta/module/args/pass.h>
 #include <korvanta/module/args/print.h>
 #include <korvanta/module/args/resample.h>
 #include <korvanta/module/args/stream_transform.h>
+#include <korvanta/module/args/transform.h>
 #include <korvanta/module/kernel_names.h>
 
 #include "fixture.h"
@@ -195,6 +198,16 @@ TEST_F(ModuleTest, EveryKernelTakesTheSlotsItsArgumentHeaderNames) {
       {"kernel_glowBlender", glowBlender::count},
       {"kernel_ca_reduction_overlay", ca_reduction_overlay::count},
       {"kernel_ca_reduction", ca_reduction::count},
+      {"kernel_film_grain_generator", film_grain_generator::count},
+      {"kernel_film_grain_generator_8bit", film_grain_generator_8bit::count},
+      {"kernel_film_grain_resampler", film_grain_resampler::count},
+      {"kernel_film_grain_resampler_8bit", film_grain_resampler_8bit::count},
+      {"kernel_scan_grain", scan_grain::count},
+      {"kernel_transformation", transformation::count},
+      {"kernel_gate_weave", gate_weave::count},
+      {"kernel_korvanta_overscan", korvanta_overscan::count},
+      {"kernel_korvanta_overscan_overlay", korvanta_overscan_overlay::count},
+      {"kernel_korvanta_viewport_overlay", korvanta_viewport_overlay::count},
       {"kernel_recursive_gaussian_rows", recursive_gaussian_rows::count},
       {"kernel_recursive_gaussian_columns", recursive_gaussian_columns::count},
       {"kernel_channels_split", channels_split::count},

@@ -67,11 +67,21 @@
   X(glow_blender, kernel_glowBlender)                       \
   X(ca_reduction_overlay, kernel_ca_reduction_overlay)      \
   X(ca_reduction, kernel_ca_reduction)                      \
+  X(film_grain_generator, kernel_film_grain_generator)      \
+  X(film_grain_generator_8bit, kernel_film_grain_generator_8bit) \
+  X(film_grain_resampler, kernel_film_grain_resampler)      \
+  X(film_grain_resampler_8bit, kernel_film_grain_resampler_8bit) \
+  X(scan_grain, kernel_scan_grain)                          \
   X(recursive_gaussian_rows, kernel_recursive_gaussian_rows) \
   X(recursive_gaussian_columns, kernel_recursive_gaussian_columns) \
   X(channels_split, kernel_channels_split)                   \
   X(channels_merge, kernel_channels_merge)                   \
-  X(halation_base, kernel_halation_base)                      \
+  X(transformation, kernel_transformation)                  \
+  X(gate_weave, kernel_gate_weave)                          \
+  X(overscan, kernel_korvanta_overscan)                     \
+  X(overscan_overlay, kernel_korvanta_overscan_overlay)     \
+  X(viewport_overlay, kernel_korvanta_viewport_overlay)     \
+  X(halation_base, kernel_halation_base)                    \
   X(halation_smooth, kernel_halation_smooth)
 
 namespace korvanta::module::names {
