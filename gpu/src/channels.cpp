@@ -1,8 +1,10 @@
 #include <korvanta/gpu/channels.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
+#include <korvanta/gpu/math_types.h>
 #include <korvanta/gpu/memory_holder.h>
 #include <korvanta/gpu/texture_holder.h>
 #include <korvanta/module/args/channels.h>
@@ -92,10 +94,45 @@ struct ChannelsOutput {
 
 namespace {
 
-// The per-channel integer as the kernels take it: a 4-byte int in every case, 0 when the stage does
-// not receive the integers.
-std::int32_t int_param(const ChannelsTransform& transform, bool received, int channel) {
-  return received ? transform.int_params[static_cast<std::size_t>(channel)] : 0;
+// The per-channel integers as the kernels take them, 0 when the stage does not receive them.
+math::int4 int_params(const ChannelsTransform& transform, bool received) {
+  math::int4 out{0, 0, 0, 0};
+  if (received)
+    for (std::size_t i = 0; i < 4; ++i) out[i] = transform.int_params[i];
+  return out;
+}
+
+// The size of each channel's plane (0 for a channel without one) and the largest of them.
+struct Planes {
+  math::int4 widths{0, 0, 0, 0};
+  math::int4 heights{0, 0, 0, 0};
+  std::size_t width = 0, height = 0;
+};
+
+// The four plane pointers from slot `first` on, null for a channel without a buffer.
+void set_planes(CommandEncoder& encoder, const ChannelsHolder& channels, unsigned first) {
+  static constexpr std::uint64_t none = 0;
+  for (int i = 0; i < 4; ++i) {
+    const int slot = static_cast<int>(first) + i;
+    if (const std::shared_ptr<MemoryHolder>& buffer = channels.get_memory(i)) {
+      encoder.set(buffer, slot);
+    } else {
+      encoder.set(&none, sizeof none, slot);
+    }
+  }
+}
+
+Planes planes_of(const ChannelsHolder& channels) {
+  Planes p;
+  for (int i = 0; i < 4; ++i) {
+    if (!channels.get_memory(i)) continue;
+    const auto c = static_cast<std::size_t>(i);
+    p.widths[c] = static_cast<std::int32_t>(channels.get_width(i));
+    p.heights[c] = static_cast<std::int32_t>(channels.get_height(i));
+    p.width = std::max(p.width, channels.get_width(i));
+    p.height = std::max(p.height, channels.get_height(i));
+  }
+  return p;
 }
 
 }  // namespace
@@ -114,7 +151,7 @@ ChannelsInput::ChannelsInput(const void* command_queue, const std::shared_ptr<Te
                              const ChannelsTransform& transform, const std::array<float2, 4>& scale,
                              const std::array<bool, 4>& enabled, bool wait_until_completed,
                              const std::string& library_path)
-    : Kernel(command_queue, module::names::image_to_one_channel, source, nullptr, wait_until_completed, library_path),
+    : Kernel(command_queue, module::names::channels_split, source, nullptr, wait_until_completed, library_path),
       impl_(std::make_unique<impl::ChannelsInput>()) {
   impl_->desc.width = source ? source->get_width() : 0;
   impl_->desc.height = source ? source->get_height() : 0;
@@ -144,33 +181,28 @@ void ChannelsInput::process() {
   if (!impl_->channels) impl_->channels = impl_->desc.make(get_command_queue(), impl_->enabled);
   const ChannelsHolder& channels = *impl_->channels;
   const ChannelsTransform& t = impl_->transform;
+  const Planes planes = planes_of(channels);
+  if (planes.width == 0 || planes.height == 0) return;
   const std::shared_ptr<TextureHolder> source = get_source();
-  for (int i = 0; i < static_cast<int>(channels.size()); ++i) {
-    const std::shared_ptr<MemoryHolder>& buffer = channels.get_memory(i);
-    if (!buffer) continue;
-    execute([&](CommandEncoder& encoder) {
-      const auto width = static_cast<std::int32_t>(channels.get_width(i));
-      const auto height = static_cast<std::int32_t>(channels.get_height(i));
-      namespace arg = module::image_to_one_channel;
-      encoder.set(source, arg::source);
-      encoder.set(buffer, arg::destination);
-      encoder.set(width, arg::width);
-      encoder.set(height, arg::height);
-      encoder.set(std::int32_t{i}, arg::channel);
-      encoder.set(t.factors_a[static_cast<std::size_t>(i)], arg::factor_a);
-      encoder.set(t.factors_b[static_cast<std::size_t>(i)], arg::factor_b);
-      encoder.set(int_param(t, t.int_params_in, i), arg::int_param);
-      encoder.set(std::int32_t{t.direction}, arg::direction);
-      encoder.set(std::int32_t{t.mode}, arg::mode);
-      return CommandEncoder::Size{channels.get_width(i), channels.get_height(i), 1};
-    });
-  }
+  // One launch over the largest plane splits every channel.
+  execute([&](CommandEncoder& encoder) {
+    namespace arg = module::channels_split;
+    encoder.set(source, arg::source);
+    set_planes(encoder, channels, arg::plane0);
+    encoder.set(planes.widths, arg::widths);
+    encoder.set(planes.heights, arg::heights);
+    encoder.set(t.factors_a, arg::factor_a);
+    encoder.set(int_params(t, t.int_params_in), arg::int_params);
+    encoder.set(std::int32_t{t.direction}, arg::direction);
+    encoder.set(std::int32_t{t.mode}, arg::mode);
+    return CommandEncoder::Size{planes.width, planes.height, 1};
+  });
 }
 
 ChannelsOutput::ChannelsOutput(const void* command_queue, const std::shared_ptr<TextureHolder>& destination,
                                const std::shared_ptr<ChannelsHolder>& channels, const ChannelsTransform& transform,
                                bool wait_until_completed, const std::string& library_path)
-    : Kernel(command_queue, module::names::one_channel_to_image, nullptr, destination, wait_until_completed, library_path),
+    : Kernel(command_queue, module::names::channels_merge, nullptr, destination, wait_until_completed, library_path),
       impl_(std::make_unique<impl::ChannelsOutput>(impl::ChannelsOutput{channels, transform})) {}
 
 ChannelsOutput::~ChannelsOutput() = default;
@@ -184,26 +216,24 @@ void ChannelsOutput::process() {
   if (!impl_->channels) throw std::invalid_argument("ChannelsOutput: no channels to merge");
   const ChannelsHolder& channels = *impl_->channels;
   const ChannelsTransform& t = impl_->transform;
+  const Planes planes = planes_of(channels);
+  if (planes.width == 0 || planes.height == 0) return;
   const std::shared_ptr<TextureHolder> destination = get_destination();
-  for (int i = 0; i < static_cast<int>(channels.size()); ++i) {
-    const std::shared_ptr<MemoryHolder>& buffer = channels.get_memory(i);
-    if (!buffer) continue;
-    execute([&](CommandEncoder& encoder) {
-      namespace arg = module::one_channel_to_image;
-      encoder.set(destination, arg::source);
-      encoder.set(destination, arg::destination);
-      encoder.set(buffer, arg::plane);
-      encoder.set(static_cast<std::int32_t>(channels.get_width(i)), arg::width);
-      encoder.set(static_cast<std::int32_t>(channels.get_height(i)), arg::height);
-      encoder.set(std::int32_t{i}, arg::channel);
-      encoder.set(t.factors_a[static_cast<std::size_t>(i)], arg::factor_a);
-      encoder.set(t.factors_b[static_cast<std::size_t>(i)], arg::factor_b);
-      encoder.set(int_param(t, t.int_params_out, i), arg::int_param);
-      encoder.set(std::int32_t{t.direction}, arg::direction);
-      encoder.set(std::int32_t{t.mode}, arg::mode);
-      return CommandEncoder::Size::From(destination);
-    });
-  }
+  // One launch over the destination merges every channel.
+  execute([&](CommandEncoder& encoder) {
+    namespace arg = module::channels_merge;
+    encoder.set(destination, arg::source);
+    encoder.set(destination, arg::destination);
+    set_planes(encoder, channels, arg::plane0);
+    encoder.set(planes.widths, arg::widths);
+    encoder.set(planes.heights, arg::heights);
+    encoder.set(t.factors_a, arg::factor_a);
+    encoder.set(t.factors_b, arg::factor_b);
+    encoder.set(int_params(t, t.int_params_out), arg::int_params);
+    encoder.set(std::int32_t{t.direction}, arg::direction);
+    encoder.set(std::int32_t{t.mode}, arg::mode);
+    return CommandEncoder::Size::From(destination);
+  });
 }
 
 }  // namespace korvanta

@@ -21,6 +21,12 @@
 // The planes hold the values as the texture stores them: kernels that spread light hand the blur
 // linear light.
 //
+// "kernel_channels_split" and "kernel_channels_merge" do the same for up to four channels in one
+// launch, so that the texture is read once and written once: plane i (null: channel i has none)
+// measures widths[i] x heights[i]; the split runs over the largest plane and writes each plane
+// its thread covers, the merge over the destination. Each channel's arithmetic is that of the
+// single-channel kernels.
+//
 // Convolutions: out(x) = sum over k of weights[k] in(x + k - count / 2) along the row or the
 // column, texels beyond the edge mirrored with the edge repeated. Arguments 6 (the convolution
 // parameter) and 7 (the channel) do not change the arithmetic.
@@ -162,6 +168,50 @@ KORVANTA_KERNEL(one_channel_to_image, Texture2D destination, Texture2D target, c
   float4 v = read(destination, x, y);
   const float value = factor_b == 1.0f ? merged : (1.0f - factor_b) * component(v, channel) + factor_b * merged;
   set_component(v, channel, value);
+  write(target, x, y, v);
+}
+
+KORVANTA_KERNEL(kernel_channels_split, Texture2D source, float* plane0, float* plane1, float* plane2, float* plane3,
+                int4 widths, int4 heights, float4 factor_a, int4 int_params, int direction, int mode) {
+  KORVANTA_PER_ELEMENT(max(max(widths.x, widths.y), max(widths.z, widths.w)),
+                       max(max(heights.x, heights.y), max(heights.z, heights.w)));
+  float* const planes[4] = {plane0, plane1, plane2, plane3};
+  const int w[4] = {widths.x, widths.y, widths.z, widths.w};
+  const int h[4] = {heights.x, heights.y, heights.z, heights.w};
+  const float a[4] = {factor_a.x, factor_a.y, factor_a.z, factor_a.w};
+  const int k[4] = {int_params.x, int_params.y, int_params.z, int_params.w};
+  const bool full = x < static_cast<int>(source.width) && y < static_cast<int>(source.height);
+  const float4 texel_value = full ? read(source, x, y) : make_float4(0.0f, 0.0f, 0.0f, 0.0f);
+  for (int c = 0; c < 4; ++c) {
+    if (planes[c] == nullptr || x >= w[c] || y >= h[c]) {
+      continue;
+    }
+    const bool same = w[c] == static_cast<int>(source.width) && h[c] == static_cast<int>(source.height);
+    const float v = same ? component(texel_value, c) : footprint_mean(source, x, y, w[c], h[c], c);
+    planes[c][static_cast<size_t>(y) * w[c] + x] = transform(v, a[c], k[c], direction, mode);
+  }
+}
+
+KORVANTA_KERNEL(kernel_channels_merge, Texture2D destination, Texture2D target, const float* plane0,
+                const float* plane1, const float* plane2, const float* plane3, int4 widths, int4 heights,
+                float4 factor_a, float4 factor_b, int4 int_params, int direction, int mode) {
+  KORVANTA_PER_PIXEL(target);
+  const float* const planes[4] = {plane0, plane1, plane2, plane3};
+  const int w[4] = {widths.x, widths.y, widths.z, widths.w};
+  const int h[4] = {heights.x, heights.y, heights.z, heights.w};
+  const float a[4] = {factor_a.x, factor_a.y, factor_a.z, factor_a.w};
+  const float b[4] = {factor_b.x, factor_b.y, factor_b.z, factor_b.w};
+  const int k[4] = {int_params.x, int_params.y, int_params.z, int_params.w};
+  float4 v = read(destination, x, y);
+  for (int c = 0; c < 4; ++c) {
+    if (planes[c] == nullptr || w[c] <= 0 || h[c] <= 0) {
+      continue;
+    }
+    const float s = plane_sample(planes[c], w[c], h[c], x, y, static_cast<int>(target.width),
+                                 static_cast<int>(target.height));
+    const float merged = transform(s, a[c], k[c], direction, mode);
+    set_component(v, c, b[c] == 1.0f ? merged : (1.0f - b[c]) * component(v, c) + b[c] * merged);
+  }
   write(target, x, y, v);
 }
 

@@ -114,7 +114,7 @@ __device__ __forceinline__ float4 step(float4 c, float4 x, float4 w1, float4 w2,
 
 // The causal pass over the n values line[0], line[stride], ..., in place; returns the last.
 __device__ __forceinline__ float4 causal(float4* line, long long stride, int n, float4 c) {
-  float4 w1 = line[0], w2 = w1, w3 = w1;
+  float4 w1 = n > 0 ? line[0] : make_float4(0.0f, 0.0f, 0.0f, 0.0f), w2 = w1, w3 = w1;
   for (int i = 0; i < n; ++i) {
     const float4 w = step(c, line[i * stride], w1, w2, w3);
     line[i * stride] = w;
@@ -143,11 +143,8 @@ __device__ __forceinline__ void anticausal(const float4* line, long long stride,
 
 KORVANTA_KERNEL(kernel_recursive_gaussian_rows, Texture2D source, float4* plane, int width, int height,
                 float4 coefficients) {
-  const int x = pixel_x();
-  const int y = pixel_y();
-  if (x != 0 || y >= height || width <= 0) {
-    return;
-  }
+  KORVANTA_PER_ELEMENT(1, height);
+  (void)x;
   float4* line = plane + static_cast<long long>(y) * width;
   for (int i = 0; i < width; ++i) {
     line[i] = read(source, i, y);
@@ -158,11 +155,8 @@ KORVANTA_KERNEL(kernel_recursive_gaussian_rows, Texture2D source, float4* plane,
 
 KORVANTA_KERNEL(kernel_recursive_gaussian_columns, float4* plane, Texture2D destination, int width, int height,
                 float4 coefficients) {
-  const int x = pixel_x();
-  const int y = pixel_y();
-  if (y != 0 || x >= width || height <= 0) {
-    return;
-  }
+  KORVANTA_PER_ELEMENT(width, 1);
+  (void)y;
   float4* line = plane + x;
   const float4 last = recursive_gaussian::causal(line, width, height, coefficients);
   recursive_gaussian::anticausal(line, width, height, coefficients, last,

@@ -1,3 +1,5 @@
+#include <cstring>
+#include <array>
 // Single-channel buffers: holder sizes, the split and merge launches, and the transform the two
 // kernels of the built module apply.
 
@@ -7,6 +9,7 @@
 
 #include <korvanta/gpu/channels.h>
 #include <korvanta/gpu/memory_holder.h>
+#include <korvanta/module/args/channels.h>
 
 #include "fixture.h"
 
@@ -72,7 +75,16 @@ TEST_F(Channels, TransformDirectionTurnsRound) {
   }
 }
 
-TEST_F(Channels, SplitAndMergeEncodeOneLaunchPerBuffer) {
+// Four 4-byte values of a recorded 16-byte parameter.
+template <class T>
+std::array<T, 4> recorded4(const std::vector<unsigned char>& param) {
+  EXPECT_EQ(param.size(), 16u);
+  std::array<T, 4> out{};
+  std::memcpy(out.data(), param.data(), std::min<std::size_t>(param.size(), sizeof out));
+  return out;
+}
+
+TEST_F(Channels, SplitAndMergeEncodeOneLaunchForEveryBuffer) {
   const Texture source = TextureHolder::Make(queue, test::desc_of(20, 8));
   const Texture destination = TextureHolder::Make(queue, test::desc_of(40, 16));
   ChannelsTransform t;
@@ -82,6 +94,7 @@ TEST_F(Channels, SplitAndMergeEncodeOneLaunchPerBuffer) {
   t.factors_b = {0.5f, 0.25f, 0.75f, 1.0f};
   t.int_params = {11, 12, 13, 14};
   for (const bool received : {true, false}) {
+    SCOPED_TRACE(received);
     t.int_params_in = t.int_params_out = received;
     ChannelsInput split(queue, source, t, {{{1, 1}, {0.5f, 0.5f}, {1, 1}, {1, 1}}}, {true, true, false, true}, false,
                         recording_module);
@@ -91,36 +104,39 @@ TEST_F(Channels, SplitAndMergeEncodeOneLaunchPerBuffer) {
     merge.process();
 
     const auto launches = test::take_launches();
-    ASSERT_EQ(launches.size(), 6u);
-    const int used[] = {0, 1, 3};
-    for (int n = 0; n < 3; ++n) {
-      const int c = used[n];
-      const RecordedLaunch& s = launches[static_cast<std::size_t>(n)];
-      EXPECT_EQ(s.name, "image_to_one_channel");
-      EXPECT_EQ(recorded_object(s.params[0]), texture_object(source));
-      EXPECT_EQ(recorded_object(s.params[1]), address(channels->get_memory(c)));
-      EXPECT_EQ(recorded<int>(s.params[2]), c == 1 ? 10 : 20);
-      EXPECT_EQ(recorded<int>(s.params[3]), c == 1 ? 4 : 8);
-      EXPECT_EQ(recorded<int>(s.params[4]), c);
-      EXPECT_EQ(recorded<float>(s.params[5]), t.factors_a[static_cast<std::size_t>(c)]);
-      EXPECT_EQ(recorded<float>(s.params[6]), t.factors_b[static_cast<std::size_t>(c)]);
-      // Without the integers the kernel still receives a 4-byte int: 0.
-      EXPECT_EQ(recorded<int>(s.params[7]), received ? 11 + c : 0);
-      EXPECT_EQ(recorded<int>(s.params[8]), 0);
-      EXPECT_EQ(recorded<int>(s.params[9]), 3);
-      EXPECT_EQ(s.grid[0], c == 1 ? 1u : 2u);  // 16-wide blocks over the channel's width
-
-      const RecordedLaunch& m = launches[static_cast<std::size_t>(n + 3)];
-      EXPECT_EQ(m.name, "one_channel_to_image");
-      EXPECT_EQ(recorded_object(m.params[0]), texture_object(destination));
-      EXPECT_EQ(recorded_object(m.params[1]), texture_object(destination));
-      EXPECT_EQ(recorded_object(m.params[2]), address(channels->get_memory(c)));
-      EXPECT_EQ(recorded<int>(m.params[3]), c == 1 ? 10 : 20);
-      EXPECT_EQ(recorded<int>(m.params[5]), c);
-      EXPECT_EQ(recorded<int>(m.params[8]), received ? 11 + c : 0);
-      EXPECT_EQ(recorded<int>(m.params[9]), 1);
-      EXPECT_EQ(recorded<int>(m.params[10]), 3);
-      EXPECT_EQ(m.grid[0], 3u);  // over the destination
+    ASSERT_EQ(launches.size(), 2u);
+    // Channel 2 has no buffer: a null plane and size 0. Without the integers the kernels get 0s.
+    const std::array<int, 4> widths{20, 10, 0, 20}, heights{8, 4, 0, 8};
+    const std::array<int, 4> ints = received ? std::array<int, 4>{11, 12, 13, 14} : std::array<int, 4>{};
+    {
+      namespace arg = module::channels_split;
+      const RecordedLaunch& l = launches[0];
+      EXPECT_EQ(l.name, "kernel_channels_split");
+      EXPECT_EQ(recorded_object(l.params[arg::source]), texture_object(source));
+      for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(recorded_object(l.params[arg::plane0 + c]), c == 2 ? 0 : address(channels->get_memory(c))) << c;
+      EXPECT_EQ(recorded4<int>(l.params[arg::widths]), widths);
+      EXPECT_EQ(recorded4<int>(l.params[arg::heights]), heights);
+      EXPECT_EQ(recorded4<float>(l.params[arg::factor_a]), (std::array<float, 4>{1.5f, 2.5f, 3.5f, 4.5f}));
+      EXPECT_EQ(recorded4<int>(l.params[arg::int_params]), ints);
+      EXPECT_EQ(recorded<int>(l.params[arg::direction]), 0);
+      EXPECT_EQ(recorded<int>(l.params[arg::mode]), 3);
+      EXPECT_EQ(l.grid[0], 2u);  // 16-wide blocks over the largest plane
+    }
+    {
+      namespace arg = module::channels_merge;
+      const RecordedLaunch& l = launches[1];
+      EXPECT_EQ(l.name, "kernel_channels_merge");
+      EXPECT_EQ(recorded_object(l.params[arg::source]), texture_object(destination));
+      EXPECT_EQ(recorded_object(l.params[arg::destination]), texture_object(destination));
+      for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(recorded_object(l.params[arg::plane0 + c]), c == 2 ? 0 : address(channels->get_memory(c))) << c;
+      EXPECT_EQ(recorded4<int>(l.params[arg::widths]), widths);
+      EXPECT_EQ(recorded4<float>(l.params[arg::factor_b]), (std::array<float, 4>{0.5f, 0.25f, 0.75f, 1.0f}));
+      EXPECT_EQ(recorded4<int>(l.params[arg::int_params]), ints);
+      EXPECT_EQ(recorded<int>(l.params[arg::direction]), 1);
+      EXPECT_EQ(recorded<int>(l.params[arg::mode]), 3);
+      EXPECT_EQ(l.grid[0], 3u);  // over the destination
     }
   }
 }

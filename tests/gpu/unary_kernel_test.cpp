@@ -112,10 +112,11 @@ class GaussianBlurLaunches : public test::QueueTest {
   std::vector<std::string> trace(const Texture& s, const Texture& d) {
     // Per kernel: how many leading parameters are textures or buffers, and where the channel is.
     static const std::map<std::string, std::pair<std::size_t, int>> layout{
-        {"kernel_korvanta_pass", {2, -1}},       {"image_to_one_channel", {2, 4}},
-        {"one_channel_to_image", {3, 5}},        {"kernel_convolve_horizontal", {2, 7}},
+        {"kernel_korvanta_pass", {2, -1}},       {"kernel_channels_split", {5, -1}},
+        {"kernel_channels_merge", {6, -1}},      {"kernel_convolve_horizontal", {2, 7}},
         {"kernel_convolve_vertical", {2, 7}}};
-    std::map<std::uint64_t, std::string> names{{texture_object(s), "S"}, {texture_object(d), "D"}};
+    // "-" for a channel without a plane.
+    std::map<std::uint64_t, std::string> names{{texture_object(s), "S"}, {texture_object(d), "D"}, {0, "-"}};
     char next = 'a';
     std::vector<std::string> out;
     for (const RecordedLaunch& launch : test::take_launches()) {
@@ -141,11 +142,11 @@ TEST_F(GaussianBlurLaunches, OneRunSplitsConvolvesCopiesAndMerges) {
   GaussianBlur blur(queue, s, d, make_float4(2, 0, 40, 0), ChannelsTransform{}, 0, 0.001f, false, recording_module);
   blur.process();
   EXPECT_THAT(trace(s, d),
-              ElementsAre("image_to_one_channel(S,a;0)", "image_to_one_channel(S,b;2)",
-                          "kernel_convolve_horizontal(a,c;0)", "kernel_convolve_vertical(c,a;0)",
-                          "kernel_convolve_horizontal(b,d;2)", "kernel_convolve_vertical(d,b;2)",
+              ElementsAre("kernel_channels_split(S,a,-,b,-)", "kernel_convolve_horizontal(a,c;0)",
+                          "kernel_convolve_vertical(c,a;0)", "kernel_convolve_horizontal(b,d;2)",
+                          "kernel_convolve_vertical(d,b;2)",
                           // G and A are not blurred: they come from the source.
-                          "kernel_korvanta_pass(S,D)", "one_channel_to_image(D,D,a;0)", "one_channel_to_image(D,D,b;2)"));
+                          "kernel_korvanta_pass(S,D)", "kernel_channels_merge(D,D,a,-,b,-)"));
 }
 
 TEST_F(GaussianBlurLaunches, ConvolutionArgumentsFollowTheChannel) {

@@ -152,6 +152,19 @@ TEST_F(StreamTransformTest, IdentityWithFullImpactReturnsTheInputExactly) {
       EXPECT_EQ(run(space("rec_709_g22"), direction, in, 1.0f, format).values, in.values);
     }
   }
+  // A filter may skip exactly these runs.
+  for (const int direction : {0, 1, 2})
+    EXPECT_TRUE(StreamTransform(queue, nullptr, nullptr, space("rec_709_g22"), direction, 1.0f).is_identity());
+  EXPECT_FALSE(StreamTransform(queue, nullptr, nullptr, space("rec_709_g22"), 1, 0.5f).is_identity());
+  // Cineon into the working space has neither table nor function; into log it has the table.
+  const struct {
+    const char* id;
+    int direction;
+    bool identity;
+  } spaces[] = {{"apple_gamma", 0, false}, {"apple_gamma", 1, false}, {"cineon_log", 0, false}, {"cineon_log", 1, true}};
+  for (const auto& c : spaces)
+    EXPECT_EQ(StreamTransform(queue, nullptr, nullptr, space(c.id), c.direction, 1.0f).is_identity(), c.identity)
+        << c.id << " " << c.direction;
 }
 
 // Stream values whose working-space light lies within [0, 1]: what both tables cover.

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,14 +14,17 @@
 #include <korvanta/module/args/convert.h>
 #include <korvanta/module/args/edges.h>
 #include <korvanta/module/args/fast_blur.h>
+#include <korvanta/module/args/film.h>
 #include <korvanta/module/args/film_compression.h>
 #include <korvanta/module/args/geometry.h>
+#include <korvanta/module/args/grain.h>
 #include <korvanta/module/args/halation.h>
 #include <korvanta/module/args/lut.h>
 #include <korvanta/module/args/mixer.h>
 #include <korvanta/module/args/morphology.h>
 #include <korvanta/module/args/output_blend.h>
 #include <korvanta/module/args/pass.h>
+#include <korvanta/module/args/print.h>
 #include <korvanta/module/args/resample.h>
 #include <korvanta/module/args/stream_transform.h>
 #include <korvanta/module/kernel_names.h>
@@ -169,6 +173,13 @@ TEST_F(ModuleTest, EveryKernelTakesTheSlotsItsArgumentHeaderNames) {
       {"kernel_korvanta_source_boost", korvanta_source_boost::count},
       {"kernel_white_balance", white_balance::count},
       {"kernel_korvanta_camera_profile", korvanta_camera_profile::count},
+      {"kernel_korvanta_film_profile", korvanta_film_profile::count},
+      {"kernel_korvanta_clut_normalize", korvanta_clut_normalize::count},
+      {"kernel_film_expand", film_expand::count},
+      {"kernel_film_print_lut", film_print_lut::count},
+      {"kernel_film_print", film_print::count},
+      {"kernel_film_saturation", film_saturation::count},
+      {"kernel_color_head", color_head::count},
       {"kernel_convolve2_line", convolve2_line::count},
       {"kernel_derivative_edges", derivative_edges::count},
       {"kernel_blend", blend::count},
@@ -185,8 +196,15 @@ TEST_F(ModuleTest, EveryKernelTakesTheSlotsItsArgumentHeaderNames) {
       {"kernel_glowBlender", glowBlender::count},
       {"kernel_ca_reduction_overlay", ca_reduction_overlay::count},
       {"kernel_ca_reduction", ca_reduction::count},
+      {"kernel_film_grain_generator", film_grain_generator::count},
+      {"kernel_film_grain_generator_8bit", film_grain_generator_8bit::count},
+      {"kernel_film_grain_resampler", film_grain_resampler::count},
+      {"kernel_film_grain_resampler_8bit", film_grain_resampler_8bit::count},
+      {"kernel_scan_grain", scan_grain::count},
       {"kernel_recursive_gaussian_rows", recursive_gaussian_rows::count},
       {"kernel_recursive_gaussian_columns", recursive_gaussian_columns::count},
+      {"kernel_channels_split", channels_split::count},
+      {"kernel_channels_merge", channels_merge::count},
   };
   for (const std::string_view name : names::all) {
     SCOPED_TRACE(name);
@@ -196,6 +214,72 @@ TEST_F(ModuleTest, EveryKernelTakesTheSlotsItsArgumentHeaderNames) {
     size_t offset = 0, size = 0;
     EXPECT_EQ(cuFuncGetParamInfo(f, row->count - 1, &offset, &size), CUDA_SUCCESS);
     EXPECT_EQ(cuFuncGetParamInfo(f, row->count, &offset, &size), CUDA_ERROR_INVALID_VALUE);
+  }
+}
+
+// One split and one merge for all channels give the bits of one split and one merge per channel.
+TEST_F(ModuleTest, SplittingAndMergingAllChannelsAtOnceMatchesOneChannelAtATime) {
+  const int w = 20, h = 12;
+  const int widths[4] = {w, w / 2, 0, w}, heights[4] = {h, h / 2, 0, h};
+  const float a[4] = {1.5f, 0.5f, 0.0f, 2.0f}, b[4] = {1.0f, 0.75f, 1.0f, 0.5f};
+  const int k[4] = {1, 1, 0, 1};
+  int4 widths4 = make_int4(w, w / 2, 0, w), heights4 = make_int4(h, h / 2, 0, h);
+  float4 a4 = make_float4(1.5f, 0.5f, 0.0f, 2.0f), b4 = make_float4(1.0f, 0.75f, 1.0f, 0.5f);
+  int4 k4 = make_int4(1, 1, 0, 1);
+  int mode = 0, into = 0, back = 1;
+  for (const Format f : {Format::Float, Format::Half}) {
+    SCOPED_TRACE(name(f));
+    Texture source(w, h, f);
+    source.upload(test_image(w, h));
+    std::vector<float> one[4], all[4];
+    float* one_planes[4] = {};
+    float* all_planes[4] = {};
+    for (int c = 0; c < 4; ++c) {
+      if (widths[c] == 0) continue;
+      one[c].assign(static_cast<size_t>(widths[c] * heights[c]), -1.0f);
+      all[c].assign(one[c].size(), -2.0f);
+      one_planes[c] = one[c].data();
+      all_planes[c] = all[c].data();
+      int channel = c, cw = widths[c], ch = heights[c];
+      float ca = a[c], cb = b[c];
+      int ck = k[c];
+      ASSERT_EQ(launch("image_to_one_channel",
+                       {source.record(), &one_planes[c], &cw, &ch, &channel, &ca, &cb, &ck, &into, &mode}, cw, ch),
+                CUDA_SUCCESS);
+    }
+    ASSERT_EQ(launch("kernel_channels_split",
+                     {source.record(), &all_planes[0], &all_planes[1], &all_planes[2], &all_planes[3], &widths4,
+                      &heights4, &a4, &k4, &into, &mode},
+                     w, h),
+              CUDA_SUCCESS);
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(one[c], all[c]) << "plane " << c;
+
+    // Blur stand-in: change the planes, then merge them back into two copies of a picture.
+    for (int c = 0; c < 4; ++c)
+      for (float& v : all[c]) v = v * 0.5f + 0.125f;
+    Texture by_one(w, h, f), by_all(w, h, f);
+    by_one.upload(test_image(w, h));
+    by_all.upload(test_image(w, h));
+    for (int c = 0; c < 4; ++c) {
+      if (widths[c] == 0) continue;
+      int channel = c, cw = widths[c], ch = heights[c];
+      float ca = a[c], cb = b[c];
+      int ck = k[c];
+      const float* plane = all[c].data();
+      ASSERT_EQ(launch("one_channel_to_image",
+                       {by_one.record(), by_one.record(), &plane, &cw, &ch, &channel, &ca, &cb, &ck, &back, &mode}, w,
+                       h),
+                CUDA_SUCCESS);
+    }
+    float* none = nullptr;
+    ASSERT_EQ(launch("kernel_channels_merge",
+                     {by_all.record(), by_all.record(), &all_planes[0], &all_planes[1], &none, &all_planes[3],
+                      &widths4, &heights4, &a4, &b4, &k4, &back, &mode},
+                     w, h),
+              CUDA_SUCCESS);
+    const std::vector<float4> x = by_one.download(), y = by_all.download();
+    ASSERT_EQ(x.size(), y.size());
+    EXPECT_EQ(std::memcmp(x.data(), y.data(), x.size() * sizeof(float4)), 0);
   }
 }
 

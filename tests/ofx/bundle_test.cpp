@@ -3,7 +3,10 @@
 
 #include "support.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
+#include <fstream>
 #include <vector>
 
 namespace korvanta::ofx::test {
@@ -111,6 +114,41 @@ TEST_F(ProductBundle, InstancesOfferTheBundlesHalationLooks) {
     ASSERT_GE(options.size(), 9u);
     EXPECT_EQ(options.front(), "custom");
     EXPECT_EQ(std::get<std::string>(instance->value("halationProfileSelector")), "soft-red-halo");
+}
+
+// Hosts start the sliders from their described defaults: those of the bundle's default preset.
+TEST_F(ProductBundle, SlidersAreDescribedWithTheDefaultPresetsValues) {
+    const auto index = nlohmann::json::parse(std::ifstream(std::filesystem::path(KORVANTA_PRODUCT_BUNDLE) /
+                                                           "Contents/Resources/profiles/halation/index_film.json"));
+    const auto& film = index.at("film");
+    const nlohmann::json* preset = nullptr;
+    for (const auto& p : film.at("profiles"))
+        if (p.at("id") == film.at("default_id")) preset = &p.at("profile");
+    ASSERT_NE(preset, nullptr);
+    const host::Effect& effect = loaded->plugin.context("OfxImageEffectContextFilter");
+    for (const HalationSlider& row : halation_sliders()) {
+        SCOPED_TRACE(row.param);
+        const nlohmann::json* value = preset;
+        for (const auto& key : row.json_path) value = &value->at(key);
+        EXPECT_DOUBLE_EQ(effect.params().find(row.param)->properties().get_double("OfxParamPropDefault"),
+                         value->at("value").get<double>());
+    }
+    EXPECT_EQ(effect.params().find("halationProfileSelector")->properties().get_string("OfxParamPropDefault"),
+              film.at("default_id").get<std::string>());
+}
+
+// Every parameter's properties and every flag of the product as a host reads them at describe. A
+// change to the product's parameters or to the bundle's presets shows here; rewrite the dump with
+// KORVANTA_UPDATE_GOLDEN=1 once the change is meant.
+TEST_F(ProductBundle, DescribeMatchesTheGoldenDump) {
+    const std::string actual = loaded->plugin.describe_json();
+    const std::filesystem::path golden_path = std::filesystem::path(KORVANTA_OFX_GOLDEN_DIR) / "product_describe.json";
+    if (std::getenv("KORVANTA_UPDATE_GOLDEN") != nullptr) std::ofstream(golden_path) << actual << '\n';
+    std::ifstream file(golden_path);
+    ASSERT_TRUE(file) << "missing " << golden_path;
+    EXPECT_EQ(nlohmann::ordered_json::parse(actual), nlohmann::ordered_json::parse(file))
+        << "describe differs from " << golden_path << "; actual:\n"
+        << actual;
 }
 
 // The camera flag of load: a host whose lower-cased name begins with "davinciresolve" reads camera

@@ -1,6 +1,7 @@
 // An instance of the shell as the product builds it: availability, the controls it updates, the
 // halation and input controls, and "Disable All Tools". The test builds read the fixture preset
-// index (fixtures/profiles): an unnamed preset, then "first" and "second", no default id.
+// index (fixtures/profiles, a version-2 file): an unnamed preset, then "first" and "second", no
+// default id.
 
 #include "support.h"
 
@@ -228,6 +229,147 @@ TEST(PresetProblems, AreReportedAndLeaveTheStateAlone) {
         const State s = loaded.hooks().render_state(*instance);
         EXPECT_FLOAT_EQ(s.halation_options.opacity.value, State{}.halation_options.opacity.value);
         EXPECT_FLOAT_EQ(s.halation_options.power.value, State{}.halation_options.power.value);
+    }
+}
+
+}  // namespace
+}  // namespace korvanta::ofx::test
+
+namespace korvanta::ofx::test {
+namespace {
+
+bool is_secret(host::Instance& instance, const std::string& name) {
+    return instance.param(name).properties().get_int("OfxParamPropSecret") != 0;
+}
+
+State rendered_state(Loaded& loaded, host::Instance& instance) {
+    host::FloatImage source(4, 4), output(4, 4);
+    render(instance, source, output);
+    return loaded.hooks().render_state(instance);
+}
+
+// The selector as hosts see it before and after an instance exists: its options and default are
+// described, and a host that starts values from the described defaults opens on the default preset.
+TEST(PresetSelector, DescribedWithItsOptionsAndTheDefaultPresetsValues) {
+    for (const host::HostMode mode : {host::HostMode::Standard, host::HostMode::FixedDefaults,
+                                      host::HostMode::NoStrChoice, host::HostMode::Minimal}) {
+        SCOPED_TRACE(host::host_mode_name(mode));
+        const host::HostOptions options = host::host_options(mode);
+        Loaded loaded(KORVANTA_TEST_BUNDLE, options);
+        const host::Effect& described = loaded.plugin.context("OfxImageEffectContextFilter");
+        const auto& selector = described.params().find("halationProfileSelector")->properties();
+        EXPECT_EQ(selector.get_strings("OfxParamPropChoiceOption"),
+                  (std::vector<std::string>{"Custom", "First Look", "Second Look"}));
+        if (options.str_choice) {
+            EXPECT_EQ(selector.get_strings("OfxParamPropChoiceEnum"),
+                      (std::vector<std::string>{"custom", "first", "second"}));
+            EXPECT_EQ(selector.get_string("OfxParamPropDefault"), "first");
+        } else {
+            EXPECT_EQ(selector.get_int("OfxParamPropDefault"), 1);
+            const auto* saved = described.params().find("halationProfileSelectorId");
+            ASSERT_NE(saved, nullptr);
+            EXPECT_EQ(saved->properties().get_string("OfxParamPropDefault"), "first");
+            EXPECT_EQ(saved->properties().get_int("OfxParamPropSecret"), 1);
+            EXPECT_EQ(saved->properties().get_int("OfxParamPropPersistant"), 1);
+        }
+        EXPECT_DOUBLE_EQ(described.params().find("halationEdgeBlending")->properties().get_double("OfxParamPropDefault"),
+                         45);
+
+        auto instance = loaded.plugin.create_instance();
+        EXPECT_TRUE(instance->messages().empty());
+        EXPECT_DOUBLE_EQ(std::get<double>(instance->value("halationExposureThresholdLow")), 10);
+        EXPECT_DOUBLE_EQ(std::get<double>(instance->value("halationPower")), 55);
+        EXPECT_TRUE(is_secret(*instance, "halationOpacity"));
+        const State s = rendered_state(loaded, *instance);
+        EXPECT_FLOAT_EQ(s.halation_options.opacity.value, 65);
+        EXPECT_FLOAT_EQ(s.halation_options.power.value, 55);
+    }
+}
+
+// A project saved on a host without string choices names its preset by id: a bundle whose presets
+// moved reopens it on the same look, and one that lacks the preset opens it on "custom".
+TEST(PresetSelector, TheSavedIdWinsOverTheSavedPosition) {
+    const host::HostOptions options = host::host_options(host::HostMode::NoStrChoice);
+    Loaded loaded(KORVANTA_TEST_BUNDLE, options);
+    {
+        auto instance = loaded.plugin.create_instance();
+        instance->user_edit("halationProfileSelector", 2);
+        EXPECT_EQ(std::get<std::string>(instance->value("halationProfileSelectorId")), "second");
+        EXPECT_FLOAT_EQ(rendered_state(loaded, *instance).halation_options.opacity.value, 8);
+        instance->user_edit("halationProfileSelector", 0);
+        EXPECT_EQ(std::get<std::string>(instance->value("halationProfileSelectorId")), "custom");
+    }
+    host::InstanceOptions moved;
+    moved.saved_values = {{"halationProfileSelector", 1}, {"halationProfileSelectorId", std::string("second")}};
+    auto reopened = loaded.plugin.create_instance({}, moved);
+    EXPECT_EQ(std::get<int>(reopened->value("halationProfileSelector")), 2);
+    EXPECT_FLOAT_EQ(rendered_state(loaded, *reopened).halation_options.opacity.value, 8);
+
+    host::InstanceOptions gone;
+    gone.saved_values = {{"halationProfileSelector", 1},
+                         {"halationProfileSelectorId", std::string("retired")},
+                         {"halationOpacity", 21.0}};
+    auto custom = loaded.plugin.create_instance({}, gone);
+    EXPECT_EQ(std::get<int>(custom->value("halationProfileSelector")), 0);
+    EXPECT_FALSE(is_secret(*custom, "halationOpacity"));
+    EXPECT_FLOAT_EQ(rendered_state(loaded, *custom).halation_options.opacity.value, 21);
+}
+
+// Under "custom" each slider writes its own member of the state and no other.
+TEST(PresetSelector, EachSliderWritesItsOwnField) {
+    Loaded loaded(KORVANTA_TEST_BUNDLE);
+    for (const HalationSlider& row : halation_sliders()) {
+        SCOPED_TRACE(row.param);
+        auto instance = loaded.plugin.create_instance();
+        instance->user_edit("halationProfileSelector", std::string("custom"));
+        State before = rendered_state(loaded, *instance);
+        instance->user_edit(row.param, 23.0);
+        State after = rendered_state(loaded, *instance);
+        EXPECT_FLOAT_EQ(row.field(after.halation_options).value, 23);
+        row.field(after.halation_options).value = row.field(before.halation_options).value;
+        for (const HalationSlider& other : halation_sliders())
+            EXPECT_EQ(other.field(after.halation_options).value, other.field(before.halation_options).value)
+                << other.param;
+    }
+}
+
+// A choice that names no preset (empty, unknown, unnamed in the index) acts as "custom": the sliders
+// are shown and read.
+TEST(PresetSelector, AChoiceWithoutAPresetActsAsCustom) {
+    Loaded loaded(KORVANTA_TEST_BUNDLE);
+    for (const char* choice : {"", "retired", "unnamed", "custom"}) {
+        SCOPED_TRACE(choice);
+        host::InstanceOptions saved;
+        saved.saved_values = {{"halationProfileSelector", std::string(choice)}, {"halationOpacity", 21.0}};
+        auto instance = loaded.plugin.create_instance({}, saved);
+        EXPECT_FALSE(is_secret(*instance, "halationOpacity"));
+        EXPECT_FALSE(is_secret(*instance, "halationExposureThresholdLow"));
+        instance->user_edit("halationHue", 12.0);
+        const State s = rendered_state(loaded, *instance);
+        EXPECT_FLOAT_EQ(s.halation_options.opacity.value, 21);
+        EXPECT_FLOAT_EQ(s.halation_options.hue.value, 12);
+    }
+}
+
+// A damaged index offers no preset it cannot apply; a missing one says so once. Either way "custom"
+// is the default and works, on every host.
+TEST(PresetSelector, ADamagedOrMissingIndexLeavesAWorkingCustom) {
+    for (const char* bundle : {KORVANTA_DAMAGED_BUNDLE, KORVANTA_BARE_BUNDLE}) {
+        for (const host::HostMode mode : {host::HostMode::Standard, host::HostMode::Minimal}) {
+            SCOPED_TRACE(std::string(bundle) + " " + host::host_mode_name(mode));
+            const host::HostOptions options = host::host_options(mode);
+            Loaded loaded(bundle, options);
+            const auto& selector =
+                loaded.plugin.context("OfxImageEffectContextFilter").params().find("halationProfileSelector");
+            EXPECT_EQ(selector->properties().get_strings("OfxParamPropChoiceOption"),
+                      std::vector<std::string>{"Custom"});
+            auto instance = loaded.plugin.create_instance();
+            EXPECT_EQ(instance->messages().size(), 1u);
+            EXPECT_FALSE(is_secret(*instance, "halationOpacity"));
+            instance->user_edit("halationOpacity", 33.0);
+            EXPECT_FLOAT_EQ(rendered_state(loaded, *instance).halation_options.opacity.value, 33);
+            EXPECT_EQ(instance->messages().size(), 1u);
+        }
     }
 }
 

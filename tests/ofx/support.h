@@ -116,6 +116,29 @@ inline host::FloatImage filled(int width, int height, float value, int padding =
     return image;
 }
 
+/// Each halation slider, the member of `states::Halation` it writes, and where a preset file keeps it.
+struct HalationSlider {
+    const char* param;
+    states::Range& (*field)(states::Halation&);
+    std::vector<std::string> json_path;  ///< below a preset's "profile"
+};
+
+inline const std::vector<HalationSlider>& halation_sliders() {
+    using H = states::Halation;
+    static const std::vector<HalationSlider> rows = {
+        {"halationExposureThresholdLow", [](H& h) -> states::Range& { return h.exposure.low; }, {"exposure", "low"}},
+        {"halationExposureThresholdHigh", [](H& h) -> states::Range& { return h.exposure.high; }, {"exposure", "high"}},
+        {"halationEdgeBlending", [](H& h) -> states::Range& { return h.smoothness; }, {"smoothness"}},
+        {"halationDiffusion", [](H& h) -> states::Range& { return h.local_diffusion; }, {"local_diffusion"}},
+        {"halationSaveLights", [](H& h) -> states::Range& { return h.global_diffusion; }, {"global_diffusion"}},
+        {"halationPower", [](H& h) -> states::Range& { return h.power; }, {"power"}},
+        {"halationHue", [](H& h) -> states::Range& { return h.hue; }, {"hue"}},
+        {"halationDefringe", [](H& h) -> states::Range& { return h.blue_compensation; }, {"blue_compensation"}},
+        {"halationOpacity", [](H& h) -> states::Range& { return h.opacity; }, {"opacity"}},
+    };
+    return rows;
+}
+
 inline void render(host::Instance& instance, host::FloatImage& source, host::FloatImage& output, bool cuda = false) {
     host::RenderRequest request;
     request.images["Source"] = source.view();

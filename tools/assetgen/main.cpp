@@ -5,6 +5,7 @@
 //
 // The same seed gives the same bytes. Files whose content is unchanged are not
 // rewritten, so the build recompiles nothing after a no-op regeneration.
+#include "korvanta/tools/usage.h"
 #include "draw.h"
 
 #include <opencv2/core/utility.hpp>
@@ -251,8 +252,12 @@ void write_outputs(const std::vector<PictureSet>& sets, const fs::path& folder) 
 
 int main(int argc, char** argv) {
     try {
-        if (argc != 2 && !(argc == 4 && std::string(argv[2]) == "--seed")) {
-            std::fprintf(stderr, "usage: %s OUTPUT_FOLDER [--seed N]\n", argv[0]);
+        constexpr const char* usage =
+            "usage: korvanta-assetgen OUTPUT_FOLDER [--seed N]\n"
+            "Writes the compiled-in image tables (embedded_assets.h and .cpp) into OUTPUT_FOLDER.\n";
+        if (korvanta::tools::answered_help(argc, argv, usage)) return 0;
+        if ((argc != 2 && !(argc == 4 && std::string(argv[2]) == "--seed")) || !korvanta::tools::is_operand(argv[1])) {
+            std::fputs(usage, stderr);
             return 2;
         }
         const std::uint64_t seed = argc == 4 ? std::stoull(argv[3], nullptr, 0) : default_seed;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "korvanta/tools/usage.h"
 #include "scene.h"
 
 namespace {
@@ -56,16 +57,21 @@ bool read(const std::string& path, Picture& picture) {
     return true;
 }
 
+constexpr const char* usage_text =
+    "usage: korvanta-demo scene OUT [WIDTH HEIGHT]\n"
+    "       korvanta-demo compare BEFORE AFTER OUT\n"
+    "scene writes the night scene (default 1280 x 720) as OUT; compare writes BEFORE and AFTER side by\n"
+    "side, tone-mapped for viewing, as OUT.\n";
+
 int usage() {
-    std::fprintf(stderr,
-                 "usage: korvanta-demo scene OUT [WIDTH HEIGHT]\n"
-                 "       korvanta-demo compare BEFORE AFTER OUT\n");
+    std::fputs(usage_text, stderr);
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (korvanta::tools::answered_help(argc, argv, usage_text)) return 0;
     if (argc < 3) return usage();
     const std::string command = argv[1];
     if (command == "scene" && (argc == 3 || argc == 5)) {

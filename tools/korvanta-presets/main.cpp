@@ -6,11 +6,19 @@
 #include <fstream>
 #include <system_error>
 
+#include "korvanta/tools/usage.h"
 #include "presets.h"
 
+namespace {
+constexpr const char* usage_text =
+    "usage: korvanta-presets PROFILES_FOLDER\n"
+    "Writes the bundle's preset index files into PROFILES_FOLDER, one subfolder per preset kind.\n";
+}
+
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: korvanta-presets PROFILES_FOLDER\n");
+    if (korvanta::tools::answered_help(argc, argv, usage_text)) return 0;
+    if (argc != 2 || !korvanta::tools::is_operand(argv[1])) {
+        std::fputs(usage_text, stderr);
         return 2;
     }
     const std::filesystem::path root = argv[1];

@@ -4,6 +4,7 @@
 // complete, so a failure never leaves a partial document behind.
 
 #include "korvanta/states/state.h"
+#include "korvanta/tools/usage.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,9 +25,13 @@ int fail(const std::string& output, const std::string& reason) {
 
 }  // namespace
 
+constexpr const char* usage_text =
+    "usage: korvanta-state OUTPUT\nWrites the default effect state document to OUTPUT.\n";
+
 int main(int argc, char** argv) {
-    if (argc != 2 || argv[1][0] == '\0') {
-        std::fprintf(stderr, "usage: korvanta-state OUTPUT\nWrites the default effect state document to OUTPUT.\n");
+    if (korvanta::tools::answered_help(argc, argv, usage_text)) return 0;
+    if (argc != 2 || !korvanta::tools::is_operand(argv[1])) {
+        std::fputs(usage_text, stderr);
         return 2;
     }
     const std::string output = argv[1];

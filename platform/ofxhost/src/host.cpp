@@ -109,6 +109,7 @@ Clip::Clip(std::string name) : name_(std::move(name)), properties_(false) {
     properties_.define(kOfxImageClipPropFieldExtraction, kOfxImageFieldDoubled);
     properties_.define(kOfxImageClipPropIsMask, 0);
     properties_.define(kOfxImageEffectPropSupportsTiles, 1);
+    properties_.set_read_only({kOfxPropType, kOfxPropName});
     handles::add(this, handles::Kind::Clip);
 }
 
@@ -132,6 +133,7 @@ Clip::Clip(const Clip& descriptor, bool thumbnail_flag)
     properties_.define(kOfxImageClipPropContinuousSamples, 0);
     properties_.define_doubles(kOfxImageEffectPropUnmappedFrameRange, {0.0, 0.0});
     properties_.define(kOfxImageEffectPropUnmappedFrameRate, 24.0);
+    properties_.set_all_read_only();  // a clip instance's properties are all the host's
     handles::add(this, handles::Kind::Clip);
 }
 
@@ -258,6 +260,7 @@ Host::Host(HostOptions options) : options_(std::move(options)), properties_(fals
         throw std::invalid_argument("a CUDA host needs the GPU render extension (HostOptions::gpu_render)");
     }
     auto& p = properties_;
+    p.set_all_read_only();  // the host describes itself; a plug-in only reads
     p.define(kOfxPropType, kOfxTypeImageEffectHost);
     p.define(kOfxPropName, options_.name);
     p.define(kOfxPropLabel, options_.label);
@@ -541,6 +544,9 @@ const fs::path& Plugin::bundle_path() const { return bundle_.path; }
 int Plugin::call(const char* action, const void* handle, PropertySet* in, PropertySet* out, ErrorKind kind) const {
     const auto* r = static_cast<const OfxPlugin*>(record_);
     const ScopedHost scope(host_);
+    if (in != nullptr) {
+        in->set_all_read_only();  // an action's arguments in are the host's
+    }
     try {
         return r->mainEntry(action, handle, in != nullptr ? handle_of(*in) : nullptr,
                             out != nullptr ? handle_of(*out) : nullptr);
@@ -557,6 +563,7 @@ namespace {
 void define_descriptor_properties(PropertySet& p, const std::string& id, const fs::path& bundle,
                                   const HostOptions& options) {
     p.define(kOfxPropType, kOfxTypeImageEffect);
+    p.set_read_only({kOfxPropType});
     p.define(kOfxPropLabel, id);
     p.define(kOfxPropShortLabel, id);
     p.define(kOfxPropLongLabel, id);

@@ -89,6 +89,10 @@ Instance::Instance(Plugin& plugin, const std::string& context, InstanceOptions o
     p.define(kOfxImageEffectPropFrameRate, 24.0);
     p.define(kOfxPropIsInteractive, 0);
     p.define(kOfxImageEffectPropSupportsTiles, descriptor.properties().get_int(kOfxImageEffectPropSupportsTiles, 0, 1));
+    p.set_read_only({kOfxPropType, kOfxImageEffectPropContext, kOfxImageEffectPropProjectSize,
+                     kOfxImageEffectPropProjectOffset, kOfxImageEffectPropProjectExtent,
+                     kOfxImageEffectPropProjectPixelAspectRatio, kOfxImageEffectInstancePropEffectDuration,
+                     kOfxImageEffectPropFrameRate, kOfxPropIsInteractive});
     if (host_options.gpu_render) {
         for (const char* name : {kOfxImageEffectPropCudaRenderSupported, kOfxImageEffectPropCudaStreamSupported,
                                  kOfxImageEffectPropOpenCLRenderSupported, kOfxImageEffectPropMetalRenderSupported,
@@ -105,6 +109,18 @@ Instance::Instance(Plugin& plugin, const std::string& context, InstanceOptions o
         param->set_owner(this);
         param->properties().define(kOfxPropType, kOfxTypeParameterInstance);
         param->properties().define(kOfxParamPropDataPtr, static_cast<void*>(nullptr));
+        // What the plug-in described and the host's own state; labels, hints, visibility, ranges,
+        // defaults and options stay writable.
+        param->properties().set_read_only(
+            {kOfxParamPropScriptName, kOfxParamPropParent, kOfxParamPropAnimates, kOfxParamPropIsAnimating,
+             kOfxParamPropIsAutoKeying, kOfxParamPropPersistant, kOfxParamPropPluginMayWrite,
+             kOfxParamPropCacheInvalidation, kOfxParamPropCanUndo, kOfxParamPropDoubleType,
+             kOfxParamPropDefaultCoordinateSystem, kOfxParamPropStringMode, kOfxParamPropStringFilePathExists,
+             kOfxParamPropPageChild, kOfxParamPropDimensionLabel, kOfxParamPropInteractV1,
+             kOfxParamPropInteractSize, kOfxParamPropInteractSizeAspect, kOfxParamPropInteractMinimumSize,
+             kOfxParamPropInteractPreferedSize, kOfxParamPropUseHostOverlayHandle,
+             kOfxParamPropParametricDimension, kOfxParamPropParametricUIColour,
+             kOfxParamPropParametricInteractBackground, kOfxParamPropParametricRange});
         effect_->params().add(std::move(param));
     }
     for (const auto& c : descriptor.clips()) {
@@ -120,6 +136,17 @@ Instance::Instance(Plugin& plugin, const std::string& context, InstanceOptions o
     if (!host_options.defaults_follow) {
         for (const auto& param : effect_->params().params()) {
             param->fix_to_default();
+        }
+    }
+    for (const auto& [name, value] : options_.saved_values) {
+        Param* param = effect_->params().find(name);
+        if (param == nullptr) {
+            throw HostError(ErrorKind::Usage, "a saved value for " + name + ", which the instance does not have");
+        }
+        try {
+            param->set_value(value, 0.0);
+        } catch (const std::invalid_argument& e) {
+            throw HostError(ErrorKind::Usage, e.what());
         }
     }
 
@@ -460,6 +487,7 @@ int Suites::get_image(Clip& clip, double time, OfxPropertySetHandle* out) {
     const auto& image = *clip.image_;
     auto set = std::make_unique<PropertySet>(false);
     auto& p = *set;
+    p.set_all_read_only();
     const auto& b = image.bounds;
     p.define(kOfxPropType, kOfxTypeImage);
     p.define(kOfxImagePropData, image.data);
@@ -1032,6 +1060,9 @@ Overlay::Overlay(Instance& instance, void* entry) : instance_(instance), entry_(
     p.define(kOfxInteractPropHasAlpha, 0);
     p.define(kOfxInteractPropBitDepth, 8);
     p.define(kOfxInteractPropSlaveToParam, PropType::String);
+    p.set_read_only({kOfxPropType, kOfxPropEffectInstance, kOfxInteractPropPixelScale,
+                     kOfxInteractPropBackgroundColour, kOfxInteractPropSuggestedColour, kOfxInteractPropHasAlpha,
+                     kOfxInteractPropBitDepth});
     send(kOfxActionCreateInstanceInteract, handle_.get(), nullptr);
 }
 

@@ -188,6 +188,7 @@ Param::Param(std::string name, std::string type)
     }
     kind_ = *kind;
     define_standard_properties(properties_, name_, type_, kind_);
+    properties_.set_read_only({kOfxPropType, kOfxPropName, kOfxParamPropType, kOfxParamPropHasHostOverlayHandle});
     handles::add(this, handles::Kind::Param);
 }
 

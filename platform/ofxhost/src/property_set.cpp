@@ -22,6 +22,8 @@ PropertySet::PropertySet(bool plugin_may_create) : plugin_may_create_(plugin_may
 
 PropertySet::PropertySet(const PropertySet& other) : plugin_may_create_(other.plugin_may_create_) {
     std::lock_guard lock(other.mutex_);
+    all_read_only_ = other.all_read_only_;
+    read_only_ = other.read_only_;
     properties_ = other.properties_;
     order_ = other.order_;
     handles::add(this, handles::Kind::PropertySet);
@@ -31,6 +33,8 @@ PropertySet& PropertySet::operator=(const PropertySet& other) {
     if (this != &other) {
         std::scoped_lock lock(mutex_, other.mutex_);
         plugin_may_create_ = other.plugin_may_create_;
+        all_read_only_ = other.all_read_only_;
+        read_only_ = other.read_only_;
         properties_ = other.properties_;
         order_ = other.order_;
     }
@@ -170,9 +174,31 @@ int PropertySet::dimension(std::string_view name) const {
     return p == nullptr ? 0 : static_cast<int>(p->values.size());
 }
 
+void PropertySet::set_read_only(std::initializer_list<const char*> names) {
+    std::lock_guard lock(mutex_);
+    read_only_.insert(names.begin(), names.end());
+}
+
+void PropertySet::set_all_read_only() {
+    std::lock_guard lock(mutex_);
+    all_read_only_ = true;
+}
+
+bool PropertySet::is_read_only(std::string_view name) const {
+    std::lock_guard lock(mutex_);
+    return read_only_locked(name);
+}
+
+bool PropertySet::read_only_locked(std::string_view name) const {
+    return all_read_only_ || read_only_.contains(name);
+}
+
 int PropertySet::suite_set(std::string_view name, int index, PropValue value) {
     std::lock_guard lock(mutex_);
     auto* p = find(name);
+    if (p != nullptr && read_only_locked(name)) {
+        return kOfxStatErrValue;
+    }
     if (p == nullptr) {
         if (!plugin_may_create_) {
             return kOfxStatErrUnknown;
@@ -203,6 +229,9 @@ int PropertySet::suite_set_n(std::string_view name, std::vector<PropValue> value
     const auto type = type_of(values.front());
     std::lock_guard lock(mutex_);
     auto* p = find(name);
+    if (p != nullptr && read_only_locked(name)) {
+        return kOfxStatErrValue;
+    }
     if (p == nullptr) {
         if (!plugin_may_create_) {
             return kOfxStatErrUnknown;
@@ -266,6 +295,9 @@ int PropertySet::suite_reset(std::string_view name) {
     auto* p = find(name);
     if (p == nullptr) {
         return kOfxStatErrUnknown;
+    }
+    if (read_only_locked(name)) {
+        return kOfxStatErrValue;
     }
     p->values = p->defaults;
     return kOfxStatOK;

@@ -32,7 +32,6 @@ extern "C" {
 #define kOfxImageEffectPropOCIODisplay "OfxImageEffectPropOCIODisplay"
 #define kOfxImageEffectPropOCIOView "OfxImageEffectPropOCIOView"
 #define kOfxImageEffectPropDisplayColourspace "OfxImageEffectPropDisplayColourspace"
-#define kOfxImageEffectPropViewColourspace "OfxImageEffectPropViewColourspace"
 
 #ifdef __cplusplus
 }

@@ -33,8 +33,6 @@ typedef struct OfxImageMemoryStruct *OfxImageMemoryHandle;
 #define kOfxImageEffectContextPaint "OfxImageEffectContextPaint"
 #define kOfxImageEffectContextGeneral "OfxImageEffectContextGeneral"
 #define kOfxImageEffectContextRetimer "OfxImageEffectContextRetimer"
-#define kOfxImageEffectContextReader "OfxImageEffectContextReader"
-#define kOfxImageEffectContextWriter "OfxImageEffectContextWriter"
 
 /* Standard clip and parameter names. */
 #define kOfxImageEffectOutputClipName "Output"
@@ -118,8 +116,6 @@ typedef struct OfxImageMemoryStruct *OfxImageMemoryHandle;
 #define kOfxImageEffectPropPixelDepth "OfxImageEffectPropPixelDepth"
 #define kOfxImageEffectPropComponents "OfxImageEffectPropComponents"
 #define kOfxImageEffectPropSupportedComponents "OfxImageEffectPropSupportedComponents"
-#define kOfxImageEffectPropUnmappedPixelDepth "OfxImageEffectPropUnmappedPixelDepth"
-#define kOfxImageEffectPropUnmappedComponents "OfxImageEffectPropUnmappedComponents"
 #define kOfxImageEffectPropPreMultiplication "OfxImageEffectPropPreMultiplication"
 #define kOfxImageClipPropConnected "OfxImageClipPropConnected"
 #define kOfxImageClipPropOptional "OfxImageClipPropOptional"

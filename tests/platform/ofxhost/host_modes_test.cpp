@@ -83,14 +83,19 @@ INSTANTIATE_TEST_SUITE_P(Modes, TestGainInEachHostMode, ::testing::ValuesIn(all_
                              return name;
                          });
 
+const OfxPropertySuiteV1& property_suite() {
+    return *static_cast<const OfxPropertySuiteV1*>(Host::suite(kOfxPropertySuite, 1));
+}
+
+OfxPropertySetHandle handle(const PropertySet& set) {
+    return reinterpret_cast<OfxPropertySetHandle>(const_cast<PropertySet*>(&set));
+}
+
 TEST(StrictHost, EveryPropertySetAPlugInWritesRefusesNamesTheStandardDoesNotDefine) {
     Host host;
     Plugin& plugin = host.load(kBundle, kId);
     auto instance = plugin.create_instance();
-    const auto& suite = *static_cast<const OfxPropertySuiteV1*>(Host::suite(kOfxPropertySuite, 1));
-    auto handle = [](const PropertySet& set) {
-        return reinterpret_cast<OfxPropertySetHandle>(const_cast<PropertySet*>(&set));
-    };
+    const auto& suite = property_suite();
     const std::pair<const char*, const PropertySet*> sets[] = {
         {"effect descriptor", &plugin.descriptor().properties()},
         {"context descriptor", &plugin.context("OfxImageEffectContextFilter").properties()},
@@ -114,6 +119,54 @@ TEST(StrictHost, EveryPropertySetAPlugInWritesRefusesNamesTheStandardDoesNotDefi
               kOfxStatOK);
     EXPECT_FALSE(instance->effect().properties().has(kOfxImageEffectPluginPropGrouping));
     EXPECT_TRUE(instance->effect().properties().has(kOfxImageEffectPropProjectSize));
+}
+
+// What the standard makes read-only for a plug-in stays as the host set it; what it lets the
+// plug-in write still takes the plug-in's value.
+TEST(StrictHost, WritesToReadOnlyPropertiesAreRefused) {
+    Host host;
+    Plugin& plugin = host.load(kBundle, kId);
+    auto instance = plugin.create_instance();
+    const auto& suite = property_suite();
+    const struct {
+        const char* what;
+        const PropertySet* set;
+        const char* name;
+        bool writable;
+    } rows[] = {
+        {"host", &host.properties(), "OfxPropName", false},
+        {"effect descriptor", &plugin.descriptor().properties(), "OfxPropType", false},
+        {"effect descriptor", &plugin.descriptor().properties(), "OfxPropLabel", true},
+        {"effect instance", &instance->effect().properties(), "OfxImageEffectPropContext", false},
+        {"effect instance", &instance->effect().properties(), "OfxImageEffectPropFrameRate", false},
+        {"clip descriptor", &plugin.context("OfxImageEffectContextFilter").clip("Source")->properties(), "OfxPropName",
+         false},
+        {"clip instance", &instance->clip("Output").properties(), "OfxImageEffectPropPixelDepth", false},
+        {"clip instance", &instance->clip("Output").properties(), "OfxPropLabel", false},
+        {"parameter descriptor",
+         &plugin.context("OfxImageEffectContextFilter").params().find("gain")->properties(), "OfxParamPropType",
+         false},
+        {"parameter instance", &instance->param("gain").properties(), "OfxParamPropScriptName", false},
+        {"parameter instance", &instance->param("gain").properties(), "OfxParamPropAnimates", false},
+        {"parameter instance", &instance->param("gain").properties(), "OfxParamPropHint", true},
+        {"parameter instance", &instance->param("gain").properties(), "OfxParamPropSecret", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.what) + " " + row.name);
+        const Property before = row.set->property(row.name);
+        int status = kOfxStatOK;
+        switch (before.type) {
+        case PropType::String: status = suite.propSetString(handle(*row.set), row.name, 0, "x"); break;
+        case PropType::Int: status = suite.propSetInt(handle(*row.set), row.name, 0, 1 - row.set->get_int(row.name)); break;
+        case PropType::Double: status = suite.propSetDouble(handle(*row.set), row.name, 0, 7.0); break;
+        case PropType::Pointer: status = suite.propSetPointer(handle(*row.set), row.name, 0, nullptr); break;
+        }
+        EXPECT_EQ(status, row.writable ? kOfxStatOK : kOfxStatErrValue);
+        if (!row.writable) {
+            EXPECT_EQ(row.set->property(row.name).values, before.values);
+            EXPECT_EQ(suite.propReset(handle(*row.set), row.name), kOfxStatErrValue);
+        }
+    }
 }
 
 TEST(HostModes, NamesRoundTripAndACudaHostNeedsTheGpuExtension) {

@@ -49,7 +49,7 @@ const char kUsageText[] =
     "  --list-params       list the effect's parameters and exit\n"
     "  --cuda              render as a CUDA host, from device memory on the host's stream\n"
     "  --host-mode MODE    play another host: standard (default), no-str-choice, no-cuda,\n"
-    "                      no-keyframes, no-optional-properties or minimal\n"
+    "                      no-keyframes, no-optional-properties, fixed-defaults or minimal\n"
     "\n"
     "exit codes: 0 done, 2 usage, 3 plug-in or bundle, 4 input image, 5 render, 6 output image\n";
 
@@ -124,7 +124,7 @@ Options parse_options(int argc, char** argv) {
             const auto mode = korvanta::ofxhost::parse_host_mode(v);
             if (!mode || *mode == korvanta::ofxhost::HostMode::Cuda) {
                 throw Failure(kUsage, "--host-mode takes standard, no-str-choice, no-cuda, no-keyframes, "
-                                      "no-optional-properties or minimal, not \"" + v + "\"");
+                                      "no-optional-properties, fixed-defaults or minimal, not \"" + v + "\"");
             }
             o.host_mode = *mode;
         } else {
@@ -315,6 +315,17 @@ int run(const Options& o) {
         instance->user_edit(name, value);
         if (report_messages(*instance, reported)) {
             throw Failure(kPlugin, "the plug-in reported an error after setting " + name);
+        }
+    }
+    // A parameter described as shown that the instance hides is one the other choices override (a
+    // slider under a preset); parameters always hidden are the plug-in's own business.
+    for (const auto& [name, text] : o.params) {
+        const host::Param* described = instance->descriptor().params().find(name);
+        const bool hidden_by_choices = described != nullptr &&
+                                       described->properties().get_int("OfxParamPropSecret") == 0 &&
+                                       instance->param(name).properties().get_int("OfxParamPropSecret") != 0;
+        if (hidden_by_choices) {
+            print_error("warning: " + name + " is hidden under the current choices and has no effect");
         }
     }
 

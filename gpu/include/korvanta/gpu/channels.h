@@ -44,7 +44,7 @@ class ChannelsHolder : public std::enable_shared_from_this<ChannelsHolder> {
   virtual ~ChannelsHolder() = default;
 };
 
-/// What "image_to_one_channel" and "one_channel_to_image" apply per channel i while splitting and
+/// What the split and the merge ("kernel_channels_split", "kernel_channels_merge") apply per channel i while splitting and
 /// merging (the arithmetic is written in module/src/channels.cu):
 /// - `int_params[i]` non-zero switches the transform on for channel i, `mode` 0 selects the
 ///   highlight-weighting transform F(x) = expm1(a x) / a with a = `factors_a[i]` (F(x) = x for
@@ -72,8 +72,8 @@ struct ChannelsInput;
 struct ChannelsOutput;
 }  // namespace impl
 
-/// Splits its source into a `ChannelsHolder` ("image_to_one_channel"), one launch per channel that
-/// has a buffer, over that channel's size. It has no destination.
+/// Splits its source into a `ChannelsHolder` ("kernel_channels_split"): one launch over the largest
+/// buffer fills every channel that has one, reading the source once. It has no destination.
 class ChannelsInput : public Kernel {
  public:
   ChannelsInput(const void* command_queue, const std::shared_ptr<TextureHolder>& source,
@@ -100,8 +100,8 @@ class ChannelsInput : public Kernel {
   std::unique_ptr<impl::ChannelsInput> impl_;
 };
 
-/// Writes the buffers of a `ChannelsHolder` into its destination ("one_channel_to_image"), one
-/// launch per channel that has a buffer, over the destination's size; other channels of the
+/// Writes the buffers of a `ChannelsHolder` into its destination ("kernel_channels_merge"): one
+/// launch over the destination's size merges every channel that has a buffer; other channels of the
 /// destination keep their values. It has no source.
 class ChannelsOutput : public Kernel {
  public:

@@ -44,4 +44,40 @@ namespace convolve_vertical {
 enum Arg : unsigned { source, destination, width, height, weights, weight_count, param, channel, count };
 }  // namespace convolve_vertical
 
+namespace channels_split {
+enum Arg : unsigned {
+  source,
+  plane0,
+  plane1,
+  plane2,
+  plane3,
+  widths,
+  heights,
+  factor_a,
+  int_params,
+  direction,
+  mode,
+  count
+};
+}  // namespace channels_split
+
+namespace channels_merge {
+enum Arg : unsigned {
+  source,
+  destination,
+  plane0,
+  plane1,
+  plane2,
+  plane3,
+  widths,
+  heights,
+  factor_a,
+  factor_b,
+  int_params,
+  direction,
+  mode,
+  count
+};
+}  // namespace channels_merge
+
 }  // namespace korvanta::module

@@ -332,6 +332,8 @@ struct InstanceOptions {
     double last_frame = 0.0;
     /// Let images reach clips whose descriptors do not list their depth or components.
     bool allow_unsupported_layouts = false;
+    /// Values a saved project restores: set before the instance is created, no change sent.
+    std::map<std::string, Value> saved_values;
 };
 
 class Plugin {

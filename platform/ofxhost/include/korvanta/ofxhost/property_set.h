@@ -5,10 +5,13 @@
 /// Every property has one type (string, int, double or pointer) and zero or more
 /// values. The suite-level operations return the standard's status codes: a missing
 /// property is kOfxStatErrUnknown, an index past the end kOfxStatErrBadIndex, a type
-/// that does not match kOfxStatErrValue.
+/// that does not match kOfxStatErrValue, and so is a write to a property that the
+/// standard makes read-only on this set.
 
+#include <initializer_list>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -50,6 +53,11 @@ public:
     void define_ints(const std::string& name, const std::vector<int>& values);
     void define_doubles(const std::string& name, const std::vector<double>& values);
     void erase(const std::string& name);
+    /// The plug-in may read these properties but not set or reset them.
+    void set_read_only(std::initializer_list<const char*> names);
+    /// Every property, present and future, is read-only for the plug-in.
+    void set_all_read_only();
+    bool is_read_only(std::string_view name) const;
 
     bool has(std::string_view name) const;
     /// Copy of a property; throws std::out_of_range when it is missing.
@@ -85,7 +93,11 @@ private:
     /// The value at `index` of a property of `type`, or the status that says why there is none.
     int locate(std::string_view name, PropType type, int index, const PropValue** out) const;
 
+    bool read_only_locked(std::string_view name) const;
+
     bool plugin_may_create_;
+    bool all_read_only_ = false;
+    std::set<std::string, std::less<>> read_only_;
     mutable std::mutex mutex_;
     std::map<std::string, Property, std::less<>> properties_;
     std::vector<std::string> order_;

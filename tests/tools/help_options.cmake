@@ -1,0 +1,20 @@
+# Runs TOOL with --help and with -h in a scratch folder: each must print its usage on stdout, exit 0
+# and write no file.
+foreach(option --help -h)
+  set(folder "${SCRATCH}/${NAME}${option}")
+  file(REMOVE_RECURSE "${folder}")
+  file(MAKE_DIRECTORY "${folder}")
+  execute_process(COMMAND "${TOOL}" ${option} WORKING_DIRECTORY "${folder}"
+    RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE errors)
+  file(GLOB written "${folder}/*")
+  file(REMOVE_RECURSE "${folder}")
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${NAME} ${option} exited with ${result}: ${errors}")
+  endif()
+  if(NOT out MATCHES "^usage: ")
+    message(FATAL_ERROR "${NAME} ${option} printed no usage on stdout: ${out}")
+  endif()
+  if(written)
+    message(FATAL_ERROR "${NAME} ${option} wrote ${written}")
+  endif()
+endforeach()
