@@ -80,6 +80,11 @@ HalationKernel::~HalationKernel() {
 
 void HalationKernel::set_state(const State& state) { *state_ = state; }
 
+bool HalationKernel::is_identity() const {
+  const states::Halation& h = state_->halation_options;
+  return h.opacity.map() == 0.0f && !h.mask_view.mode;
+}
+
 void HalationKernel::set_overscan_mask(const std::shared_ptr<TextureHolder>& mask) { overscan_mask_ = mask; }
 
 std::shared_ptr<TextureHolder> HalationKernel::get_destination() const { return destination_; }

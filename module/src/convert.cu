@@ -1,14 +1,28 @@
 // Moves pixels between a plain RGBA float buffer (four floats per pixel)
-// and a texture of any pixel format: rows without padding, or rows a pitch apart.
+// and a texture of any pixel format: rows without padding, or rows a pitch apart. Values beyond
+// the half-float range are clamped to it on the way into a half texture, so that a very bright
+// pixel stays the brightest value a half can hold instead of becoming infinite.
 
 #include <korvanta/module/kernel.h>
 
 using namespace korvanta::module;
 
+namespace convert {
+
+constexpr float half_max = 65504.0f;
+
+// The pixel at p within +-limit.
+__device__ __forceinline__ float4 within(const float* p, float limit) {
+  return make_float4(min(max(p[0], -limit), limit), min(max(p[1], -limit), limit), min(max(p[2], -limit), limit),
+                     min(max(p[3], -limit), limit));
+}
+
+}  // namespace convert
+
 KORVANTA_KERNEL(kernel_buffer_to_texture, const float* buffer, Texture2D texture) {
   KORVANTA_PER_PIXEL(texture);
   const float* p = buffer + 4 * (static_cast<size_t>(y) * texture.width + x);
-  write(texture, x, y, make_float4(p[0], p[1], p[2], p[3]));
+  write(texture, x, y, convert::within(p, texture.half ? convert::half_max : 3.402823466e38f));
 }
 
 KORVANTA_KERNEL(kernel_texture_to_buffer, Texture2D texture, float* buffer) {
@@ -27,7 +41,7 @@ KORVANTA_KERNEL(kernel_rows_to_texture, const float* buffer, Texture2D texture, 
   KORVANTA_PER_PIXEL(texture);
   const int row = flip ? static_cast<int>(texture.height) - 1 - y : y;
   const float* p = buffer + static_cast<size_t>(row) * row_floats + 4 * static_cast<size_t>(x);
-  write(texture, x, y, make_float4(p[0], p[1], p[2], p[3]));
+  write(texture, x, y, convert::within(p, texture.half ? convert::half_max : 3.402823466e38f));
 }
 
 KORVANTA_KERNEL(kernel_texture_to_rows, Texture2D texture, float* buffer, int row_floats, int flip) {

@@ -1,7 +1,7 @@
 // Halation: light that passes the emulsion, reflects off the film base and exposes the layers
-// again from behind, a glow around strong highlights. Each channel spreads its own light: red far
-// and strongly, green nearer and weaker, blue least, so a white lamp glows orange then red, a
-// cyan tube glows cyan-green and a red light glows red. All light arithmetic is linear.
+// again from behind, a glow around strong highlights. Each channel spreads its own light: the glow
+// of white light is warm, orange beside a lamp and red further out, while a coloured source glows
+// in its own colour, weaker in green and blue than in red. All light arithmetic is linear.
 //
 // Onset. The highlight matte of a pixel is a smooth ramp of its brightest encoded channel v from
 // `high` up to white: "Background Gain" moves the onset from white down to almost black. The light
@@ -11,28 +11,32 @@
 // from 64 at low 0 to nearly 0 at low 0.95, so a lamp glows more than a dim highlight without a
 // sun drowning the frame, and "Source Limiter" calms bright sources over its whole range while the
 // faintest light above the onset spreads as it is. The mask pass reads `low` for nothing.
-
+//
+// Colour. The light (r, g, b) splits into its neutral part n = min(r, g, b) and what each channel
+// has beyond it. Red spreads whole, by the host's wide radius. The neutral part also spreads by the
+// narrow radius into green and blue (`neutral_green`, `neutral_blue`): the warm core beside a white
+// lamp. Blue beyond the neutral spreads by the wide radius, green beyond it by the narrow one, each
+// by its share (`own_blue`, `own_green`), so a cyan or magenta tube glows cyan or magenta.
+//
 // Reach. The host's blurs are a few working pixels wide; a film's halo reaches a few per cent of
-// the frame. The contrast pass therefore writes the spread light reduced by `pack` (8) in both
-// directions into the spread texture: region A holds red (the channel the host blurs by the wide
-// radius) and green (the narrow one), region B holds blue in its green channel. Each region lies
-// `band` texels from the texture's edges and twice that from the other region, with nothing
-// around it, so the blurs see black beyond the frame and the regions do not mix. The blurs of a
-// region then spread the light over `pack` times their width, and the layer pass samples the regions back up to the
-// source's size with a cubic B-spline. A texture too small for this layout (under 256 x 144)
-// holds the light at its own size in one region: red, green, and blue in the unblurred blue
-// channel.
+// the frame. The contrast pass therefore writes the spread light reduced 8 times in both directions
+// into the regions of halation_layout.h: region A holds red (in the channel the host blurs by the
+// wide radius) and n (the narrow one), region B b - n (wide) and g - n (narrow). The blurs see black
+// around each region, so light does not wrap around the frame's edges, and spread it over 8 times
+// their width; the layer pass samples the regions back up to the source's size with a cubic
+// B-spline, so that the glow bends without kinks. A working image too small for the regions keeps
+// its light at its own size: red, n, and b - n in the unblurred blue channel.
 //
 // The stored spread light is scaled down (`spread_scale`): the host's blurs weight bright values by
 // expm1(a x) / a, which is linear only for small a x, and at a x of at most 0.15 they spread the
 // light as plain gaussians do.
 //
-// The layer pass adds the glow in linear light: red, green and blue spread light, each times its
-// share and the gain, rolled off above `glow_knee` so that a lamp's own pixels keep their colour.
-// Where no light spread the source is copied unchanged, so a picture with nothing above the onset,
-// opacity 0 and an open gate with opacity 0 are exact identities. The threshold, the onset and the
+// The layer pass adds the glow in linear light, rolled off above `glow_knee` so that a lamp's own
+// pixels keep their colour. Where no light spread the source is copied unchanged, so a picture with
+// nothing above the onset and opacity 0 are exact identities. The threshold, the onset and the
 // diffusion are already in the spread light and are not read again by the layer pass.
 
+#include <korvanta/module/halation_layout.h>
 #include <korvanta/module/light.h>
 
 using namespace korvanta::module;
@@ -43,38 +47,17 @@ namespace halation {
 constexpr float spread_scale = 1.0f / 1024.0f;
 // The source limiter's knee in linear light at low 0.
 constexpr float limit_knee = 64.0f;
-// Working pixels per texel of the spread regions, and the black border around each region.
-constexpr int pack = 8;
-constexpr int band = 48;
-// The glow of each channel next to red's, and the glow's strength at full opacity per unit of
-// spread light and of `strength`.
-constexpr float green_share = 0.24f;
-constexpr float blue_share = 0.16f;
+// The glow of each part of the light next to red's, and the glow's strength at full opacity per
+// unit of spread light and of `strength`.
+constexpr float neutral_green = 0.24f;
+constexpr float neutral_blue = 0.16f;
+constexpr float own_green = 0.3f;
+constexpr float own_blue = 0.6f;
 constexpr float glow_strength = 0.5f;
 // Linear light above which the added glow grows only logarithmically.
 constexpr float glow_knee = 0.5f;
 
-// Where the spread regions lie in a w x h spread texture.
-struct Layout {
-  int step;       // working pixels per region texel
-  int width;      // region size in texels
-  int height;
-  int ax, ay;     // region A (red, green)
-  int bx, by;     // region B (blue); equal to A when the texture is too small
-};
-
-__device__ __forceinline__ Layout layout(int w, int h) {
-  Layout l;
-  const bool packed = w >= 256 && h >= 144;
-  l.step = packed ? pack : 1;
-  l.width = (w + l.step - 1) / l.step;
-  l.height = (h + l.step - 1) / l.step;
-  l.ax = packed ? band : 0;
-  l.ay = packed ? band : 0;
-  l.bx = packed ? 3 * band + l.width : 0;
-  l.by = l.ay;
-  return l;
-}
+using halation_layout::Layout;
 
 __device__ __forceinline__ float highlight_matte(float v, float high) {
   return smooth_ramp(high, high + max(1.0f - high, 1.0e-3f), v);
@@ -141,19 +124,19 @@ KORVANTA_KERNEL(kernel_halation_mask, Texture2D source, Texture2D mask, float lo
 }
 
 // The light to spread, from the smoothed working image, laid out in the regions of the spread
-// texture (see above); black elsewhere, alpha 1.
+// texture; black elsewhere, alpha 1.
 KORVANTA_KERNEL(kernel_halation_contrast, Texture2D base, Texture2D spread, float low, float high) {
   using namespace halation;
   KORVANTA_PER_PIXEL(spread);
-  const Layout l = layout(static_cast<int>(spread.width), static_cast<int>(spread.height));
+  const int bw = static_cast<int>(base.width);
+  const int bh = static_cast<int>(base.height);
+  const Layout l = halation_layout::of(bw, bh);
   const bool packed = l.step > 1;
   const bool in_a = x >= l.ax && x < l.ax + l.width && y >= l.ay && y < l.ay + l.height;
   const bool in_b = packed && x >= l.bx && x < l.bx + l.width && y >= l.by && y < l.by + l.height;
   const int i = in_a ? x - l.ax : x - l.bx;
   const int j = in_a ? y - l.ay : y - l.by;
   // The working pixels under this texel; none outside the regions.
-  const int bw = static_cast<int>(base.width);
-  const int bh = static_cast<int>(base.height);
   const int x0 = i * l.step;
   const int y0 = j * l.step;
   const int x1 = in_a || in_b ? min(x0 + l.step, bw) : x0;
@@ -162,13 +145,15 @@ KORVANTA_KERNEL(kernel_halation_contrast, Texture2D base, Texture2D spread, floa
   for (int yy = y0; yy < y1; ++yy) {
     for (int xx = x0; xx < x1; ++xx) {
       const float4 e = spread_light(read(base, xx, yy), low, high);
-      sum = make_float4(sum.x + e.x, sum.y + e.y, sum.z + e.z, 0.0f);
+      const float n = min(e.x, min(e.y, e.z));
+      sum = make_float4(sum.x + e.x, sum.y + n, sum.z + e.z - n, sum.w + e.y - n);
     }
   }
-  const int n = max(x1 - x0, 0) * max(y1 - y0, 0);
-  const float s = n > 0 ? spread_scale / static_cast<float>(n) : 0.0f;
+  const int count = max(x1 - x0, 0) * max(y1 - y0, 0);
+  const float s = count > 0 ? spread_scale / static_cast<float>(count) : 0.0f;
+  // Region A: red, neutral (and blue beyond it when unblurred); region B: blue and green beyond it.
   const float4 a = make_float4(s * sum.x, s * sum.y, packed ? 0.0f : s * sum.z, 1.0f);
-  const float4 b = make_float4(0.0f, s * sum.z, 0.0f, 1.0f);
+  const float4 b = make_float4(s * sum.z, s * sum.w, 0.0f, 1.0f);
   write(spread, x, y, in_a ? a : in_b ? b : make_float4(0.0f, 0.0f, 0.0f, 1.0f));
 }
 
@@ -179,7 +164,6 @@ KORVANTA_KERNEL(kernel_halation_layer, Texture2D source, Texture2D destination, 
                 Texture2D mask, bool mask_view, float opacity, float threshold, float low, float high,
                 float global_diffusion, float strength, float blue_compensation, float power, Texture2D gate) {
   using namespace halation;
-  (void)base;
   (void)threshold;
   (void)low;
   (void)high;
@@ -193,9 +177,9 @@ KORVANTA_KERNEL(kernel_halation_layer, Texture2D source, Texture2D destination, 
 
   // The regions' texels at this position, smoothly: a cubic B-spline over the 4 x 4 texels around
   // it, so that the glow bends without the kinks a bilinear sample leaves at every texel.
-  const Layout l = layout(static_cast<int>(spread.width), static_cast<int>(spread.height));
-  const float px = u * static_cast<float>(spread.width) / static_cast<float>(l.step) - 0.5f;
-  const float py = v * static_cast<float>(spread.height) / static_cast<float>(l.step) - 0.5f;
+  const Layout l = halation_layout::of(static_cast<int>(base.width), static_cast<int>(base.height));
+  const float px = u * static_cast<float>(base.width) / static_cast<float>(l.step) - 0.5f;
+  const float py = v * static_cast<float>(base.height) / static_cast<float>(l.step) - 0.5f;
   const float fx = floorf(px);
   const float fy = floorf(py);
   float wx[4], wy[4];
@@ -211,17 +195,19 @@ KORVANTA_KERNEL(kernel_halation_layer, Texture2D source, Texture2D destination, 
       const float4 ta = texel(spread, l.ax + i0 + i, l.ay + j0 + j);
       const float4 tb = texel(spread, l.bx + i0 + i, l.by + j0 + j);
       a = make_float4(a.x + w * ta.x, a.y + w * ta.y, a.z + w * ta.z, 0.0f);
-      b = make_float4(0.0f, b.y + w * tb.y, 0.0f, 0.0f);
+      b = make_float4(b.x + w * tb.x, b.y + w * tb.y, 0.0f, 0.0f);
     }
   }
+  const bool packed = l.step > 1;
   const float red = max(a.x, 0.0f);
-  const float green = max(a.y, 0.0f);
-  const float blue = max(l.step > 1 ? b.y : a.z, 0.0f);
+  const float neutral = max(a.y, 0.0f);
+  const float blue = max(packed ? b.x : a.z, 0.0f);
+  const float green = packed ? max(b.y, 0.0f) : 0.0f;
 
   const float gain = k > 0.0f ? k * glow_gain(strength > 0.0f ? 1.0f / strength : 1.0f, power + 1.0f) : 0.0f;
-  const float blue_weight = blue_share + 0.5f * clamp01(blue_compensation) * (1.0f - blue_share);
+  const float warm_blue = neutral_blue + 0.5f * clamp01(blue_compensation) * (1.0f - neutral_blue);
   const float r = glow_rolloff(gain * red);
-  const float g = glow_rolloff(gain * green_share * green);
-  const float bl = glow_rolloff(gain * blue_weight * blue);
+  const float g = glow_rolloff(gain * (neutral_green * neutral + own_green * green));
+  const float bl = glow_rolloff(gain * (warm_blue * neutral + own_blue * blue));
   write(destination, x, y, mask_view ? make_float4(m, m, m, src.w) : add_light(src, r, g, bl));
 }

@@ -1,5 +1,10 @@
 #include "korvanta/ofx/controls.h"
 
+#include "korvanta/ofx/grain_context.h"
+#include "korvanta/ofx/film_compression_context.h"
+#include "korvanta/ofx/film_expand_context.h"
+#include "korvanta/ofx/film_print_context.h"
+#include "korvanta/ofx/film_profile_context.h"
 #include "korvanta/ofx/halation_context.h"
 #include "korvanta/ofx/input_context.h"
 
@@ -11,6 +16,16 @@ std::shared_ptr<EffectContext> make_control(Tool tool, std::uint32_t tool_mask, 
     switch (tool) {
         case Tool::Input:
             return std::make_shared<InputContext>(tool_mask, default_on_mask, user, effect);
+        case Tool::Grain:
+            return std::make_shared<GrainContext>(tool_mask, default_on_mask, user, effect);
+        case Tool::FilmProfile:
+            return std::make_shared<FilmProfileContext>(tool_mask, default_on_mask, user, effect);
+        case Tool::FilmPrint:
+            return std::make_shared<FilmPrintContext>(tool_mask, default_on_mask, user, effect);
+        case Tool::FilmExpand:
+            return std::make_shared<FilmExpandContext>(tool_mask, default_on_mask, user, effect);
+        case Tool::FilmCompression:
+            return std::make_shared<FilmCompressionContext>(tool_mask, default_on_mask, user, effect);
         case Tool::Halation:
             return std::make_shared<HalationContext>(tool_mask, default_on_mask, user, effect,
                                                      (tool_mask & mask::halation_blue_compensation) == 0);

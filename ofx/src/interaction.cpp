@@ -89,16 +89,19 @@ void Interaction::update_state(const OFX::RenderArguments& args) {
     apply_time_curves();
 }
 
+// The controls work on the parameter state: the render state carries the time curves' offsets of
+// the last frame, which must never become parameter values (they would add up frame after frame).
 void Interaction::changedParam(const OFX::InstanceChangedArgs& args, const std::string& name) {
     std::lock_guard lock(lock_);
     if (name == common::all_disable_name && args.reason == OFX::eChangeUserEdit) {
         for (const auto& control : update_list_)
-            if (control) render_state_ = control->disable(std::move(render_state_), args, name);
+            if (control) param_state_ = control->disable(std::move(param_state_), args, name);
     }
-    render_state_.input.precision_half = is_precision_half();
+    param_state_.input.precision_half = is_precision_half();
     for (const auto& control : update_list_)
-        if (control) render_state_ = control->changed_param(std::move(render_state_), args, name);
-    param_state_ = render_state_;
+        if (control) param_state_ = control->changed_param(std::move(param_state_), args, name);
+    render_state_ = param_state_;
+    apply_time_curves();
 }
 
 State Interaction::get_render_state() const {

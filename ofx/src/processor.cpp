@@ -180,6 +180,8 @@ void Processor::run_film() {
         state_.film_breath.enabled = false;
     }
     processor::Film film(queue_, state_, false);
+    // A frame that no tool changes is the source itself (postProcess copies it exactly).
+    if (film.is_identity()) return;
     film.set_source(uploader_->get_texture());
     film.set_destination(output_texture_);
     film.process();
@@ -187,6 +189,14 @@ void Processor::run_film() {
 }
 
 void Processor::postProcess() {
+    if (!(processed_ && output_texture_) && state_.input.precision_half) {
+        // An unchanged frame goes back exactly as it came, not through the half-float texture.
+        output_texture_.reset();
+        uploader_.reset();
+        const Image2Texture exact(queue_, source_, device_buffers_, false);
+        ImageFromTexture(queue_, output_, exact.get_texture(), device_buffers_, false);
+        return;
+    }
     const std::shared_ptr<TextureHolder>& result = processed_ && output_texture_ ? output_texture_
                                                                                  : uploader_->get_texture();
     ImageFromTexture(queue_, output_, result, device_buffers_, state_.input.precision_half);

@@ -5,13 +5,19 @@
 #include <korvanta/kernels/ca_reduction_kernel.h>
 #include <korvanta/kernels/camera_profile_kernel.h>
 #include <korvanta/kernels/film_bloom_kernel.h>
+#include <korvanta/kernels/film_color_kernels.h>
 #include <korvanta/kernels/film_compression.h>
+#include <korvanta/kernels/film_grain_kernel.h>
+#include <korvanta/kernels/film_print_kernel.h>
+#include <korvanta/kernels/film_profile_kernel.h>
 #include <korvanta/kernels/halation_bloom_mixer.h>
 #include <korvanta/kernels/halation_kernel.h>
 #include <korvanta/kernels/overscan_mask.h>
+#include <korvanta/kernels/scan_grain_kernel.h>
 #include <korvanta/kernels/source_boost.h>
 #include <korvanta/kernels/stream_transform.h>
 #include <korvanta/kernels/wb_kernel.h>
+#include <korvanta/processor/stream_input.h>
 #include <korvanta/states/state.h>
 
 namespace korvanta::processor {
@@ -54,12 +60,38 @@ bool input_tool(const State& s) { return s.input.available; }
 bool camera_present(const State& s) { return s.input.camera.available; }
 bool input_on(const State& s, bool) { return s.input.enabled; }
 bool halation_and_bloom(const State& s) { return s.halation_options.available && s.bloom_options.available; }
+bool grain_present(const State& s) { return s.grain_options.available; }
+
+template <class K>
+void refresh_grain(Kernel& kernel, const State& state) {
+  static_cast<K&>(kernel).update(state);
+}
 
 // The input space into the working space (direction 1) or back (direction 0), at full impact; the
 // transforms take nothing more from the state.
 template <int Direction>
 std::shared_ptr<Kernel> make_stream_transform(const Context& c) {
   return std::make_shared<StreamTransform>(c.command_queue, nullptr, nullptr, c.state.input.space, Direction, 1.0f,
+                                           c.wait_until_completed, c.library_path);
+}
+
+// The film and print rows' tests.
+bool print_present(const State& s) { return s.print_options.available; }
+bool print_or_breath_present(const State& s) { return s.print_options.available || s.film_breath.available; }
+bool print_or_breath_on(const State& s, bool) { return s.print_options.enabled || s.film_breath.enabled; }
+bool print_media_present(const State& s) { return s.print_options.available && s.print_options.print_media.available; }
+bool normalize_on(const State& s, bool) {
+  if (s.print_options.print_media.profile.id == "linear") return s.film.enabled;
+  return s.film.profile.normalize && (s.film.enabled || s.print_options.enabled);
+}
+
+std::shared_ptr<Kernel> make_normalize(const Context& c) {
+  return std::make_shared<FilmNormalizeKernel>(c.command_queue, nullptr, nullptr, false, c.wait_until_completed,
+                                               c.library_path);
+}
+
+std::shared_ptr<Kernel> make_cineon_transform(const Context& c) {
+  return std::make_shared<StreamTransform>(c.command_queue, nullptr, nullptr, cineon_print_log_space(), 1, 1.0f,
                                            c.wait_until_completed, c.library_path);
 }
 
@@ -83,6 +115,23 @@ const std::vector<ChainRow>& chain_rows() {
        nullptr, always, false, make<HalationKernel>},
       {Base::bloom, [](const State& s) { return s.bloom_options.available && !s.halation_options.available; },
        nullptr, always, false, make<FilmBloomKernel>},
+      {Base::film_grain, grain_present, nullptr, [](const State& s) { return s.grain_options.type == 0; }, false,
+       make<FilmGrainKernel>},
+      {Base::scan_grain, grain_present, nullptr, [](const State& s) { return s.grain_options.type == 1; }, false,
+       make<ScanGrainKernel>},
+      // The print corrections, then the negative, the print media and the colour work after it.
+      {Base::film_print, print_present, nullptr, always, true, make<FilmPrintKernel>},
+      {Base::normalize, [](const State& s) { return s.film.available; }, nullptr, always, true, make_normalize},
+      {Base::film_profile, [](const State& s) { return s.film.available; }, nullptr, always, true,
+       make<FilmProfileKernel>},
+      {Base::print_profile, print_media_present, nullptr, always, true, make<FilmPrintProfileKernel>},
+      {Base::cineon_transform, print_media_present, nullptr, [](const State&) { return false; }, true,
+       make_cineon_transform},
+      {Base::expand, [](const State& s) { return s.expand.available; }, nullptr, always, true,
+       make<FilmExpandKernel>},
+      {Base::color_head, [](const State& s) { return s.print_options.color_head.available || s.film_breath.available; },
+       nullptr, [](const State&) { return false; }, true, make<ColorHeadKernel>},
+      {Base::saturation, print_or_breath_present, nullptr, always, true, make<FilmSaturationKernel>},
       {Base::output_transform, input_present, nullptr, [](const State& s) { return s.output.space_active; }, true,
        make_stream_transform<0>},
   };
@@ -122,6 +171,23 @@ const std::vector<UpdateRow>& update_rows() {
        [](const State& s, bool) { return s.halation_options.enabled; }},
       {Base::bloom, nullptr, true, refresh<FilmBloomKernel>, false,
        [](const State& s, bool) { return s.bloom_options.enabled; }},
+      {Base::film_print, nullptr, false, refresh<FilmPrintKernel>, false, print_or_breath_on},
+      {Base::saturation, nullptr, false, refresh<FilmSaturationKernel>, false, print_or_breath_on},
+      {Base::film_grain, nullptr, true, refresh_grain<FilmGrainKernel>, false,
+       [](const State& s, bool) { return s.grain_options.enabled && s.grain_options.type == 0; }},
+      {Base::scan_grain, nullptr, false, refresh_grain<ScanGrainKernel>, false,
+       [](const State& s, bool) { return s.grain_options.enabled && s.grain_options.type == 1; }},
+      {Base::normalize, nullptr, false, nullptr, false, normalize_on},
+      {Base::film_profile, nullptr, false, refresh<FilmProfileKernel>, false,
+       [](const State& s, bool) { return s.film.enabled; }},
+      {Base::print_profile, nullptr, false, refresh<FilmPrintProfileKernel>, false,
+       [](const State& s, bool) { return s.print_options.enabled && s.print_options.print_media.profile.is_exist; }},
+      {Base::cineon_transform, nullptr, false, nullptr, false,
+       [](const State& s, bool) { return s.print_options.enabled && s.print_options.cineon_print_space; }},
+      {Base::color_head, nullptr, false, refresh<ColorHeadKernel>, false,
+       [](const State& s, bool) { return s.print_options.color_head.enabled || s.film_breath.enabled; }},
+      {Base::expand, nullptr, false, refresh<FilmExpandKernel>, false,
+       [](const State& s, bool) { return s.expand.enabled; }},
       {Base::output_transform, nullptr, false, nullptr, false,
        [](const State& s, bool any) { return s.output.space_active && any; }},
   };
@@ -142,6 +208,10 @@ const std::vector<ListenerRow>& listener_rows() {
        [](Kernel& k, const std::shared_ptr<TextureHolder>& m) { static_cast<HalationKernel&>(k).set_overscan_mask(m); }},
       {Base::bloom,
        [](Kernel& k, const std::shared_ptr<TextureHolder>& m) { static_cast<FilmBloomKernel&>(k).set_overscan_mask(m); }},
+      {Base::film_grain,
+       [](Kernel& k, const std::shared_ptr<TextureHolder>& m) { static_cast<FilmGrainKernel&>(k).set_overscan_mask(m); }},
+      {Base::color_head,
+       [](Kernel& k, const std::shared_ptr<TextureHolder>& m) { static_cast<ColorHeadKernel&>(k).set_gate_mask(m); }},
   };
   return rows;
 }

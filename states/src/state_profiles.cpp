@@ -40,7 +40,13 @@ Error State::set_film_profile(std::string id, const platform::User& user) {
     profile.cache_dir_path = user.get_film_luts_cache_path();
     profile.storage_dir_path = user.get_container_path();
     const auto record = user.get_film_storage()->get_profile(profile.id, -1);
-    if (!record) return record.error();
+    if (!record) {
+        // Nothing of the previous profile stays under the new id: no file, nothing to render.
+        profile.id_hash = fnv1a64(profile.id);
+        profile.local_path.clear();
+        profile.is_exist = false;
+        return record.error();
+    }
     profile.set_record(*record);
     profile.is_exist = file_readable(profile);
     return Error(ErrorCode::ok, {});

@@ -87,6 +87,11 @@ constexpr char glow_brightness[] = "kernel_glowBrightness";
 constexpr char glow_blend_inverse_mask[] = "kernel_glowBlendInverseMask";
 constexpr char glow_mask_blender[] = "kernel_glowMaskBlender";
 constexpr char glow_blender[] = "kernel_glowBlender";
+constexpr char grain_generator[] = "kernel_film_grain_generator";
+constexpr char grain_generator_8bit[] = "kernel_film_grain_generator_8bit";
+constexpr char grain_resampler[] = "kernel_film_grain_resampler";
+constexpr char grain_resampler_8bit[] = "kernel_film_grain_resampler_8bit";
+constexpr char scan_grain[] = "kernel_scan_grain";
 
 const abi::KernelEntry kernels[] = {
     Recorder<pass, texture_bytes, texture_bytes>::entry(),
@@ -127,6 +132,11 @@ const abi::KernelEntry kernels[] = {
     Recorder<glow_blend_inverse_mask, texture_bytes, texture_bytes, texture_bytes>::entry(),
     Recorder<glow_mask_blender, texture_bytes, texture_bytes, texture_bytes>::entry(),
     Recorder<glow_blender, texture_bytes, texture_bytes, texture_bytes, texture_bytes, 1, 4, 4, 4, texture_bytes>::entry(),
+    Recorder<grain_generator, texture_bytes, texture_bytes, 4, 4, 4, 4, 4, 4, 4>::entry(),
+    Recorder<grain_generator_8bit, texture_bytes, texture_bytes, 4, 4, 4, 4, 4, 4, 4>::entry(),
+    Recorder<grain_resampler, texture_bytes, texture_bytes, texture_bytes, 4, 4, 4, 4, 4, texture_bytes>::entry(),
+    Recorder<grain_resampler_8bit, texture_bytes, texture_bytes, texture_bytes, 4, 4, 4, 4, 4, texture_bytes>::entry(),
+    Recorder<scan_grain, texture_bytes, texture_bytes, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4>::entry(),
 };
 
 const abi::ModuleTable table{abi::module_magic, abi::module_version, sizeof kernels / sizeof kernels[0], kernels};

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "fixture.h"
+#include "profile_key.h"
 #include "user/lut_fixture.h"
 #include "common/temp_folder.h"
 
@@ -72,18 +73,6 @@ TEST(CameraProfileKernel, WithoutAProfileCopiesTheSource) {
       EXPECT_EQ(out[i].a, pixels[i].a);
     }
   }
-}
-
-/// The product's key setting, written with the test key before its first use.
-void install_test_key() {
-  static const bool installed = [] {
-    const auto key = testing::test_key();
-    std::filesystem::create_directories(std::filesystem::path(profile_cipher_key_path()).parent_path());
-    std::ofstream(profile_cipher_key_path(), std::ios::binary)
-        .write(reinterpret_cast<const char*>(key.data()), static_cast<std::streamsize>(key.size()));
-    return true;
-  }();
-  (void)installed;
 }
 
 TEST(CameraProfileKernel, AppliesTheProfileTable) {

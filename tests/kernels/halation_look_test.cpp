@@ -104,12 +104,13 @@ TEST_F(HalationLook, EachChannelGlowsFromItsOwnLight) {
     const Profile p = profile(in, run(queue, s, in));
     for (std::size_t d : {4u, 6u, 12u, 20u}) {
       SCOPED_TRACE(d);
-      // A channel with light glows as it does in white light; one without gets at most 15%.
+      // Red glows as in white light of the same red; a channel without light gets at most 15% of
+      // the glow white light gives it, one with light a glow of its own.
       if (c.red) EXPECT_NEAR(p.red[d], white.red[d], 0.02f * white.red[d]);
       else EXPECT_LE(p.red[d], 0.15f * white.red[d]);
-      if (c.green) EXPECT_NEAR(p.green[d], white.green[d], 0.02f * white.green[d]);
+      if (c.green) EXPECT_GT(p.green[d], 0.25f * white.green[d]);
       else EXPECT_LE(p.green[d], 0.15f * white.green[d]);
-      if (c.blue) EXPECT_NEAR(p.blue[d], white.blue[d], 0.02f * white.blue[d]);
+      if (c.blue) EXPECT_GT(p.blue[d], 0.25f * white.blue[d]);
       else EXPECT_LE(p.blue[d], 0.15f * white.blue[d]);
     }
   }

@@ -177,10 +177,11 @@ TEST_F(Effects, HalationContrastSpreadsEachChannelsOwnLightAboveTheOnset) {
       EXPECT_EQ(out[i].z, 0.0f);
       continue;
     }
-    // The light keeps the pixel's colour: a channel without light spreads none.
+    // The light keeps the pixel's colour: red, the neutral part of the light and the blue beyond it.
     ASSERT_GT(out[i].x, 0.0f);
-    EXPECT_NEAR(out[i].y / out[i].x, dec(c.y) / dec(c.x), 1e-4f);
-    EXPECT_NEAR(out[i].z / out[i].x, dec(c.z) / dec(c.x), 1e-4f);
+    const float n = std::min({dec(c.x), dec(c.y), dec(c.z)});
+    EXPECT_NEAR(out[i].y / out[i].x, n / dec(c.x), 1e-4f);
+    EXPECT_NEAR(out[i].z / out[i].x, (dec(c.z) - n) / dec(c.x), 1e-4f);
     // The source limiter takes light away.
     EXPECT_LT(limited[i].x, out[i].x);
   }
@@ -188,7 +189,7 @@ TEST_F(Effects, HalationContrastSpreadsEachChannelsOwnLightAboveTheOnset) {
 
 TEST_F(Effects, HalationContrastReducesTheLightOfALargeTextureAndKeepsItsSum) {
   const int w = 256, h = 144;
-  const float4 c = make_float4(1.2f, 0.9f, 0.6f, 1);
+  const float4 c = make_float4(1.2f, 0.6f, 0.9f, 1);  // no green beyond the neutral light
   float low = 0.0f, high = 0.81f;
   Texture small_src(1, 1, Format::Float), small(1, 1, Format::Float);
   small_src.upload({c});
@@ -204,10 +205,11 @@ TEST_F(Effects, HalationContrastReducesTheLightOfALargeTextureAndKeepsItsSum) {
     blue += t.z;
     EXPECT_EQ(t.w, 1.0f);
   }
-  // One texel for 8 x 8 pixels; blue moves into the green channel of a region of its own.
+  // One texel for 8 x 8 pixels; the blue beyond the neutral light moves into the red channel of a
+  // region of its own, where the blur is as wide as red's.
   const double texels = w * h / 64.0;
-  EXPECT_NEAR(red, texels * light.x, 1e-3 * texels * light.x);
-  EXPECT_NEAR(green, texels * (light.y + light.z), 1e-3 * texels * light.y);
+  EXPECT_NEAR(red, texels * (light.x + light.z), 1e-3 * texels * light.x);
+  EXPECT_NEAR(green, texels * light.y, 1e-3 * texels * light.y);
   EXPECT_EQ(blue, 0.0);
 }
 
@@ -260,7 +262,7 @@ TEST_F(HalationLayer, AddsEachChannelsSpreadLightToItInLinearLight) {
     float4 spread;
     bool red, green, blue;
   } cases[] = {{"red", make_float4(light, 0, 0, 1), true, false, false},
-               {"green", make_float4(0, light, 0, 1), false, true, false},
+               {"neutral", make_float4(0, light, 0, 1), false, true, true},
                {"blue", make_float4(0, 0, light, 1), false, false, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -275,8 +277,8 @@ TEST_F(HalationLayer, AddsEachChannelsSpreadLightToItInLinearLight) {
       EXPECT_GE(b.x + b.y + b.z, 1.5f * (a.x + a.y + a.z)) << "power adds glow";
     }
   }
-  // Red glows more than green from the same light, green more than blue; blue compensation adds blue.
-  const float4 same = make_float4(light, light, light, 1);
+  // White light glows warm: red more than green, green more than blue; blue compensation adds blue.
+  const float4 same = make_float4(light, light, 0, 1);
   const auto white = run(flat(w, h, same), LayerArgs{});
   const auto compensated = run(flat(w, h, same), LayerArgs{.blue = 1.0f});
   const float4 a = added(white, 0), b = added(compensated, 0);

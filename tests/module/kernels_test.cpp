@@ -14,14 +14,17 @@
 #include <korvanta/module/args/convert.h>
 #include <korvanta/module/args/edges.h>
 #include <korvanta/module/args/fast_blur.h>
+#include <korvanta/module/args/film.h>
 #include <korvanta/module/args/film_compression.h>
 #include <korvanta/module/args/geometry.h>
+#include <korvanta/module/args/grain.h>
 #include <korvanta/module/args/halation.h>
 #include <korvanta/module/args/lut.h>
 #include <korvanta/module/args/mixer.h>
 #include <korvanta/module/args/morphology.h>
 #include <korvanta/module/args/output_blend.h>
 #include <korvanta/module/args/pass.h>
+#include <korvanta/module/args/print.h>
 #include <korvanta/module/args/resample.h>
 #include <korvanta/module/args/stream_transform.h>
 #include <korvanta/module/kernel_names.h>
@@ -170,6 +173,13 @@ TEST_F(ModuleTest, EveryKernelTakesTheSlotsItsArgumentHeaderNames) {
       {"kernel_korvanta_source_boost", korvanta_source_boost::count},
       {"kernel_white_balance", white_balance::count},
       {"kernel_korvanta_camera_profile", korvanta_camera_profile::count},
+      {"kernel_korvanta_film_profile", korvanta_film_profile::count},
+      {"kernel_korvanta_clut_normalize", korvanta_clut_normalize::count},
+      {"kernel_film_expand", film_expand::count},
+      {"kernel_film_print_lut", film_print_lut::count},
+      {"kernel_film_print", film_print::count},
+      {"kernel_film_saturation", film_saturation::count},
+      {"kernel_color_head", color_head::count},
       {"kernel_convolve2_line", convolve2_line::count},
       {"kernel_derivative_edges", derivative_edges::count},
       {"kernel_blend", blend::count},
@@ -186,6 +196,11 @@ TEST_F(ModuleTest, EveryKernelTakesTheSlotsItsArgumentHeaderNames) {
       {"kernel_glowBlender", glowBlender::count},
       {"kernel_ca_reduction_overlay", ca_reduction_overlay::count},
       {"kernel_ca_reduction", ca_reduction::count},
+      {"kernel_film_grain_generator", film_grain_generator::count},
+      {"kernel_film_grain_generator_8bit", film_grain_generator_8bit::count},
+      {"kernel_film_grain_resampler", film_grain_resampler::count},
+      {"kernel_film_grain_resampler_8bit", film_grain_resampler_8bit::count},
+      {"kernel_scan_grain", scan_grain::count},
       {"kernel_recursive_gaussian_rows", recursive_gaussian_rows::count},
       {"kernel_recursive_gaussian_columns", recursive_gaussian_columns::count},
       {"kernel_channels_split", channels_split::count},

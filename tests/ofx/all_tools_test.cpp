@@ -11,10 +11,17 @@
 namespace korvanta::ofx::test {
 namespace {
 
+struct Edit {
+    std::string name;
+    host::Value value;
+    /// A string choice's option as its index, on hosts that hold string choices as integer ones.
+    int index_without_str_choice = -1;
+};
+
 struct ToolRow {
     const char* name;
     /// Parameter edits, in order, that switch the tool on.
-    std::vector<std::pair<std::string, host::Value>> edits;
+    std::vector<Edit> edits;
     /// Whether the tool must change the test frame.
     bool changes_frame;
 };
@@ -24,8 +31,29 @@ const std::vector<ToolRow>& tool_rows() {
     static const std::vector<ToolRow> rows = {
         {"halation (default on)", {}, true},
         {"everything off", {{"halationEnabled", 0}}, false},
+        // Film and print: without a downloaded stock the film profile copies the frame.
+        {"film push/pull without a stock", {{"halationEnabled", 0}, {"indexISO", 1.0}}, false},
+        {"print exposure", {{"halationEnabled", 0}, {"printCorrectionExposure", 1.0}}, true},
+        {"print range limiter", {{"halationEnabled", 0}, {"printCorrectionFilmEmulation", 1}}, true},
+        {"print saturation keeps greys", {{"halationEnabled", 0}, {"printCorrectionSaturation", 0.0}}, false},
+        {"colour head", {{"halationEnabled", 0}, {"colorHeadEnabled", 1}, {"slideColorHeadYellow", 20.0}}, true},
+        {"split toning", {{"halationEnabled", 0}, {"colorHeadEnabled", 1}, {"colorHeadShadowsHue", 50.0}}, true},
+        {"film expand", {{"halationEnabled", 0}, {"blackPoint", 10.0}}, true},
+        {"film compression",
+         {{"halationEnabled", 0}, {"filmCompressionGroupEnabled", 1}, {"compressionLevel", 100.0}}, true},
+        {"film grain", {{"halationEnabled", 0}, {"grainEnabled", 1}}, true},
+        {"scan grain",
+         {{"halationEnabled", 0}, {"grainEnabled", 1}, {"grainProfileSelector", "custom", 0}, {"grainTypeGenerator", 1}},
+         true},
     };
     return rows;
+}
+
+/// The tools besides halation that start on in this bundle (grain is on by default wherever it is
+/// offered), switched off before each row's edits so that a row sees only the tool it is about.
+const std::vector<Edit>& quiet_edits() {
+    static const std::vector<Edit> edits = {{"grainEnabled", 0}};
+    return edits;
 }
 
 /// A grey frame with a small bright patch, as in a night scene; its values are exact in half floats.
@@ -44,9 +72,12 @@ TEST(AllTools, EveryToolRendersInEveryHostMode) {
         for (const ToolRow& row : tool_rows()) {
             SCOPED_TRACE(row.name);
             auto instance = loaded.plugin.create_instance();
-            for (const auto& [name, value] : row.edits) {
-                ASSERT_TRUE(instance->has_param(name)) << name;
-                instance->user_edit(name, value);
+            std::vector<Edit> edits = quiet_edits();
+            edits.insert(edits.end(), row.edits.begin(), row.edits.end());
+            for (const Edit& edit : edits) {
+                ASSERT_TRUE(instance->has_param(edit.name)) << edit.name;
+                const bool as_index = !options.str_choice && edit.index_without_str_choice >= 0;
+                instance->user_edit(edit.name, as_index ? host::Value{edit.index_without_str_choice} : edit.value);
             }
             auto source = test_frame();
             auto output = filled(source.width(), source.height(), -1.0f);

@@ -6,6 +6,7 @@
 #include <korvanta/cuda_host/api.h>
 #include <korvanta/cuda_host/configure.h>
 
+#include <cmath>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -186,6 +187,47 @@ TEST_F(ProductRender, HalationGlowsAroundHighlightsOnly) {
     auto plain = filled(w, h, -1.0f);
     render(*instance, source, plain);
     EXPECT_NEAR(plain.pixel(44, 32)[0], 0.2f, 2e-3f);
+}
+
+TEST_F(ProductRender, AFrameNoToolChangesComesBackExactlyAtEveryPrecision) {
+    const int w = 40, h = 24;
+    host::FloatImage source(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            float* p = source.pixel(x, y);
+            // Values a half float cannot hold, and one beyond its range.
+            p[0] = 0.1234567f + 1e-4f * static_cast<float>(x);
+            p[1] = 1.0f / 3.0f + 1e-5f * static_cast<float>(y);
+            p[2] = x == 3 && y == 3 ? 1e5f : 7.000123f;
+            p[3] = 0.999999f;
+        }
+    instance->user_edit("halationEnabled", 0);
+    instance->user_edit("inputEnabled", 0);
+    for (const char* precision : {"half", "normal"}) {
+        SCOPED_TRACE(precision);
+        instance->user_edit("precisionComputation", std::string(precision));
+        auto output = filled(w, h, -1.0f);
+        render(*instance, source, output);
+        EXPECT_EQ(pixels(output), pixels(source));
+    }
+}
+
+TEST_F(ProductRender, ASourceBeyondTheHalfRangeStillGlows) {
+    const int w = 96, h = 64;
+    auto source = filled(w, h, 0.2f);
+    for (int y = 30; y < 34; ++y)
+        for (int x = 46; x < 50; ++x) std::fill(source.pixel(x, y), source.pixel(x, y) + 3, 1e5f);
+    for (const char* precision : {"half", "normal"}) {
+        SCOPED_TRACE(precision);
+        instance->user_edit("precisionComputation", std::string(precision));
+        auto output = filled(w, h, -1.0f);
+        render(*instance, source, output);
+        EXPECT_TRUE(instance->messages().empty());
+        const float* near = output.pixel(44, 32);
+        ASSERT_TRUE(std::isfinite(near[0]));
+        EXPECT_GT(near[0], 0.2f + 0.05f) << "red glows next to the spot";
+        EXPECT_TRUE(std::isfinite(output.pixel(47, 31)[0]));
+    }
 }
 
 TEST_F(ProductRender, ThumbnailsShowNoHalation) {

@@ -2,7 +2,9 @@
 
 #include <gmock/gmock.h>
 
+#include <korvanta/kernels/film_grain_kernel.h>
 #include <korvanta/kernels/halation_kernel.h>
+#include <korvanta/kernels/scan_grain_kernel.h>
 #include <korvanta/processor/base.h>
 #include <korvanta/states/state.h>
 
@@ -146,6 +148,18 @@ TEST(Base, ItemsAndEnabledFlagsFollowTheTools) {
         {Base::white_balance, false},
         {Base::halation, false},
         {Base::output_transform, false}}},
+      {"film grain after halation",
+       [](State& s) {
+         s.grain_options.available = s.halation_options.available = true;
+         s.grain_options.enabled = true;
+       },
+       {{Base::halation, false}, {Base::film_grain, true}, {Base::scan_grain, false}}},
+      {"scan grain", [](State& s) { s.grain_options.available = true, s.grain_options.type = 1; },
+       {{Base::film_grain, false}, {Base::scan_grain, true}}},
+      {"grain off", [](State& s) { s.grain_options.available = true, s.grain_options.enabled = false; },
+       {{Base::film_grain, false}, {Base::scan_grain, false}}},
+      {"grain of an unknown type: neither", [](State& s) { s.grain_options.available = true, s.grain_options.type = 2; },
+       {{Base::film_grain, false}, {Base::scan_grain, false}}},
       {"distinct spaces convert with every tool off",
        [](State& s) {
          s.input.available = true;
@@ -182,6 +196,25 @@ TEST(Base, UpdateHandsTheStateAndTheParametersToHalation) {
   state.halation_options.enabled = false;
   base.update(state);
   EXPECT_THAT(items(base), testing::ElementsAre(std::pair{Base::halation, false}));
+}
+
+TEST(Base, UpdateHandsTheStateToBothGrainKernelsAndTheParametersToFilmGrain) {
+  const void* queue = test::make_queue();
+  State state = absent();
+  state.grain_options.available = true;
+  Base base(queue, state);
+  auto params = std::make_shared<Kernel::SharedParams>(Kernel::SharedParams{1, 1});
+  base.set_shared_params(params);
+  state.grain_options.rotation = 0.3f;
+  base.update(state);
+  auto* film = dynamic_cast<FilmGrainKernel*>(base.get_kernel(Base::film_grain).get());
+  auto* scan = dynamic_cast<ScanGrainKernel*>(base.get_kernel(Base::scan_grain).get());
+  ASSERT_NE(film, nullptr);
+  ASSERT_NE(scan, nullptr);
+  EXPECT_FLOAT_EQ(film->generator_options().rotation, 0.3f);
+  EXPECT_FLOAT_EQ(scan->generator_options().rotation, 0.3f);
+  EXPECT_EQ(film->get_shared_params(), params);
+  EXPECT_EQ(scan->get_shared_params(), nullptr);
 }
 
 }  // namespace

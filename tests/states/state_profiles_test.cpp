@@ -65,6 +65,21 @@ TEST_F(StateProfilesTest, FilmProfileTakesTheRecordAndTheFileState) {
     EXPECT_EQ(state.film.profile.storage_dir_path, user->get_container_path());
 }
 
+TEST_F(StateProfilesTest, AnUnknownFilmIdKeepsNothingOfThePreviousProfile) {
+    for (const char* id : {"nope", "update_profiles"}) {
+        SCOPED_TRACE(id);
+        State state;
+        ASSERT_FALSE(state.set_film_profile("k", *user));
+        ASSERT_TRUE(state.film.profile.is_exist);
+        EXPECT_TRUE(state.set_film_profile(id, *user));
+        EXPECT_EQ(state.film.profile.id, id);
+        EXPECT_FALSE(state.film.profile.is_exist);
+        EXPECT_TRUE(state.film.profile.local_path.empty());
+        EXPECT_EQ(state.film.profile.id_hash, fnv1a64(id));
+        EXPECT_EQ(state.film.profile.get_file_path(), user->get_container_path()) << "names no file";
+    }
+}
+
 TEST_F(StateProfilesTest, PrintSelectionRules) {
     State state;
     ASSERT_TRUE(state.print_options.enabled);

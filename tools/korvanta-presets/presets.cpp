@@ -48,6 +48,43 @@ Halation make_halation(const HalationLook& look) {
     return h;
 }
 
+// The grain looks, from the finest to the coarsest, named by their character. Size enlarges the
+// grains, amount sets their strength, film resolution how sharp the image stays under them (100
+// sharpest), shadows, midtones and highlights how much grain each tone carries, chroma how much
+// the colour layers' grains differ, uniformity how evenly the grains spread (low values clump
+// them); scan grain lays the grain as a film scanner sees it.
+struct GrainLook {
+    const char* id;
+    const char* name;
+    float size, amount, resolution, shadows, midtones, highlights, chroma, uniformity;
+    std::int32_t type;
+};
+
+constexpr GrainLook grain_looks[] = {
+    {"fine-50", "Fine 50", 1, 14, 85, 40, 65, 35, 35, 2.2f, 0},
+    {"medium-200", "Medium 200", 4, 24, 70, 50, 75, 45, 50, 1.6f, 0},
+    {"coarse-500", "Coarse 500", 10, 38, 55, 65, 80, 50, 60, 1.0f, 0},
+    {"16-mm", "16 mm", 16, 45, 40, 60, 85, 55, 55, 1.2f, 0},
+    {"8-mm", "8 mm", 28, 60, 25, 70, 90, 60, 65, 0.8f, 0},
+    {"scan", "Scan", 3, 22, 75, 50, 70, 40, 40, 1.6f, 1},
+};
+constexpr const char* grain_default_id = "fine-50";
+
+Grain make_grain(const GrainLook& look) {
+    Grain g;
+    g.enabled = true;
+    g.scale.value = look.size;
+    g.amount.value = look.amount;
+    g.resolution_factor.value = look.resolution;
+    g.shadows.value = look.shadows;
+    g.midtones.value = look.midtones;
+    g.highlights.value = look.highlights;
+    g.color.value = look.chroma;
+    g.cluster_size = look.uniformity;
+    g.type = look.type;
+    return g;
+}
+
 template <class List>
 std::string write_list(const List& list) {
     DocumentOutputArchive archive;
@@ -93,19 +130,8 @@ PresetFile bloom_file() {
 
 PresetFile grain_file() {
     GrainProfileList list;
-    list.default_id = "fine-grain";
-    Grain fine;
-    fine.amount.value = 15;
-    add(list, "fine-grain", "Fine Grain", fine);
-    Grain medium = fine;
-    medium.amount.value = 30;
-    medium.scale.value = 6;
-    add(list, "medium-grain", "Medium Grain", medium);
-    Grain coarse = fine;
-    coarse.amount.value = 50;
-    coarse.scale.value = 14;
-    coarse.is_colored = false;
-    add(list, "coarse-mono-grain", "Coarse Mono Grain", coarse);
+    list.default_id = grain_default_id;
+    for (const GrainLook& look : grain_looks) add(list, look.id, look.name, make_grain(look));
     return make_file(list);
 }
 

@@ -32,6 +32,8 @@ class HalationKernel : public ResampleKernel, public OverscanMask {
 
   /// Writes the source with halation added (or its mask view) into the destination.
   void process() override;
+  /// True at opacity 0 without the mask view: the destination is then the source.
+  bool is_identity() const override;
   using Kernel::process;
   std::shared_ptr<TextureHolder> get_destination() const override;
   void set_destination(const std::shared_ptr<TextureHolder>& destination) override;

@@ -44,6 +44,13 @@
   X(source_boost, kernel_korvanta_source_boost)             \
   X(white_balance, kernel_white_balance)                    \
   X(camera_profile, kernel_korvanta_camera_profile)         \
+  X(film_profile, kernel_korvanta_film_profile)             \
+  X(clut_normalize, kernel_korvanta_clut_normalize)         \
+  X(film_expand, kernel_film_expand)                        \
+  X(film_print_lut, kernel_film_print_lut)                  \
+  X(film_print, kernel_film_print)                          \
+  X(film_saturation, kernel_film_saturation)                \
+  X(color_head, kernel_color_head)                          \
   X(convolve2_line, kernel_convolve2_line)                  \
   X(derivative_edges, kernel_derivative_edges)              \
   X(blend, kernel_blend)                                    \
@@ -60,6 +67,11 @@
   X(glow_blender, kernel_glowBlender)                       \
   X(ca_reduction_overlay, kernel_ca_reduction_overlay)      \
   X(ca_reduction, kernel_ca_reduction)                      \
+  X(film_grain_generator, kernel_film_grain_generator)      \
+  X(film_grain_generator_8bit, kernel_film_grain_generator_8bit) \
+  X(film_grain_resampler, kernel_film_grain_resampler)      \
+  X(film_grain_resampler_8bit, kernel_film_grain_resampler_8bit) \
+  X(scan_grain, kernel_scan_grain)                          \
   X(recursive_gaussian_rows, kernel_recursive_gaussian_rows) \
   X(recursive_gaussian_columns, kernel_recursive_gaussian_columns) \
   X(channels_split, kernel_channels_split)                   \

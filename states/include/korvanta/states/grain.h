@@ -38,6 +38,9 @@ struct Grain {
     bool is_clustered = true;
     std::int32_t resolution_type = 0;
     std::int32_t type = 0;  ///< 0 film grain, 1 scan grain
+    /// The frame the grain is drawn for, the render time the grain control writes; not part of the
+    /// document. It picks the grain's random field, so a frame gets the same grain on every render.
+    double frame_time = 0;
 
     /// Reading starts from the defaults, so that what an older document lacks is the default,
     /// and takes only the values of `scale` and `resolution_factor`: their bounds are fixed.

@@ -1,0 +1,277 @@
+// Film grain: the silver and dye clouds of an emulsion, which make the transmitted light of a
+// flat patch fluctuate from point to point around its mean.
+//
+// The grain field is value noise: a random value at every point of a square lattice, blended
+// between the four lattice points around a position with smoothstep weights, and scaled to unit
+// standard deviation. One hash per lattice point gives four values (one per byte): a shared one,
+// which is the grain of all three layers alike, and one for each colour layer. The colour amount
+// mixes the layers' own values into the shared one (0: one grain for all channels, 1: each
+// channel its own), keeping the variance. With clusters on, a second lattice, coarser by a factor
+// of about two and turned against the first, adds clumps of grains; the uniformity divides its
+// weight, so a uniform emulsion has few clumps. The lattice is turned by the rotation, so that no
+// row or column of the frame lines up with it. The random phase picks the lattice values, so a new
+// phase draws a new field; the same phase always draws the same field.
+//
+// Film grain draws the field once per frame into the grain texture, which covers the film canvas
+// at its resolution (one lattice cell is a few canvas texels), and the resampler lays it on the
+// image: each pixel takes the mean of the grain texels under its footprint (the grain texture's
+// size divided by the image's, divided by the size factor, which enlarges the grain about the
+// centre). A pixel therefore averages the grain that the film holds under it at every render
+// scale, and the grain keeps its size relative to the frame and its strength after reduction to
+// one size. Below one texel per pixel the footprint is one texel wide: bilinear interpolation.
+// Scan grain computes the field at the pixel itself, with cells sized from the frame's height.
+//
+// The grain modulates the transmitted light: linear light is multiplied by 1 + e, with e the
+// grain times its strength, so a flat patch keeps its mean in linear light and shadows get the
+// small absolute fluctuations a negative gives them. In the working encoding (a 2.2 power) this
+// is the encoded value times (1 + e)^(1 / 2.2), computed here by its series, so no channel is
+// decoded. The strength is the amount times the tone response at the pixel: shadows, midtones and
+// highlights weighted by (1 - t)^2, 2 t (1 - t) and t^2 of the pixel's encoded luma t, times the
+// film-gate mask; it grows more slowly towards full amount, which keeps the encoded mean of a flat
+// patch within 1 % of its value there too. The host's response curves give 0.2 at a level of 0 and 1 at full level; the
+// kernels take what lies above 0.2, scaled to 0..1, so an amount or a tone at 0 adds no grain.
+// Zero strength multiplies by exactly 1: the pixel is written as it was read.
+//
+// The 8-bit variants store the grain texture as 8-bit texels, the grain offset by one half and
+// scaled into [0, 1], and read it back the same way.
+
+#include <korvanta/module/light.h>
+
+using namespace korvanta::module;
+
+namespace {
+
+// Film grain: lattice cell in canvas texels at size factor 1.
+constexpr float film_cell = 4.5f;
+// Scan grain: lattice cell per unit of the host's grain size (2.4 at 1080 rows).
+constexpr float scan_cell = 0.45f;
+// Coarse lattice of the clusters, relative to the fine one, and its turn against it.
+constexpr float cluster_cell = 2.13f;
+constexpr float cluster_turn = 0.7f;
+// Linear-light modulation per unit of grain and of amount, and how much more slowly it grows at
+// high amounts, where the encoded mean of a flat patch would otherwise drift by more than 1 %.
+constexpr float film_gain = 0.95f;
+constexpr float scan_gain = 0.55f;
+constexpr float amount_rolloff = 1.3f;
+// The modulation never darkens a pixel by more than half nor brightens it by more than half.
+constexpr float max_modulation = 0.5f;
+// Unit standard deviation of value noise with smoothstep weights (its standard deviation is 26/35).
+constexpr float noise_norm = 35.0f / 26.0f;
+// Grain range stored in an 8-bit texel: -range .. range.
+constexpr float range_8bit = 3.0f;
+// The host's response curves at level 0 and at full level; scan grain's amount is half the curve.
+constexpr float response_floor = 0.2f;
+constexpr float scan_amount_floor = 0.1f;
+constexpr float scan_amount_top = 0.5f;
+
+__device__ __forceinline__ unsigned int lattice_hash(int i, int j, unsigned int seed) {
+  unsigned int h = (static_cast<unsigned int>(i) * 0x8da6b343u) ^ (static_cast<unsigned int>(j) * 0xd8163841u) ^ seed;
+  h ^= h >> 16;
+  h *= 0x7feb352du;
+  h ^= h >> 15;
+  h *= 0x846ca68bu;
+  h ^= h >> 16;
+  return h;
+}
+
+// Four values of unit variance from the bytes of one hash: shared, red, green, blue.
+__device__ __forceinline__ float4 lattice_values(unsigned int h) {
+  const float s = 1.7320508f / 127.5f;
+  return make_float4((static_cast<float>(h & 255u) - 127.5f) * s, (static_cast<float>((h >> 8) & 255u) - 127.5f) * s,
+                     (static_cast<float>((h >> 16) & 255u) - 127.5f) * s,
+                     (static_cast<float>(h >> 24) - 127.5f) * s);
+}
+
+__device__ __forceinline__ float4 mix4(float4 a, float4 b, float t) {
+  return make_float4(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t);
+}
+
+__device__ __forceinline__ float4 value_noise(float u, float v, unsigned int seed) {
+  const float fu = floorf(u);
+  const float fv = floorf(v);
+  const int i = static_cast<int>(fu);
+  const int j = static_cast<int>(fv);
+  float a = u - fu;
+  float b = v - fv;
+  a = a * a * (3.0f - 2.0f * a);
+  b = b * b * (3.0f - 2.0f * b);
+  const float4 top = mix4(lattice_values(lattice_hash(i, j, seed)), lattice_values(lattice_hash(i + 1, j, seed)), a);
+  const float4 bottom =
+      mix4(lattice_values(lattice_hash(i, j + 1, seed)), lattice_values(lattice_hash(i + 1, j + 1, seed)), a);
+  return mix4(top, bottom, b);
+}
+
+__device__ __forceinline__ unsigned int phase_seed(float phase) {
+  return static_cast<unsigned int>(phase * 16777216.0f) * 0x9e3779b9u + 0x632be5abu;
+}
+
+// The grain at (px, py), in units of `cell`: red, green, blue, and the shared grain in alpha.
+__device__ __forceinline__ float4 grain_field(float px, float py, float cell, int cluster_flag, float cluster_size,
+                                              int color_flag, float color, float rotation, float phase) {
+  const unsigned int seed = phase_seed(phase);
+  const float inv = 1.0f / max(cell, 0.25f);
+  const float c = cosf(rotation) * inv;
+  const float s = sinf(rotation) * inv;
+  float4 n = value_noise(c * px - s * py, s * px + c * py, seed);
+  const float cc = cosf(rotation + cluster_turn) * inv / cluster_cell;
+  const float cs = sinf(rotation + cluster_turn) * inv / cluster_cell;
+  const float4 coarse = value_noise(cc * px - cs * py, cs * px + cc * py, seed ^ 0x5bd1e995u);
+  const float w = cluster_flag != 0 ? 1.0f / max(cluster_size, 0.05f) : 0.0f;
+  const float total = noise_norm * rsqrtf(1.0f + w * w);
+  n = make_float4((n.x + w * coarse.x) * total, (n.y + w * coarse.y) * total, (n.z + w * coarse.z) * total,
+                  (n.w + w * coarse.w) * total);
+  const float k = color_flag != 0 ? clamp01(color) : 0.0f;
+  const float m = (1.0f - k) * rsqrtf((1.0f - k) * (1.0f - k) + k * k);
+  const float l = k * rsqrtf((1.0f - k) * (1.0f - k) + k * k);
+  return make_float4(m * n.x + l * n.y, m * n.x + l * n.z, m * n.x + l * n.w, n.x);
+}
+
+// A response curve's value above its floor, on 0..1 up to `top`.
+__device__ __forceinline__ float level_above(float response, float floor_value = response_floor, float top = 1.0f) {
+  return max(response - floor_value, 0.0f) / (top - floor_value);
+}
+
+// The modulation of an amount's level.
+__device__ __forceinline__ float amount_strength(float level, float gain) {
+  return gain * level / (1.0f + amount_rolloff * level);
+}
+
+// (1 + e)^(1 / 2.2) by its series, for |e| <= max_modulation.
+__device__ __forceinline__ float encoded_gain(float e) {
+  const float c1 = 0.45454545f;
+  const float c2 = c1 * (c1 - 1.0f) / 2.0f;
+  const float c3 = c2 * (c1 - 2.0f) / 3.0f;
+  const float c4 = c3 * (c1 - 3.0f) / 4.0f;
+  const float c5 = c4 * (c1 - 4.0f) / 5.0f;
+  const float c6 = c5 * (c1 - 5.0f) / 6.0f;
+  const float c7 = c6 * (c1 - 6.0f) / 7.0f;
+  return 1.0f + e * (c1 + e * (c2 + e * (c3 + e * (c4 + e * (c5 + e * (c6 + e * c7))))));
+}
+
+// The pixel with grain `g` laid on it at `strength` (amount, gate and gain), weighted by the tone
+// responses at the pixel.
+__device__ __forceinline__ float4 lay_grain(float4 c, float4 g, float strength, float shadows, float midtones,
+                                            float highlights) {
+  const float t = clamp01(0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z);
+  const float s = 1.0f - t;
+  const float tone = level_above(shadows) * s * s + level_above(midtones) * 2.0f * t * s +
+                     level_above(highlights) * t * t;
+  const float k = strength * tone;
+  const float er = min(max(k * g.x, -max_modulation), max_modulation);
+  const float eg = min(max(k * g.y, -max_modulation), max_modulation);
+  const float eb = min(max(k * g.z, -max_modulation), max_modulation);
+  return make_float4(c.x * encoded_gain(er), c.y * encoded_gain(eg), c.z * encoded_gain(eb), c.w);
+}
+
+// The mean of the grain texels under pixel (x, y) of `destination`, the grain enlarged by `size`
+// about the centre; `decode_8bit` reads 8-bit grain texels.
+template <class G, class D>
+__device__ __forceinline__ float4 footprint_mean(const G& grain, const D& destination, int x, int y, float size,
+                                                 bool decode_8bit) {
+  const float gw = static_cast<float>(grain.width);
+  const float gh = static_cast<float>(grain.height);
+  const float z = max(size, 1.0e-3f);
+  const float fx = gw / (static_cast<float>(destination.width) * z);
+  const float fy = gh / (static_cast<float>(destination.height) * z);
+  const float cx = (static_cast<float>(x) + 0.5f) * fx + 0.5f * gw * (1.0f - 1.0f / z);
+  const float cy = (static_cast<float>(y) + 0.5f) * fy + 0.5f * gh * (1.0f - 1.0f / z);
+  const float wx = max(fx, 1.0f);
+  const float wy = max(fy, 1.0f);
+  const float x0 = cx - 0.5f * wx;
+  const float x1 = cx + 0.5f * wx;
+  const float y0 = cy - 0.5f * wy;
+  const float y1 = cy + 0.5f * wy;
+  const int i0 = static_cast<int>(floorf(x0));
+  const int i1 = static_cast<int>(ceilf(x1));
+  const int j0 = static_cast<int>(floorf(y0));
+  const int j1 = static_cast<int>(ceilf(y1));
+  float4 sum = make_float4(0.0f, 0.0f, 0.0f, 0.0f);
+  for (int j = j0; j < j1; ++j) {
+    const float wj = min(y1, static_cast<float>(j + 1)) - max(y0, static_cast<float>(j));
+    float4 row = make_float4(0.0f, 0.0f, 0.0f, 0.0f);
+    for (int i = i0; i < i1; ++i) {
+      const float wi = min(x1, static_cast<float>(i + 1)) - max(x0, static_cast<float>(i));
+      const float4 g = texel(grain, i, j);
+      row.x += wi * g.x;
+      row.y += wi * g.y;
+      row.z += wi * g.z;
+      row.w += wi * g.w;
+    }
+    sum.x += wj * row.x;
+    sum.y += wj * row.y;
+    sum.z += wj * row.z;
+    sum.w += wj * row.w;
+  }
+  const float norm = 1.0f / (wx * wy);
+  const float offset = decode_8bit ? 0.5f : 0.0f;
+  const float scale = decode_8bit ? 2.0f * range_8bit : 1.0f;
+  return make_float4((sum.x * norm - offset) * scale, (sum.y * norm - offset) * scale, (sum.z * norm - offset) * scale,
+                     (sum.w * norm - offset) * scale);
+}
+
+__device__ __forceinline__ float4 film_grain_texel(int x, int y, int cluster_flag, float cluster_size, float scale,
+                                                   int color_flag, float color, float rotation, float phase) {
+  return grain_field(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f, film_cell * scale, cluster_flag,
+                     cluster_size, color_flag, color, rotation, phase);
+}
+
+template <class S, class D, class G, class M>
+__device__ __forceinline__ float4 resample_grain(const S& source, const D& destination, const G& grain, int x, int y,
+                                                 float size, float amount, float shadows, float midtones,
+                                                 float highlights, const M& gate, bool decode_8bit) {
+  const float4 c = fetch(source, destination, x, y);
+  const float4 g = footprint_mean(grain, destination, x, y, size, decode_8bit);
+  const float mask = gate_weight(gate, centre(x, destination.width), centre(y, destination.height));
+  return lay_grain(c, g, amount_strength(level_above(amount), film_gain) * mask, shadows, midtones, highlights);
+}
+
+}  // namespace
+
+// The grain field, one texel of the film canvas per thread. The image is not read: the field
+// depends only on the options and the phase.
+KORVANTA_KERNEL(kernel_film_grain_generator, Texture2D /*source*/, Texture2D destination, int cluster_flag,
+                float cluster_size, float scale, int color_flag, float color, float rotation, float phase) {
+  KORVANTA_PER_PIXEL(destination);
+  const float4 g = film_grain_texel(x, y, cluster_flag, cluster_size, scale, color_flag, color, rotation, phase);
+  write(destination, x, y, g);
+}
+
+KORVANTA_KERNEL(kernel_film_grain_generator_8bit, Texture2D /*source*/, Texture2D destination, int cluster_flag,
+                float cluster_size, float scale, int color_flag, float color, float rotation, float phase) {
+  KORVANTA_PER_PIXEL(destination);
+  const float4 g = film_grain_texel(x, y, cluster_flag, cluster_size, scale, color_flag, color, rotation, phase);
+  const float s = 0.5f / range_8bit;
+  write(destination, x, y, make_float4(0.5f + g.x * s, 0.5f + g.y * s, 0.5f + g.z * s, 0.5f + g.w * s));
+}
+
+// Lays the grain texture on the softened image in place (`source` and `destination` are the same
+// texture), limited by the film-gate mask.
+KORVANTA_KERNEL(kernel_film_grain_resampler, Texture2D source, Texture2D destination, Texture2D grain, float size,
+                float amount, float shadows, float midtones, float highlights, Texture2D gate) {
+  KORVANTA_PER_PIXEL(destination);
+  const float4 result =
+      resample_grain(source, destination, grain, x, y, size, amount, shadows, midtones, highlights, gate, false);
+  write(destination, x, y, result);
+}
+
+KORVANTA_KERNEL(kernel_film_grain_resampler_8bit, Texture2D source, Texture2D destination, Texture2D grain,
+                float size, float amount, float shadows, float midtones, float highlights, Texture2D gate) {
+  KORVANTA_PER_PIXEL(destination);
+  const float4 result =
+      resample_grain(source, destination, grain, x, y, size, amount, shadows, midtones, highlights, gate, true);
+  write(destination, x, y, result);
+}
+
+// Scan grain, in place: the field computed at the pixel, its cell following the grain size in
+// pixels. Clusters are always on.
+KORVANTA_KERNEL(kernel_scan_grain, Texture2D source, Texture2D destination, float size, float amount, float shadows,
+                float midtones, float highlights, float cluster_size, int color_flag, float color, float rotation,
+                float phase) {
+  KORVANTA_PER_PIXEL(destination);
+  const float4 c = fetch(source, destination, x, y);
+  const float4 g = grain_field(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f, scan_cell * size, 1,
+                               cluster_size, color_flag, color, rotation, phase);
+  const float4 result =
+      lay_grain(c, g, amount_strength(level_above(amount, scan_amount_floor, scan_amount_top), scan_gain), shadows, midtones, highlights);
+  write(destination, x, y, result);
+}
