@@ -5,8 +5,10 @@
 #include "korvanta/ofx/film_expand_context.h"
 #include "korvanta/ofx/film_print_context.h"
 #include "korvanta/ofx/film_profile_context.h"
+#include "korvanta/ofx/gate_weave_context.h"
 #include "korvanta/ofx/halation_context.h"
 #include "korvanta/ofx/input_context.h"
+#include "korvanta/ofx/overscan_context.h"
 
 namespace korvanta::ofx {
 
@@ -29,6 +31,10 @@ std::shared_ptr<EffectContext> make_control(Tool tool, std::uint32_t tool_mask, 
         case Tool::Halation:
             return std::make_shared<HalationContext>(tool_mask, default_on_mask, user, effect,
                                                      (tool_mask & mask::halation_blue_compensation) == 0);
+        case Tool::GateWeave:
+            return std::make_shared<GateWeaveContext>(tool_mask, default_on_mask, user, effect);
+        case Tool::Overscan:
+            return std::make_shared<OverscanContext>(tool_mask, default_on_mask, user, effect);
         default:
             return nullptr;
     }

@@ -106,4 +106,17 @@ OFX::IntParamDescriptor* define_int_param(OFX::ImageEffectDescriptor& desc, cons
     return param;
 }
 
+OFX::BooleanParamDescriptor* define_bool_param(OFX::ImageEffectDescriptor& desc, const std::string& name,
+                                               const std::string& label, const std::string& long_label,
+                                               OFX::PageParamDescriptor* page, OFX::GroupParamDescriptor* group,
+                                               bool default_value) {
+    auto* param = desc.defineBooleanParam(name);
+    param->setDefault(default_value);
+    param->setLabels(label, long_label, long_label);
+    param->setEvaluateOnChange(true);
+    param->setAnimates(false);
+    place(param, page, group);
+    return param;
+}
+
 }  // namespace korvanta::ofx

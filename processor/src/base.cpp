@@ -12,6 +12,7 @@
 #include <korvanta/kernels/film_profile_kernel.h>
 #include <korvanta/kernels/halation_bloom_mixer.h>
 #include <korvanta/kernels/halation_kernel.h>
+#include <korvanta/kernels/overscan_kernel.h>
 #include <korvanta/kernels/overscan_mask.h>
 #include <korvanta/kernels/scan_grain_kernel.h>
 #include <korvanta/kernels/source_boost.h>
@@ -115,6 +116,9 @@ const std::vector<ChainRow>& chain_rows() {
        nullptr, always, false, make<HalationKernel>},
       {Base::bloom, [](const State& s) { return s.bloom_options.available && !s.halation_options.available; },
        nullptr, always, false, make<FilmBloomKernel>},
+      // After the vignette, before grain: the kernels after it receive the frame's gate mask.
+      {Base::overscan, [](const State& s) { return s.overscan.available; }, nullptr, always, true,
+       make<OverscanKernel>},
       {Base::film_grain, grain_present, nullptr, [](const State& s) { return s.grain_options.type == 0; }, false,
        make<FilmGrainKernel>},
       {Base::scan_grain, grain_present, nullptr, [](const State& s) { return s.grain_options.type == 1; }, false,
@@ -186,6 +190,9 @@ const std::vector<UpdateRow>& update_rows() {
        [](const State& s, bool) { return s.print_options.enabled && s.print_options.cineon_print_space; }},
       {Base::color_head, nullptr, false, refresh<ColorHeadKernel>, false,
        [](const State& s, bool) { return s.print_options.color_head.enabled || s.film_breath.enabled; }},
+      // After the colour head, before film damage.
+      {Base::overscan, nullptr, false, refresh<OverscanKernel>, false,
+       [](const State& s, bool) { return s.overscan.enabled; }},
       {Base::expand, nullptr, false, refresh<FilmExpandKernel>, false,
        [](const State& s, bool) { return s.expand.enabled; }},
       {Base::output_transform, nullptr, false, nullptr, false,

@@ -31,7 +31,42 @@ class MersenneEngine : public RandomEngine {
 // Keys are indexed up to period x (length + 1); values below 1 would divide by zero.
 int at_least_one(int v) { return v < 1 ? 1 : v; }
 
+// A well-mixed 64-bit word of any input (the splitmix64 finaliser).
+std::uint64_t mix64(std::uint64_t z) {
+  z += 0x9e3779b97f4a7c15ull;
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+  return z ^ (z >> 31);
+}
+
+// The seeds of the keyed weave curves, one per quantity.
+constexpr std::uint64_t weave_seed_x = 0x5745415645582d31ull;
+constexpr std::uint64_t weave_seed_y = 0x5745415645592d32ull;
+constexpr std::uint64_t weave_seed_rotation = 0x574541564552d33ull;
+
 }  // namespace
+
+float keyed_curve_value(std::uint64_t seed, float min, float max, float key_value, int period, int length,
+                        double time) {
+  period = at_least_one(period);
+  length = at_least_one(length);
+  if (!std::isfinite(time)) time = 0.0;
+  const double cycle_frames = static_cast<double>(period) * static_cast<double>(length);
+  const double cycle = std::floor(time / cycle_frames);
+  const double position = time - cycle * cycle_frames;  // [0, period x length)
+  const double interval = std::min(std::floor(position / period), static_cast<double>(length - 1));
+  const double weight = (position - interval * period) / period;
+  const auto cycle_word = static_cast<std::uint64_t>(static_cast<std::int64_t>(cycle));
+  auto key = [&](double index) {
+    if (index <= 0.0 || index >= static_cast<double>(length)) return key_value;
+    const std::uint64_t word = mix64(seed ^ mix64(cycle_word ^ mix64(static_cast<std::uint64_t>(index))));
+    const float u = static_cast<float>(word >> 40) * 0x1p-24f;
+    return min + (max - min) * u;
+  };
+  const float first = key(interval);
+  const float second = key(interval + 1.0);
+  return first + (second - first) * static_cast<float>(weight);
+}
 
 std::shared_ptr<RandomEngine> RandomEngine::process_engine() {
   static const std::shared_ptr<RandomEngine> engine = std::make_shared<MersenneEngine>();
@@ -180,7 +215,7 @@ void RandomTimeCurves::apply(State& state) {
   } else {
     for (auto& curve : damage_curves_) curve->update(damage_min, damage_max, damage.period, damage.length, damage.period_jitter);
   }
-  for (int slot = breath_contrast; slot < slot_count; ++slot) refresh(slot);
+  for (int slot = breath_contrast; slot <= breath_color_2; ++slot) refresh(slot);
 
   const float opacity = state.output.opacity.map();
   const float breath_amp = breath.enabled ? breath.impact.map() : 0.0f;
@@ -212,13 +247,21 @@ void RandomTimeCurves::apply(State& state) {
     head.available = available;
   }
 
-  weave.translate_x = slots_[weave_x]->next() * weave_amp;
-  weave.translate_y = slots_[weave_y]->next() * weave_amp;
-  weave.angle = slots_[weave_rotation]->next() * weave_amp;
+  // The weave of this frame's time, on the keyed curves: each quantity within [-a, a], a its
+  // curve's mapped impact.
+  const float ax = weave.translate_curve_x.impact.map();
+  const float ay = weave.translate_curve_y.impact.map();
+  const float ar = weave.rotate.impact.map();
+  auto weave_at = [&](std::uint64_t seed, float a) {
+    return keyed_curve_value(seed, -a, a, 0.0f, weave.period, weave.length, weave.time) * weave_amp;
+  };
+  weave.translate_x = weave_at(weave_seed_x, ax);
+  weave.translate_y = weave_at(weave_seed_y, ay);
+  weave.angle = weave_at(weave_seed_rotation, ar);
 
   // The frame is enlarged just enough that the largest excursion never uncovers an edge.
-  const float s1 = std::sqrt(std::max(std::fabs(slots_[weave_x]->get_max()), std::fabs(slots_[weave_y]->get_max())));
-  const float r1 = std::fabs(std::tan(std::fabs(slots_[weave_rotation]->get_max())));
+  const float s1 = std::sqrt(std::max(std::fabs(ax), std::fabs(ay)));
+  const float r1 = std::fabs(std::tan(std::fabs(ar)));
   weave.scale = weave.auto_zoom && weave.enabled ? 1.0f / (weave_amp * std::max(s1, r1) + 1.0f) : 1.0f;
   if (!weave.enabled) {
     weave.translate_x = 0;

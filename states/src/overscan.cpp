@@ -39,6 +39,7 @@ Overscan& Overscan::operator=(const Overscan& other) {
     perforation_mode = other.perforation_mode;
     film_orientation = other.film_orientation;
     flip = other.flip;
+    time = other.time;
     return *this;
 }
 

@@ -23,10 +23,12 @@
 #include <korvanta/module/args/mixer.h>
 #include <korvanta/module/args/morphology.h>
 #include <korvanta/module/args/output_blend.h>
+#include <korvanta/module/args/overscan.h>
 #include <korvanta/module/args/pass.h>
 #include <korvanta/module/args/print.h>
 #include <korvanta/module/args/resample.h>
 #include <korvanta/module/args/stream_transform.h>
+#include <korvanta/module/args/transform.h>
 #include <korvanta/module/kernel_names.h>
 
 #include "fixture.h"
@@ -201,6 +203,11 @@ TEST_F(ModuleTest, EveryKernelTakesTheSlotsItsArgumentHeaderNames) {
       {"kernel_film_grain_resampler", film_grain_resampler::count},
       {"kernel_film_grain_resampler_8bit", film_grain_resampler_8bit::count},
       {"kernel_scan_grain", scan_grain::count},
+      {"kernel_transformation", transformation::count},
+      {"kernel_gate_weave", gate_weave::count},
+      {"kernel_korvanta_overscan", korvanta_overscan::count},
+      {"kernel_korvanta_overscan_overlay", korvanta_overscan_overlay::count},
+      {"kernel_korvanta_viewport_overlay", korvanta_viewport_overlay::count},
       {"kernel_recursive_gaussian_rows", recursive_gaussian_rows::count},
       {"kernel_recursive_gaussian_columns", recursive_gaussian_columns::count},
       {"kernel_channels_split", channels_split::count},

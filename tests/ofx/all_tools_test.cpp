@@ -45,6 +45,11 @@ const std::vector<ToolRow>& tool_rows() {
         {"scan grain",
          {{"halationEnabled", 0}, {"grainEnabled", 1}, {"grainProfileSelector", "custom", 0}, {"grainTypeGenerator", 1}},
          true},
+        {"gate weave", {{"halationEnabled", 0}, {"gateWeaveEnabled", 1}}, true},
+        {"gate weave of no impact", {{"halationEnabled", 0}, {"gateWeaveImpact", 0.0}, {"gateWeaveEnabled", 1}}, false},
+        {"overscan", {{"halationEnabled", 0}, {"overscanEnabled", 1}}, true},
+        {"overscan, turned and flipped", {{"halationEnabled", 0}, {"overscanOrientation", 1}, {"overscanFlip", 1},
+                                           {"overscanGateChangingOn", 0}, {"overscanEnabled", 1}}, true},
     };
     return rows;
 }

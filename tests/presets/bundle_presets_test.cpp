@@ -48,7 +48,7 @@ TEST(BundlePresets, EveryKindReadsWhole) {
     expect_complete<BloomProfileList>(2);
     expect_complete<GrainProfileList>(2);
     expect_complete<FilmBreathProfileList>(2);
-    expect_complete<GateWeaveProfileList>(2);
+    expect_complete<GateWeaveProfileList>(4);
     expect_complete<FilmDamageProfileList>(2);
 }
 
@@ -60,6 +60,21 @@ TEST(BundlePresets, HalationLooksRunFromSubtleToStrong) {
     EXPECT_LT(first.opacity.value, last.opacity.value);
     EXPECT_LT(first.global_diffusion.value, last.global_diffusion.value);
     for (const auto& item : list->profiles) EXPECT_LE(item.profile.exposure.low.value, item.profile.exposure.high.value);
+}
+
+TEST(BundlePresets, GateWeaveLooksRunFromSteadyToLoose) {
+    const auto list = get_profile_list(load_profile_repository<GateWeaveProfileList>(KORVANTA_BUNDLE_SOURCE), -1);
+    ASSERT_TRUE(list.has_value());
+    auto strength = [](const GateWeave& w) {
+        return w.translate_curve_x.impact.value + w.translate_curve_y.impact.value + w.rotate.impact.value;
+    };
+    for (std::size_t i = 1; i < list->profiles.size(); ++i)
+        EXPECT_LT(strength(list->profiles[i - 1].profile), strength(list->profiles[i].profile)) << list->profiles[i].id;
+    for (const auto& item : list->profiles) {
+        // A preset changes the strengths and the period, never the curves' output bounds.
+        EXPECT_EQ(item.profile.translate_curve_x.impact.out_max, GateWeave{}.translate_curve_x.impact.out_max);
+        EXPECT_GE(item.profile.period, 1);
+    }
 }
 
 }  // namespace

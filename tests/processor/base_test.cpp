@@ -4,6 +4,7 @@
 
 #include <korvanta/kernels/film_grain_kernel.h>
 #include <korvanta/kernels/halation_kernel.h>
+#include <korvanta/kernels/overscan_mask.h>
 #include <korvanta/kernels/scan_grain_kernel.h>
 #include <korvanta/processor/base.h>
 #include <korvanta/states/state.h>
@@ -168,6 +169,18 @@ TEST(Base, ItemsAndEnabledFlagsFollowTheTools) {
          all_off(s);
        },
        {{Base::input_transform, true}, {Base::white_balance, false}, {Base::output_transform, true}}},
+      {"overscan after halation, before the output transform",
+       [](State& s) {
+         s.input.available = s.input.enabled = true;
+         s.halation_options.available = s.halation_options.enabled = true;
+         s.overscan.available = s.overscan.enabled = true;
+       },
+       {{Base::input_transform, true},
+        {Base::white_balance, true},
+        {Base::halation, true},
+        {Base::overscan, true},
+        {Base::output_transform, true}}},
+      {"overscan present and off", [](State& s) { s.overscan.available = true; }, {{Base::overscan, false}}},
   };
   const void* queue = test::make_queue();
   for (const Case& c : cases) {
@@ -196,6 +209,23 @@ TEST(Base, UpdateHandsTheStateAndTheParametersToHalation) {
   state.halation_options.enabled = false;
   base.update(state);
   EXPECT_THAT(items(base), testing::ElementsAre(std::pair{Base::halation, false}));
+}
+
+TEST(Base, OverscanRegistersOneListenerPerBuiltReceiver) {
+  const void* queue = test::make_queue();
+  auto listeners = [&](bool halation) {
+    State state = absent();
+    state.halation_options.available = halation;
+    state.overscan.available = true;
+    Base base(queue, state);
+    auto* producer = dynamic_cast<OverscanMask*>(base.get_kernel(Base::overscan).get());
+    EXPECT_NE(producer, nullptr);
+    if (!producer) return std::size_t{0};
+    producer->set_mask(test::make_texture(queue, 2, 2));
+    for (const auto& listener : producer->get_listeners()) listener();  // absent receivers: nothing
+    return producer->get_listeners().size();
+  };
+  EXPECT_EQ(listeners(true), listeners(false) + 1);
 }
 
 TEST(Base, UpdateHandsTheStateToBothGrainKernelsAndTheParametersToFilmGrain) {

@@ -129,5 +129,25 @@ TEST(Post, BlendsWithTheUnprocessedFrameItIsGiven) {
   EXPECT_EQ(read(destination)[0].r, 0.9f);
 }
 
+TEST(Post, GateWeaveFollowsItsSwitchAndMovesTheFrame) {
+  const void* queue = make_queue();
+  State state = absent();
+  state.gate_weave.available = true;
+  state.gate_weave.translate_x = 0.25f;  // a quarter of the frame to the right
+  std::vector<Pixel> picture(8 * 2);
+  for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = {static_cast<float>(i % 8) / 8.0f, 0, 0, 1};
+  auto source = make_texture(queue, 8, 2, picture);
+  auto destination = make_texture(queue, 8, 2);
+  Post post(queue, state, nullptr, nullptr, nullptr);
+  ASSERT_NE(post.get_gate_weave(), nullptr);
+  post.update(state);  // switched off: the frame passes
+  post.process(source, destination, false);
+  EXPECT_EQ(read(destination)[3].r, picture[3].r);
+  state.gate_weave.enabled = true;
+  post.update(state);
+  post.process(source, destination, false);
+  EXPECT_EQ(read(destination)[5].r, picture[3].r);
+}
+
 }  // namespace
 }  // namespace korvanta::processor

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <algorithm>
 #include <deque>
 
 #include <gmock/gmock.h>
@@ -227,6 +228,40 @@ TEST(RandomTimeCurves, ADamageTypeAddedLaterSharesTheFirstCurve) {
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(f[static_cast<std::size_t>(i)], 1.0f + (key - 1.0f) * 0.5f, 1e-6f);
   // Curve 0 has advanced once more for the fourth type: it stands on its random key.
   EXPECT_NEAR(f[3], key, 1e-6f);
+}
+
+TEST(RandomTimeCurves, TheWeaveIsAFunctionOfTheFrameTimeAndTheSettings) {
+  State state;
+  state.gate_weave.enabled = true;
+  auto at = [&](double time) {
+    RandomTimeCurves curves;  // a fresh instance every time: nothing carries over
+    State s = state;
+    s.gate_weave.time = time;
+    curves.apply(s);
+    return s.gate_weave;
+  };
+  const float a = state.gate_weave.translate_curve_x.impact.map();
+  EXPECT_EQ(at(0).translate_x, 0.0f) << "a cycle starts on the key value";
+  float largest_step = 0;
+  for (double t = 1; t < 200; ++t) {
+    const auto w = at(t);
+    EXPECT_EQ(w.translate_x, at(t).translate_x);
+    EXPECT_LE(std::fabs(w.translate_x), a);
+    largest_step = std::max(largest_step, std::fabs(w.translate_x - at(t - 1).translate_x));
+  }
+  EXPECT_GT(largest_step, 0.0f);
+  EXPECT_LE(largest_step, 2 * a / state.gate_weave.period) << "continuous: at most one key interval per period";
+  // A fractional time lies between its frames.
+  const float mid = at(10.5).translate_y, lo = at(10).translate_y, hi = at(11).translate_y;
+  EXPECT_NEAR(mid, 0.5f * (lo + hi), 1e-6f);
+  // The order of rendering changes nothing: the same instance rendering frames backwards agrees.
+  RandomTimeCurves curves;
+  for (double t = 50; t >= 40; --t) {
+    State s = state;
+    s.gate_weave.time = t;
+    curves.apply(s);
+    EXPECT_EQ(s.gate_weave.angle, at(t).angle) << t;
+  }
 }
 
 }  // namespace

@@ -149,19 +149,37 @@ PresetFile film_breath_file() {
     return make_file(list);
 }
 
+// The gate weave looks, from the steadiest gate to the loosest. Values are on the controls' 0-100
+// scales: the strength of the horizontal and vertical drift and of the rotation, and the period
+// in frames between two random positions (longer is slower).
+struct WeaveLook {
+    const char* id;
+    const char* name;
+    float translate_x, translate_y, rotate;
+    int period;
+};
+
+constexpr WeaveLook weave_looks[] = {
+    {"steady-projector", "Steady Projector", 4, 6, 2, 4},
+    {"slight-weave", "Slight Weave", 10, 12, 5, 3},
+    {"worn-camera", "Worn Camera", 22, 30, 12, 3},
+    {"loose-gate", "Loose Gate", 30, 55, 10, 2},
+    {"handheld-feel", "Handheld Feel", 45, 40, 35, 6},
+};
+constexpr const char* weave_default_id = "slight-weave";
+
 PresetFile gate_weave_file() {
     GateWeaveProfileList list;
-    list.default_id = "slight-weave";
-    GateWeave slight;
-    slight.enabled = true;
-    slight.translate_curve_x.impact.value = 5;
-    slight.translate_curve_y.impact.value = 5;
-    add(list, "slight-weave", "Slight Weave", slight);
-    GateWeave worn = slight;
-    worn.translate_curve_x.impact.value = 25;
-    worn.translate_curve_y.impact.value = 30;
-    worn.rotate.impact.value = 15;
-    add(list, "worn-projector", "Worn Projector", worn);
+    list.default_id = weave_default_id;
+    for (const WeaveLook& look : weave_looks) {
+        GateWeave weave;
+        weave.enabled = true;
+        weave.translate_curve_x.impact.value = look.translate_x;
+        weave.translate_curve_y.impact.value = look.translate_y;
+        weave.rotate.impact.value = look.rotate;
+        weave.period = look.period;
+        add(list, look.id, look.name, weave);
+    }
     return make_file(list);
 }
 

@@ -75,7 +75,12 @@
   X(recursive_gaussian_rows, kernel_recursive_gaussian_rows) \
   X(recursive_gaussian_columns, kernel_recursive_gaussian_columns) \
   X(channels_split, kernel_channels_split)                   \
-  X(channels_merge, kernel_channels_merge)
+  X(channels_merge, kernel_channels_merge)                   \
+  X(transformation, kernel_transformation)                  \
+  X(gate_weave, kernel_gate_weave)                          \
+  X(overscan, kernel_korvanta_overscan)                     \
+  X(overscan_overlay, kernel_korvanta_overscan_overlay)     \
+  X(viewport_overlay, kernel_korvanta_viewport_overlay)
 
 namespace korvanta::module::names {
 

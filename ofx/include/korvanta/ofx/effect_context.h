@@ -84,6 +84,13 @@ OFX::IntParamDescriptor* define_int_param(OFX::ImageEffectDescriptor& desc, cons
                                           OFX::PageParamDescriptor* page, OFX::GroupParamDescriptor* group,
                                           int default_value, int min, int max, bool evaluate_on_change = true);
 
+/// A boolean: not animated, evaluated on change, a child of the page and the group; the short
+/// label is `label`, the others `long_label`.
+OFX::BooleanParamDescriptor* define_bool_param(OFX::ImageEffectDescriptor& desc, const std::string& name,
+                                               const std::string& label, const std::string& long_label,
+                                               OFX::PageParamDescriptor* page, OFX::GroupParamDescriptor* group,
+                                               bool default_value);
+
 template <class P>
 P* EffectContext::fetch(const std::string& name) const {
     if (effect_ == nullptr || !effect_->paramExists(name)) return nullptr;

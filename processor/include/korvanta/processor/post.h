@@ -1,6 +1,6 @@
 #pragma once
 // The second stage of the film filter: the processed image blended with the unprocessed frame by
-// the output settings.
+// the output settings, then gate weave.
 
 #include <memory>
 #include <string>
@@ -10,6 +10,7 @@
 namespace korvanta {
 
 struct State;
+class GateWeaveKernel;
 class OutputBlendKernel;
 class TextureHolder;
 
@@ -30,9 +31,12 @@ class Post : public Filter {
 
   /// Empty when the output tool is absent.
   const std::shared_ptr<OutputBlendKernel>& get_output_blend() const { return output_blend_; }
+  /// Empty when the gate weave tool is absent.
+  const std::shared_ptr<GateWeaveKernel>& get_gate_weave() const { return gate_weave_; }
 
  private:
   std::shared_ptr<OutputBlendKernel> output_blend_;
+  std::shared_ptr<GateWeaveKernel> gate_weave_;
 };
 
 }  // namespace processor

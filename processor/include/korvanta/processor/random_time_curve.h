@@ -42,6 +42,14 @@ class RandomTimeCurveProtocol {
   ~RandomTimeCurveProtocol() = default;
 };
 
+/// The value at frame `time` of a random but continuous curve that depends on nothing else: it
+/// runs on straight lines through keys `period` frames apart, and each cycle of `period` x
+/// `length` frames starts and ends on `key_value`; the other keys lie in [min, max], drawn from
+/// `seed`, the cycle and the key's index. Fractional and negative times lie on the same lines. A
+/// period or length below 1 is taken as 1.
+float keyed_curve_value(std::uint64_t seed, float min, float max, float key_value, int period, int length,
+                        double time);
+
 namespace impl {
 class RandomTimeCurveImpl;
 }
@@ -67,14 +75,15 @@ class RandomTimeCurve : public RandomTimeCurveProtocol {
 
 /// The curves of one effect instance: breath exposure, contrast and three colour curves, weave
 /// x, y and rotation, and one curve per damage type. `apply` refreshes them from a state and
-/// writes the animated members of that state.
+/// writes the animated members of that state. The weave is keyed to the frame: the same frame
+/// time and settings give the same motion in every run and in every order of rendering.
 class RandomTimeCurves {
  public:
   explicit RandomTimeCurves(std::shared_ptr<RandomEngine> engine = RandomEngine::process_engine());
   ~RandomTimeCurves();
 
   /// Writes the frame's print exposure and contrast, colour head values, gate weave motion and
-  /// scale, and the damage amount factors.
+  /// scale (for `gate_weave.time`), and the damage amount factors.
   void apply(State& state);
 
   enum Slot : int {

@@ -55,6 +55,9 @@ struct GateWeave {
     TimeCurve translate_curve_y{{10, 0, 100, 0, 0.0025f}};
     TimeCurve rotate{{5, 0, 100, 0, 0.01f}};
     Range impact{100, 0, 100, 0, 1};
+    /// The frame time (in frames) the motion above is computed for; the control writes it at each
+    /// render. Not serialized.
+    double time = 0.0;
 
     template <class Archive>
     void serialize(Archive& archive, std::uint32_t /*version*/) {

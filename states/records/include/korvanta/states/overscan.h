@@ -25,7 +25,7 @@ public:
 
     /// Equal when the ids, `static_gate`, `perforation_mode`, `film_orientation` and `flip`
     /// are equal, the values of the five ranges differ by less than 1e-5 and `exposure` by
-    /// less than 0.001. `available`, `enabled` and the range bounds are not compared.
+    /// less than 0.001. `available`, `enabled`, `time` and the range bounds are not compared.
     bool operator==(const Overscan& other) const;
 
     bool available = true;
@@ -42,6 +42,9 @@ public:
     std::int32_t perforation_mode = 0;  ///< 0 "Negative", 1 "Positive", 2 "OFF"
     std::int32_t film_orientation = 0;  ///< 0 "Vertical", 1 "Horizontal"
     bool flip = false;
+    /// The frame time (in frames) the gate is drawn for: it picks the frame's gate and perforation
+    /// pictures. The control writes it at each render; not serialized, not compared.
+    double time = 0.0;
 
     static constexpr const char* default_gate_id = "film_gates_academy_super_35mm_137";
 

@@ -1,0 +1,171 @@
+#include <korvanta/kernels/overscan_kernel.h>
+
+#include <cmath>
+
+#include <korvanta/assets/gate_repository.h>
+#include <korvanta/common/hash.h>
+#include <korvanta/gpu/texture_holder.h>
+#include <korvanta/kernels/overscan_assembler.h>
+#include <korvanta/kernels/overscan_overlay_kernel.h>
+#include <korvanta/kernels/transform_kernel.h>
+#include <korvanta/module/kernel_names.h>
+#include <korvanta/states/state.h>
+
+namespace korvanta {
+
+namespace impl {
+struct OverscanKernelImpl {
+  OverscanKernel* kernel;
+  void* reserved = nullptr;
+  State state;
+};
+}  // namespace impl
+
+namespace {
+
+constexpr int horizontal = 1;
+
+// The viewport record of a shared parameter object: {x, y, width, height} of the visible part of
+// the full picture, in fractions of it; absent without four floats or with an empty extent.
+struct Viewport {
+  float x, y, width, height;
+};
+
+bool read_viewport(const std::shared_ptr<Kernel::SharedParams>& params, Viewport& viewport) {
+  if (!params || params->size() < 4) return false;
+  const Kernel::SharedParams& p = *params;
+  viewport = {p[0], p[1], p[2], p[3]};
+  return viewport.width > 0.0f && viewport.height > 0.0f;
+}
+
+// Turns `texture` by a quarter into a new texture of `desc` with "kernel_rotate90".
+std::shared_ptr<TextureHolder> turn_into(const std::shared_ptr<TextureHolder>& texture,
+                                         const std::shared_ptr<TextureHolder>& target, int mode) {
+  Function(texture->get_command_queue(), module::names::rotate90).execute([&](CommandEncoder& encoder) {
+    encoder.set(texture, 0);
+    encoder.set(target, 1);
+    encoder.set(static_cast<std::int32_t>(mode), 2);
+    return CommandEncoder::Size::From(target);
+  });
+  return target;
+}
+
+}  // namespace
+
+OverscanKernel::OverscanKernel(const void* command_queue, const State& state,
+                               const std::shared_ptr<TextureHolder>& source,
+                               const std::shared_ptr<TextureHolder>& destination, bool wait_until_completed,
+                               const std::string& library_path)
+    : PassKernel(command_queue, source, destination, wait_until_completed, library_path),
+      impl_(std::make_shared<impl::OverscanKernelImpl>(impl::OverscanKernelImpl{this, nullptr, state})) {}
+
+OverscanKernel::~OverscanKernel() = default;
+
+void OverscanKernel::set_state(const State& state) { impl_->state = state; }
+
+const State& OverscanKernel::get_state() const { return impl_->state; }
+
+OverscanKernel::Placement OverscanKernel::place(const State& state, const TextureDesc& source_desc) {
+  const states::Overscan& ov = state.overscan;
+  const auto& bundle = get_gate_repository().get(fnv1a64(ov.id));
+  Placement p{1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+  if (!bundle) return p;
+  TextureDesc gate_desc = source_desc;
+  const math::float2 size = bundle->frame.get_size();
+  gate_desc.width = static_cast<std::size_t>(size[0] > 0.0f ? size[0] : 0.0f);
+  gate_desc.height = static_cast<std::size_t>(size[1] > 0.0f ? size[1] : 0.0f);
+  p.fit = bundle->get_fit_scale(source_desc, gate_desc);
+  p.zoom = bundle->get_zoom(ov, source_desc, gate_desc);
+  p.inverse_zoom = bundle->get_inverse_zoom(ov, gate_desc, source_desc);
+  p.ox = remap_range(ov.offset_x, false);
+  p.oy = remap_range(ov.offset_y, false);
+  if (ov.film_orientation == horizontal) std::swap(p.ox, p.oy);
+  const math::float2 c = bundle->frame.get_center();
+  const float cx = ov.flip ? -(c[0] - 0.5f) : c[0] - 0.5f;
+  const float cy = c[1] - 0.5f;
+  // Where fit is 1 the zoom is 1 too and the factor has no value: its limit for a centred gate, 0.
+  const float factor = p.fit != 1.0f && std::isfinite(p.fit) ? (p.fit - p.zoom) / (p.fit - 1.0f) : 0.0f;
+  p.tx = cx * factor + p.ox;
+  p.ty = cy + p.oy;
+  return p;
+}
+
+void OverscanKernel::fallback() {
+  // The vignette inside the gate and in this fallback joins when the vignette kernel exists.
+  PassKernel::process();
+}
+
+void OverscanKernel::process() {
+  const State& s = impl_->state;
+  const std::shared_ptr<TextureHolder> original_source = get_source();
+  const std::shared_ptr<TextureHolder> destination = get_destination();
+  if (!s.overscan.enabled) return fallback();
+  const states::Overscan ov = s.overscan;
+  const auto& bundle = get_gate_repository().get(fnv1a64(ov.id));
+  if (!bundle) return fallback();
+
+  const void* queue = get_command_queue();
+  std::shared_ptr<TextureHolder> source = original_source;
+  Viewport viewport{};
+  const bool has_viewport = read_viewport(get_shared_params(), viewport);
+  if (has_viewport) {
+    TextureDesc canvas_desc = source->get_desc();
+    canvas_desc.width = static_cast<std::size_t>(static_cast<float>(canvas_desc.width) / viewport.width);
+    canvas_desc.height = static_cast<std::size_t>(static_cast<float>(canvas_desc.height) / viewport.height);
+    auto canvas = TextureHolder::Make(queue, canvas_desc);
+    const math::float2 offset{static_cast<float>(canvas_desc.width) * viewport.x,
+                              static_cast<float>(canvas_desc.height) * viewport.y};
+    ViewportOverlayKernel(queue, canvas, canvas, source, offset).process();
+    source = canvas;
+  }
+  const TextureDesc source_desc = source->get_desc();
+  const bool turned = ov.film_orientation == horizontal;
+  if (turned) source = TextureHolder::Rotate90(source, rotate_clockwise);
+
+  const auto frame = TextureHolder::Make(queue, source->get_desc());
+  const Placement p = place(s, source->get_desc());
+  TransformKernel(queue, TransformKernel::Options{-p.tx, -p.ty, 0.0f, p.inverse_zoom, p.inverse_zoom}, source, frame)
+      .process();
+
+  const auto layer = OverscanAssembler(frame, bundle, ov, ov.time).make_layer();
+  if (!layer) return fallback();
+  std::shared_ptr<TextureHolder> image = layer->image;
+  std::shared_ptr<TextureHolder> layer_mask = layer->mask;
+  const float lw = static_cast<float>(image->get_width()), lh = static_cast<float>(image->get_height());
+  const float fw = static_cast<float>(frame->get_width()), fh = static_cast<float>(frame->get_height());
+  const float v = lh > fh ? (lh - fh) / lh * 0.5f : 0.0f;
+  if (lw > fw) {
+    const float h = (lw - fw) / lw * 0.5f;
+    image = TextureHolder::Crop(image, h, h, v, v);
+    layer_mask = TextureHolder::Crop(layer_mask, h, h, v, v);
+  } else if (lh > fh) {
+    image = TextureHolder::Crop(image, 0.0f, 0.0f, v, v);
+    layer_mask = TextureHolder::Crop(layer_mask, 0.0f, 0.0f, v, v);
+  }
+
+  const bool own_result = turned || has_viewport;
+  const auto result = own_result ? TextureHolder::Make(queue, source->get_desc()) : destination;
+  OverscanOverlayKernel overlay(queue, nullptr, nullptr, image, OverscanOverlayKernel::Options{});
+  overlay.process(frame, result);
+  std::shared_ptr<TextureHolder> mask = TextureHolder::Make(queue, result->get_desc());
+  overlay.set_overlay(layer_mask);
+  overlay.process(mask, mask);
+
+  std::shared_ptr<TextureHolder> framed = result;
+  if (turned) {
+    TextureDesc back = source_desc;
+    framed = turn_into(result, has_viewport ? TextureHolder::Make(queue, back) : destination, rotate_counter_clockwise);
+    mask = turn_into(mask, TextureHolder::Make(queue, back), rotate_counter_clockwise);
+  }
+  if (has_viewport) {
+    const float x = viewport.x, y = viewport.y, w = viewport.width, h = viewport.height;
+    const auto cropped = TextureHolder::Crop(framed, x, 1.0f - w - x, y, 1.0f - h - y);
+    mask = TextureHolder::Crop(mask, x, 1.0f - w - x, y, 1.0f - h - y);
+    ViewportOverlayKernel(queue, cropped, destination, cropped, math::float2{0.0f, 0.0f}).process();
+  }
+
+  set_mask(mask);
+  for (const Listener& listener : get_listeners()) listener();
+}
+
+}  // namespace korvanta

@@ -1,0 +1,103 @@
+// The film gate around the picture, as a film scanner sees it.
+//
+// "kernel_korvanta_overscan" assembles the gate layer at the size of the fitted gate picture from
+// its four pieces: the left and right strips (full height, carrying the corners) and the top and
+// bottom bands of the middle columns; what no piece covers is the inside of the opening,
+// transparent. Over the strips it lays the perforation strips (the left one from the left edge,
+// the right one from `perforation_right_start`), each weighted by its side's weight. Gate and
+// perforation pictures are RGBA, their alpha the opacity of the material; they are composited
+// "over" with straight alpha. `exposure` (stops) scales the layer's light, in linear light. The
+// mask written beside it is the light that the gate lets through: 1 inside the opening, 0 behind
+// the gate material and the perforation holes, in every colour channel, alpha 1.
+//
+// "kernel_korvanta_overscan_overlay" lays an overlay over the source at a pixel offset (the host
+// centres it), composited "over" by the overlay's alpha times `amount`; outside the overlay the
+// source stays. Run in place (source and destination one texture, the mask run) the destination's
+// content is not defined: it takes the overlay's values, and outside the overlay 1, the light of
+// the picture that shows there in the gate run. The two mode flags change nothing here.
+//
+// "kernel_korvanta_viewport_overlay" writes the overlay into the destination at `offset` and keeps
+// the source outside it.
+
+#include <korvanta/module/args/overscan.h>
+#include <korvanta/module/light.h>
+
+using namespace korvanta::module;
+using korvanta::module::korvanta_overscan::Options;
+
+namespace {
+
+__device__ __forceinline__ float4 over(float4 top, float opacity, float4 bottom) {
+  const float a = clamp01(top.w * opacity);
+  return make_float4(bottom.x + (top.x - bottom.x) * a, bottom.y + (top.y - bottom.y) * a,
+                     bottom.z + (top.z - bottom.z) * a, a + bottom.w * (1.0f - a));
+}
+
+// The texel of `t` at (x, y), or transparent outside it.
+KORVANTA_TEXTURE_2D(V) __device__ __forceinline__ float4 texel_or_clear(const V& t, int x, int y) {
+  return inside(t, x, y) ? read(t, x, y) : make_float4(0.0f, 0.0f, 0.0f, 0.0f);
+}
+
+}  // namespace
+
+KORVANTA_KERNEL(kernel_korvanta_overscan, Texture2D /*source*/, Texture2D destination, Texture2D left,
+                Texture2D right, Texture2D top, Texture2D bottom, Texture2D perforation_left,
+                Texture2D perforation_right, Texture2D mask, const Options* options) {
+  KORVANTA_PER_PIXEL(destination);
+  const int w = static_cast<int>(destination.width);
+  const int h = static_cast<int>(destination.height);
+  const int left_w = static_cast<int>(left.width);
+  const int right_x = w - static_cast<int>(right.width);
+  const int bottom_y = h - static_cast<int>(bottom.height);
+  float4 gate = make_float4(0.0f, 0.0f, 0.0f, 0.0f);
+  if (x < left_w) {
+    gate = texel_or_clear(left, x, y);
+  } else if (x >= right_x) {
+    gate = texel_or_clear(right, x - right_x, y);
+  } else if (y < static_cast<int>(top.height)) {
+    gate = texel_or_clear(top, x - left_w, y);
+  } else if (y >= bottom_y) {
+    gate = texel_or_clear(bottom, x - left_w, y - bottom_y);
+  }
+
+  const int perforation_x = static_cast<int>(options->perforation_right_start * static_cast<float>(w) + 0.5f);
+  const float4 p_left = texel_or_clear(perforation_left, x, y);
+  const float4 p_right = texel_or_clear(perforation_right, x - perforation_x, y);
+  const float a_left = clamp01(p_left.w * options->perforation_left_weight);
+  const float a_right = clamp01(p_right.w * options->perforation_right_weight);
+  float4 layer = over(p_left, options->perforation_left_weight, gate);
+  layer = over(p_right, options->perforation_right_weight, layer);
+
+  const float gain = exp2f(options->exposure / 2.2f);  // stops of linear light, in the 2.2 encoding
+  layer = options->exposure == 0.0f ? layer : make_float4(layer.x * gain, layer.y * gain, layer.z * gain, layer.w);
+
+  const float open = (1.0f - clamp01(gate.w)) * (1.0f - a_left) * (1.0f - a_right);
+  write(destination, x, y, layer);
+  write(mask, x, y, make_float4(open, open, open, 1.0f));
+}
+
+KORVANTA_KERNEL(kernel_korvanta_overscan_overlay, Texture2D source, Texture2D destination, Texture2D overlay,
+                float amount, bool /*is_mode_999*/, bool /*is_mode_1000*/, float2 offset) {
+  KORVANTA_PER_PIXEL(destination);
+  const int ox = x - static_cast<int>(floorf(offset.x));
+  const int oy = y - static_cast<int>(floorf(offset.y));
+  const bool covered = inside(overlay, ox, oy);
+  const float4 top = covered ? read(overlay, ox, oy) : make_float4(0.0f, 0.0f, 0.0f, 0.0f);
+  const bool in_place = source.surface == destination.surface;
+  const float opacity = clamp01(top.w * amount);
+  // The source is read only where it shows, so an undefined one never reaches the result.
+  const bool shows = !in_place && opacity < 1.0f;
+  const float4 below = shows ? read(source, x, y) : make_float4(1.0f, 1.0f, 1.0f, 1.0f);
+  const float4 result = in_place ? (covered ? top : below) : (opacity >= 1.0f ? top : over(top, amount, below));
+  write(destination, x, y, result);
+}
+
+KORVANTA_KERNEL(kernel_korvanta_viewport_overlay, Texture2D source, Texture2D destination, Texture2D overlay,
+                float2 offset) {
+  KORVANTA_PER_PIXEL(destination);
+  const int ox = x - static_cast<int>(floorf(offset.x));
+  const int oy = y - static_cast<int>(floorf(offset.y));
+  const bool covered = inside(overlay, ox, oy);
+  const float4 v = covered ? read(overlay, ox, oy) : read(source, x, y);
+  write(destination, x, y, v);
+}

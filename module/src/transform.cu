@@ -1,0 +1,130 @@
+// Moving the picture: the transform that places the frame inside a film gate, and gate weave.
+//
+// Both redraw their source under a similarity transform about the frame's centre: a translation
+// in fractions of the frame's width and height, a rotation in radians (turned in pixels, so that
+// it keeps shapes at any aspect), and a scale. The frame geometry is
+// thus expressed in fractions of the frame, and a 1080p and a 4K render move a frame alike.
+//
+// "kernel_transformation": the picture is drawn scaled by (scale_x, scale_y) about the centre and
+// moved by -(translate_x, translate_y); the overscan kernel passes the negated gate-centre shift
+// and the inverse lens zoom. "kernel_gate_weave": the picture is moved by (translate_x,
+// translate_y), turned by `angle` and sampled with coordinates scaled by `scale` about the centre
+// (the time curves give scale < 1 to enlarge the frame so its weave never uncovers an edge).
+//
+// Sampling is bilinear in linear light (the working encoding's 2.2 power decoded, mixed, encoded
+// again), with a fast power function accurate to about 2e-6 relative. Where a destination pixel
+// lands exactly on a source texel the texel is copied unchanged, so an identity transform is an
+// exact copy. Outside the source's footprint the destination is transparent black.
+
+#include <korvanta/module/kernel.h>
+
+using namespace korvanta::module;
+
+namespace {
+
+// log2 of a positive finite x: exponent bits plus the atanh series of the mantissa about 1.
+__device__ __forceinline__ float fast_log2(float x) {
+  const int bits = __float_as_int(x);
+  // Mantissa in [sqrt(1/2), sqrt(2)) so the series converges fast on either side of 1.
+  const int shifted = bits - 0x3f3504f3;
+  const int exponent = shifted >> 23;
+  const float m = __int_as_float(bits - (exponent << 23));
+  const float s = (m - 1.0f) / (m + 1.0f);
+  const float s2 = s * s;
+  const float ln = 2.0f * s * (1.0f + s2 * (1.0f / 3.0f + s2 * (1.0f / 5.0f + s2 * (1.0f / 7.0f + s2 * (1.0f / 9.0f)))));
+  return static_cast<float>(exponent) + ln * 1.44269504f;
+}
+
+// 2^y for y in [-126, 127]: exponent bits times the Taylor series of 2^f, |f| <= 0.5.
+__device__ __forceinline__ float fast_exp2(float y) {
+  y = fminf(fmaxf(y, -126.0f), 127.0f);
+  const float n = floorf(y + 0.5f);
+  const float g = (y - n) * 0.693147181f;
+  const float p =
+      1.0f + g * (1.0f + g * (0.5f + g * (1.0f / 6.0f + g * (1.0f / 24.0f + g * (1.0f / 120.0f + g * (1.0f / 720.0f))))));
+  return p * __int_as_float((static_cast<int>(n) + 127) << 23);
+}
+
+// |v|^p with v's sign; 0 stays 0.
+__device__ __forceinline__ float fast_signed_pow(float v, float p) {
+  const float a = fabsf(v);
+  const float r = a > 0.0f ? fast_exp2(p * fast_log2(a)) : 0.0f;
+  return v < 0.0f ? -r : r;
+}
+
+__device__ __forceinline__ float4 to_linear(float4 c) {
+  return make_float4(fast_signed_pow(c.x, 2.2f), fast_signed_pow(c.y, 2.2f), fast_signed_pow(c.z, 2.2f), c.w);
+}
+
+__device__ __forceinline__ float4 from_linear(float4 c) {
+  const float e = 1.0f / 2.2f;
+  return make_float4(fast_signed_pow(c.x, e), fast_signed_pow(c.y, e), fast_signed_pow(c.z, e), c.w);
+}
+
+__device__ __forceinline__ float4 mix(float4 p, float4 q, float w) {
+  return make_float4(p.x + (q.x - p.x) * w, p.y + (q.y - p.y) * w, p.z + (q.z - p.z) * w, p.w + (q.w - p.w) * w);
+}
+
+// The source at texel coordinates (xs, ys), texel i's centre at i: bilinear in linear light, the
+// texel itself where both fractions are 0, transparent black outside the footprint.
+KORVANTA_TEXTURE_2D(V) __device__ __forceinline__ float4 sample_light(const V& source, float xs, float ys) {
+  const float w = static_cast<float>(source.width);
+  const float h = static_cast<float>(source.height);
+  const bool covered = xs >= -0.5f && xs <= w - 0.5f && ys >= -0.5f && ys <= h - 0.5f;
+  // Bounded before the integer conversion: a NaN or a far coordinate lands outside anyway.
+  const float cx = fminf(fmaxf(xs, -2.0f), w + 1.0f);
+  const float cy = fminf(fmaxf(ys, -2.0f), h + 1.0f);
+  const float fx = floorf(cx);
+  const float fy = floorf(cy);
+  const float a = cx - fx;
+  const float b = cy - fy;
+  const int i = static_cast<int>(fx);
+  const int j = static_cast<int>(fy);
+  const float4 t00 = texel(source, i, j);
+  const float4 t10 = texel(source, i + 1, j);
+  const float4 t01 = texel(source, i, j + 1);
+  const float4 t11 = texel(source, i + 1, j + 1);
+  const float4 mixed = from_linear(mix(mix(to_linear(t00), to_linear(t10), a), mix(to_linear(t01), to_linear(t11), a), b));
+  const float4 value = a == 0.0f && b == 0.0f ? t00 : mixed;
+  return covered ? value : make_float4(0.0f, 0.0f, 0.0f, 0.0f);
+}
+
+// The source under the similarity transform for destination pixel (x, y): the pixel's offset from
+// the destination's centre, shifted by `shift` (fractions), turned by -angle, divided by `scale`,
+// then carried to the source's size.
+KORVANTA_TEXTURE_2D(V)
+__device__ __forceinline__ float4 transformed(const V& source, float w, float h, int x, int y, float scale_x,
+                                              float scale_y, float shift_x, float shift_y, float angle) {
+  const float dx = static_cast<float>(x) + 0.5f - 0.5f * w + shift_x * w;
+  const float dy = static_cast<float>(y) + 0.5f - 0.5f * h + shift_y * h;
+  const float c = cosf(angle);
+  const float s = sinf(angle);
+  const float rx = c * dx - s * dy;
+  const float ry = s * dx + c * dy;
+  const float inv_x = scale_x != 0.0f ? 1.0f / scale_x : 0.0f;
+  const float inv_y = scale_y != 0.0f ? 1.0f / scale_y : 0.0f;
+  const float kx = static_cast<float>(source.width) / w;
+  const float ky = static_cast<float>(source.height) / h;
+  const float xs = (0.5f * w + rx * inv_x) * kx - 0.5f;
+  const float ys = (0.5f * h + ry * inv_y) * ky - 0.5f;
+  return sample_light(source, xs, ys);
+}
+
+}  // namespace
+
+KORVANTA_KERNEL(kernel_transformation, Texture2D source, Texture2D destination, float scale_x, float scale_y,
+                float translate_x, float translate_y, float angle) {
+  KORVANTA_PER_PIXEL(destination);
+  const float4 v = transformed(source, static_cast<float>(destination.width), static_cast<float>(destination.height),
+                               x, y, scale_x, scale_y, translate_x, translate_y, angle);
+  write(destination, x, y, v);
+}
+
+KORVANTA_KERNEL(kernel_gate_weave, Texture2D snapshot, Texture2D destination, float scale, float translate_x,
+                float translate_y, float angle) {
+  KORVANTA_PER_PIXEL(destination);
+  const float zoom = scale != 0.0f ? 1.0f / scale : 0.0f;
+  const float4 v = transformed(snapshot, static_cast<float>(destination.width), static_cast<float>(destination.height),
+                               x, y, zoom, zoom, -translate_x, -translate_y, -angle);
+  write(destination, x, y, v);
+}
