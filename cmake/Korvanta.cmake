@@ -60,7 +60,9 @@ function(korvanta_test_in_bundle target)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E make_directory ${bundle}/Contents/Resources
     COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:korvanta_module_fatbin>
-            ${bundle}/Contents/Resources/default.fatbin)
+            ${bundle}/Contents/Resources/default.fatbin
+    COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:korvanta_module_fatbin_x86_64_v3>
+            ${bundle}/Contents/Resources/default.fatbin.x86-64-v3)
 endfunction()
 
 # The C++ standard of kernel sources, for nvcc and the host compiler alike, so that code valid for
@@ -68,19 +70,37 @@ endfunction()
 set(KORVANTA_MODULE_CXX_STANDARD 20)
 
 # korvanta_kernel_module(TARGET SOURCES...)
-# A kernel module for the CPU stand-in: CUDA sources compiled as C++ into a shared object that
-# cuModuleLoad opens, named TARGET.fatbin. A GPU neither sets errno nor traps on floating-point
+# A kernel module for the CPU stand-in: the .cu sources compiled as C++ into a shared object that
+# cuModuleLoad opens, built twice: for baseline x86-64 (TARGET, <name>.fatbin) and for x86-64-v3
+# (AVX2, FMA, F16C; TARGET_x86_64_v3, <name>.fatbin.x86-64-v3 beside it), of which the stand-in
+# loads the second on processors that have those instructions. Floating-point contraction is off
+# in both, so that both give the same pixels. Vector maths of loops the compiler vectorises come
+# from glibc's libmvec (omp declare simd). A GPU neither sets errno nor traps on floating-point
 # exceptions; without them the compiler keeps rounding and square roots inline instead of calling
 # the C library.
 function(korvanta_kernel_module target)
-  add_library(${target} MODULE ${ARGN})
   set_source_files_properties(${ARGN} PROPERTIES LANGUAGE CXX COMPILE_OPTIONS "-xc++")
-  target_include_directories(${target} PRIVATE
-    ${PROJECT_SOURCE_DIR}/module/include ${PROJECT_SOURCE_DIR}/gpu/include ${PROJECT_SOURCE_DIR}/platform/cuda/include)
-  target_link_libraries(${target} PRIVATE korvanta_cuda_module_entry)
-  target_compile_options(${target} PRIVATE -O3 -fno-math-errno -fno-trapping-math)
-  set_target_properties(${target} PROPERTIES PREFIX "" SUFFIX .fatbin
-    CXX_STANDARD ${KORVANTA_MODULE_CXX_STANDARD} CXX_STANDARD_REQUIRED ON CXX_EXTENSIONS OFF
-    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-  korvanta_warnings(${target})
+  foreach(variant IN ITEMS baseline v3)
+    if(variant STREQUAL "baseline")
+      set(name ${target})
+      set(suffix .fatbin)
+      set(arch -march=x86-64)
+    else()
+      set(name ${target}_x86_64_v3)
+      set(suffix .fatbin.x86-64-v3)
+      set(arch -march=x86-64-v3)
+    endif()
+    add_library(${name} MODULE ${ARGN})
+    target_include_directories(${name} PRIVATE
+      ${PROJECT_SOURCE_DIR}/module/include ${PROJECT_SOURCE_DIR}/gpu/include ${PROJECT_SOURCE_DIR}/platform/cuda/include)
+    target_link_libraries(${name} PRIVATE korvanta_cuda_module_entry mvec m)
+    target_compile_options(${name} PRIVATE -O3 ${arch} -ffp-contract=off -fno-math-errno -fno-trapping-math -fopenmp-simd)
+    target_compile_definitions(${name} PRIVATE KORVANTA_MODULE_SIMD=1)
+    set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ${suffix} OUTPUT_NAME ${target}
+      CXX_STANDARD ${KORVANTA_MODULE_CXX_STANDARD} CXX_STANDARD_REQUIRED ON CXX_EXTENSIONS OFF
+      CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    korvanta_warnings(${name})
+  endforeach()
+  # Whatever depends on the module gets both.
+  add_dependencies(${target} ${target}_x86_64_v3)
 endfunction()

@@ -7,11 +7,11 @@
 #include <korvanta/gpu/unary_kernel.h>
 #include <korvanta/kernels/blend_kernel.h>
 #include <korvanta/kernels/dilate_kernel.h>
-#include <korvanta/kernels/erode_kernel.h>
 #include <korvanta/states/state.h>
 
 #include "gate.h"
 #include <korvanta/module/args/halation.h>
+#include <korvanta/module/halation_layout.h>
 #include <korvanta/module/kernel_names.h>
 
 namespace korvanta {
@@ -51,6 +51,13 @@ HalationKernel::HalationKernel(const void* command_queue, const State& state,
                                               wait_until_completed, library_path);
   blend_kernel_ = std::make_shared<BlendKernel>(command_queue, base_layer_, base_layer_, spread_layer_, nullptr, 0.0f,
                                                 0, 1);
+  base_kernel_ = std::make_shared<Kernel>(command_queue, module::names::halation_base, nullptr, nullptr,
+                                          wait_until_completed, library_path);
+  smooth_kernel_ = std::make_shared<Kernel>(command_queue, module::names::halation_smooth, nullptr, nullptr,
+                                            wait_until_completed, library_path);
+  smooth_kernel_->setup_block = [this](CommandEncoder& encoder) {
+    encoder.set(state_->halation_options.smoothness.map(), module::halation_smooth::amount);
+  };
   // Both kernels take the onset in the same slots.
   static_assert(unsigned{module::halation_mask::low} == module::halation_contrast::low &&
                 unsigned{module::halation_mask::high} == module::halation_contrast::high);
@@ -66,6 +73,8 @@ HalationKernel::HalationKernel(const void* command_queue, const State& state,
 }
 
 HalationKernel::~HalationKernel() {
+  smooth_kernel_.reset();
+  base_kernel_.reset();
   blend_kernel_.reset();
   contrast_kernel_.reset();
   mask_kernel_.reset();
@@ -146,9 +155,17 @@ void HalationKernel::make_layers() {
     return;
   }
   const TextureDesc desc = working_desc(source->get_desc(), state_->halation_options.basic_size);
-  for (auto* layer : {&spread_layer_, &base_layer_, &mask_layer_}) {
-    if (!*layer || (*layer)->get_width() != desc.width || (*layer)->get_height() != desc.height)
-      *layer = desc.make(get_command_queue());
+  // The spread light needs only the texture of its regions.
+  const auto layout = module::halation_layout::of(static_cast<int>(desc.width), static_cast<int>(desc.height));
+  const TextureDesc working = desc;
+  TextureDesc spread = desc;
+  spread.width = static_cast<std::size_t>(layout.texture_width);
+  spread.height = static_cast<std::size_t>(layout.texture_height);
+  const std::pair<std::shared_ptr<TextureHolder>*, const TextureDesc*> layers[] = {
+      {&spread_layer_, &spread}, {&base_layer_, &working}, {&mask_layer_, &working}};
+  for (auto [layer, d] : layers) {
+    if (!*layer || (*layer)->get_width() != d->width || (*layer)->get_height() != d->height)
+      *layer = d->make(get_command_queue());
   }
 }
 
@@ -166,19 +183,24 @@ void HalationKernel::process() {
   const void* queue = get_command_queue();
 
   make_layers();
-  Kernel::set_destination(base_layer_);
-  Kernel::process();
-
-  ErodeKernel erode(queue, nullptr, nullptr, 1, 1, wait, path);
-  erode.process(base_layer_, spread_layer_);
-  const float smoothness = h.smoothness.map();
-  blend_kernel_->set_opacity(smoothness);
-  blend_kernel_->set_overlay(spread_layer_);
-  blend_kernel_->process(base_layer_, base_layer_);
-
-  mask_kernel_->process(source, mask_layer_);
-  DilateKernel(queue, nullptr, nullptr, dilation_radius(h.exposure.high.map()), 1, wait, path)
-      .process(mask_layer_, mask_layer_);
+  if (!source) {
+    // Nothing to resample: the resampling pass reports it.
+    Kernel::set_destination(base_layer_);
+    Kernel::process();
+  }
+  // The working image in linear light, smoothed; the mask only for the mask view, which alone
+  // shows it.
+  base_kernel_->process(source, base_layer_);
+  if (h.smoothness.map() != 0.0f) {
+    smooth_kernel_->process(base_layer_, mask_layer_);
+    std::swap(base_layer_, mask_layer_);
+  }
+  const bool mask_view = h.mask_view.mode;
+  if (mask_view) {
+    mask_kernel_->process(source, mask_layer_);
+    DilateKernel(queue, nullptr, nullptr, dilation_radius(h.exposure.high.map()), 1, wait, path)
+        .process(mask_layer_, mask_layer_);
+  }
 
   const float basic = effective_basic_size(h.basic_size, source->get_height());
   const Radii r = blur_radii(static_cast<float>(base_layer_->get_height()), basic);
@@ -188,18 +210,13 @@ void HalationKernel::process() {
                       neutral_transform(), 0, blur_accuracy, wait, path);
     blur.set_transform(spread_transform(h.power.map()));
     blur.set_radius(make_float4(r.r1, r.r2, 0, 0));
-    blur.process(mask_layer_, mask_layer_);
+    if (mask_view) blur.process(mask_layer_, mask_layer_);
     contrast_kernel_->process(base_layer_, spread_layer_);
     blur.process(spread_layer_, spread_layer_);
     blur.set_transform(widening_transform());
     blur.set_radius(make_float4(r.r1 * p, r.r2 * p, 0, 0));
     blur.process(spread_layer_, spread_layer_);
   }
-
-  erode.process(base_layer_, base_layer_);
-  blend_kernel_->set_opacity(smoothness);
-  blend_kernel_->set_overlay(base_layer_);
-  blend_kernel_->process(source, base_layer_);
 
   layer_kernel_->process(source, destination_);
   release_layers();

@@ -26,17 +26,9 @@ __device__ __forceinline__ float shoulder(float light, float knee, float white) 
   return knee + span * (t / (1.0f + t));
 }
 
-}  // namespace film_compression
-
-KORVANTA_KERNEL(kernel_korvanta_film_compression, Texture2D source, Texture2D destination, float impact, float range,
-                float white_point, float color_density) {
-  using namespace film_compression;
-  KORVANTA_PER_PIXEL(destination);
-  const float4 in = read(source, x, y);
-  if (!(impact > 0.0f)) {
-    write(destination, x, y, in);
-    return;
-  }
+/// The compressed pixel at an impact above 0.
+__device__ __forceinline__ float4 compress(float4 in, float impact, float range, float white_point,
+                                           float color_density) {
   const float white = decode(white_point);
   const float knee = decode(white_point * (1.0f - __saturatef(range)));
   const float4 l = decode(in);
@@ -49,5 +41,17 @@ KORVANTA_KERNEL(kernel_korvanta_film_compression, Texture2D source, Texture2D de
   float4 out = lerp(channels, kept, d);
   out = encode(lerp(l, out, k));
   out.w = in.w;
+  return out;
+}
+
+}  // namespace film_compression
+
+KORVANTA_KERNEL(kernel_korvanta_film_compression, Texture2D source, Texture2D destination, float impact, float range,
+                float white_point, float color_density) {
+  using namespace film_compression;
+  KORVANTA_PER_PIXEL(destination);
+  const float4 in = read(source, x, y);
+  // Impact 0 (or NaN) leaves the source exactly as it is.
+  const float4 out = impact > 0.0f ? compress(in, impact, range, white_point, color_density) : in;
   write(destination, x, y, out);
 }

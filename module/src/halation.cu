@@ -3,10 +3,15 @@
 // of white light is warm, orange beside a lamp and red further out, while a coloured source glows
 // in its own colour, weaker in green and blue than in red. All light arithmetic is linear.
 //
-// Onset. The highlight matte of a pixel is a smooth ramp of its brightest encoded channel v from
-// `high` up to white: "Background Gain" moves the onset from white down to almost black. The light
-// a pixel spreads keeps its colour: every channel c gives m E_c (1 - E(high) / E_max), E linear,
-// so it starts from 0 with zero slope at the onset, and a channel without light spreads none. The
+// Working image. "kernel_halation_base" samples the source bilinearly at each working pixel's
+// centre and decodes it: the working layers hold linear light. "kernel_halation_smooth" mixes each
+// pixel towards the darkest of its 3 x 3 neighbourhood (edges mirrored) by the smoothness, in
+// linear light: the erosion and blend of the smoothing in one launch.
+//
+// Onset. The highlight matte of a pixel is a smooth ramp of its brightest channel E_max (linear)
+// from E(high) up to white: "Background Gain" moves the onset from white down to almost black. The
+// light a pixel spreads keeps its colour: every channel c gives m E_c (1 - E(high) / E_max), so it
+// starts from 0 with zero slope at the onset, and a channel without light spreads none. The
 // source limiter then bends it: the spread light L becomes L / (1 + L / K), the knee K falling
 // from 64 at low 0 to nearly 0 at low 0.95, so a lamp glows more than a dim highlight without a
 // sun drowning the frame, and "Source Limiter" calms bright sources over its whole range while the
@@ -59,22 +64,25 @@ constexpr float glow_knee = 0.5f;
 
 using halation_layout::Layout;
 
-__device__ __forceinline__ float highlight_matte(float v, float high) {
-  return smooth_ramp(high, high + max(1.0f - high, 1.0e-3f), v);
+// The matte of linear light `top` for the onset `onset` (= E(high)).
+__device__ __forceinline__ float highlight_matte(float top, float onset) {
+  return smooth_ramp(onset, max(1.0f, onset + 1.0e-3f), top);
 }
 
-// The light a working pixel spreads, in linear light and in its own colour, limited.
-__device__ __forceinline__ float4 spread_light(float4 c, float low, float high) {
-  const float v = brightest(c);
-  const float m = highlight_matte(v, high);
-  const float top = decode(v);
-  const float excess = top > 0.0f ? m * max(1.0f - decode(high) / top, 0.0f) : 0.0f;
+// The source limiter's knee for `low`.
+__device__ __forceinline__ float limiter_knee(float low) {
   const float l = clamp01(low);
   const float t = (1.0f - l) / (1.0f + 4.0f * l);
-  const float knee = limit_knee * t * t;
-  const float amount = excess * top;
-  const float k = excess / (1.0f + amount / max(knee, 1.0e-6f));
-  return make_float4(k * max(decode(c.x), 0.0f), k * max(decode(c.y), 0.0f), k * max(decode(c.z), 0.0f), 0.0f);
+  return max(limit_knee * t * t, 1.0e-6f);
+}
+
+// The light a working pixel (linear light) spreads, in its own colour, limited.
+__device__ __forceinline__ float4 spread_light(float4 c, float onset, float knee) {
+  const float top = brightest(c);
+  const float m = highlight_matte(top, onset);
+  const float excess = top > 0.0f ? m * max(1.0f - onset / top, 0.0f) : 0.0f;
+  const float k = excess / (1.0f + excess * top / knee);
+  return make_float4(k * max(c.x, 0.0f), k * max(c.y, 0.0f), k * max(c.z, 0.0f), 0.0f);
 }
 
 // How strongly the spread light is added, for `strength` = power - min(power) + 1 (1 to 3.5) and
@@ -100,6 +108,26 @@ __device__ __forceinline__ float glow_rolloff(float light) { return glow_knee * 
 
 }  // namespace halation
 
+// The source at the working size, in linear light.
+KORVANTA_KERNEL(kernel_halation_base, Texture2D source, Texture2D base) {
+  KORVANTA_PER_PIXEL(base);
+  write(base, x, y, decode(fetch(source, base, x, y)));
+}
+
+// The working image mixed towards the darkest of each pixel's 3 x 3 neighbourhood by `amount`.
+KORVANTA_KERNEL(kernel_halation_smooth, Texture2D base, Texture2D smoothed, float amount) {
+  KORVANTA_PER_PIXEL(smoothed);
+  const float4 c = read(base, x, y);
+  float4 dark = c;
+  for (int j = -1; j <= 1; ++j) {
+    for (int i = -1; i <= 1; ++i) {
+      const float4 t = texel(base, x + i, y + j);
+      dark = make_float4(min(dark.x, t.x), min(dark.y, t.y), min(dark.z, t.z), min(dark.w, t.w));
+    }
+  }
+  write(smoothed, x, y, amount == 0.0f ? c : lerp(c, dark, amount));
+}
+
 // The highlight matte of the full-resolution source at the mask's size: the largest matte of the
 // source texels under each mask pixel, so that small highlights survive the reduction. Grey,
 // alpha 1.
@@ -107,6 +135,7 @@ KORVANTA_KERNEL(kernel_halation_mask, Texture2D source, Texture2D mask, float lo
   using namespace halation;
   (void)low;
   KORVANTA_PER_PIXEL(mask);
+  const float onset = decode(high);
   const float sx = static_cast<float>(source.width) / static_cast<float>(mask.width);
   const float sy = static_cast<float>(source.height) / static_cast<float>(mask.height);
   const bool reduced = sx > 1.0f || sy > 1.0f;
@@ -114,16 +143,17 @@ KORVANTA_KERNEL(kernel_halation_mask, Texture2D source, Texture2D mask, float lo
   const int j0 = reduced ? static_cast<int>(floorf(y * sy)) : 0;
   const int i1 = reduced ? max(i0 + 1, static_cast<int>(ceilf((x + 1) * sx))) : 0;
   const int j1 = reduced ? max(j0 + 1, static_cast<int>(ceilf((y + 1) * sy))) : 0;
-  float m = reduced ? 0.0f : highlight_matte(brightest(fetch(source, mask, x, y)), high);
+  float top = reduced ? 0.0f : brightest(fetch(source, mask, x, y));
   for (int j = j0; j < j1; ++j) {
     for (int i = i0; i < i1; ++i) {
-      m = max(m, highlight_matte(brightest(texel(source, i, j)), high));
+      top = max(top, brightest(texel(source, i, j)));
     }
   }
+  const float m = highlight_matte(decode(top), onset);
   write(mask, x, y, make_float4(m, m, m, 1.0f));
 }
 
-// The light to spread, from the smoothed working image, laid out in the regions of the spread
+// The light to spread, from the smoothed working image (linear light), laid out in the regions of the spread
 // texture; black elsewhere, alpha 1.
 KORVANTA_KERNEL(kernel_halation_contrast, Texture2D base, Texture2D spread, float low, float high) {
   using namespace halation;
@@ -141,10 +171,12 @@ KORVANTA_KERNEL(kernel_halation_contrast, Texture2D base, Texture2D spread, floa
   const int y0 = j * l.step;
   const int x1 = in_a || in_b ? min(x0 + l.step, bw) : x0;
   const int y1 = in_a || in_b ? min(y0 + l.step, bh) : y0;
+  const float onset = decode(high);
+  const float knee = limiter_knee(low);
   float4 sum = make_float4(0.0f, 0.0f, 0.0f, 0.0f);
   for (int yy = y0; yy < y1; ++yy) {
     for (int xx = x0; xx < x1; ++xx) {
-      const float4 e = spread_light(read(base, xx, yy), low, high);
+      const float4 e = spread_light(read(base, xx, yy), onset, knee);
       const float n = min(e.x, min(e.y, e.z));
       sum = make_float4(sum.x + e.x, sum.y + n, sum.z + e.z - n, sum.w + e.y - n);
     }
@@ -172,7 +204,7 @@ KORVANTA_KERNEL(kernel_halation_layer, Texture2D source, Texture2D destination, 
   const float u = centre(x, destination.width);
   const float v = centre(y, destination.height);
   const float4 src = fetch(source, destination, x, y);
-  const float m = clamp01(sample(mask, u, v).x);
+  const float m = mask_view ? clamp01(sample(mask, u, v).x) : 0.0f;
   const float k = opacity * gate_weight(gate, u, v);
 
   // The regions' texels at this position, smoothly: a cubic B-spline over the 4 x 4 texels around

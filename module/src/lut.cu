@@ -41,13 +41,12 @@ KORVANTA_KERNEL(kernel_make3DLut, Texture3D lut, float2 range) {
 
 KORVANTA_KERNEL(kernel_make2DLut, Texture2D lut, float2 range, int tiles) {
   KORVANTA_PER_PIXEL(lut);
-  if (tiles <= 0) {
-    return;
-  }
-  const int n = tiles * tiles;
-  const int slice = (y / n) * tiles + x / n;
+  const int t = max(tiles, 1);
+  const int n = t * t;
+  const int slice = (y / n) * t + x / n;
   const float3 c = lut_point(x % n, y % n, slice, n, range);
-  write(lut, x, y, make_float4(c.x, c.y, c.z, 1.0f));
+  // Without tiles there is no table to make: the texel keeps what it holds.
+  write(lut, x, y, tiles > 0 ? make_float4(c.x, c.y, c.z, 1.0f) : read(lut, x, y));
 }
 
 // ---- conversions into 3-D targets ----

@@ -14,22 +14,20 @@ KORVANTA_KERNEL(kernel_halation_bloom_mixer, Texture2D source, Texture2D destina
   KORVANTA_PER_PIXEL(destination);
   const float4 src = fetch(source, destination, x, y);
   const float4 base = halation_enabled ? fetch(halation, destination, x, y) : src;
+  const float4 glow = bloom_enabled ? fetch(bloom, destination, x, y) : src;
+  float4 out;
   if (bloom_enabled && bloom_mask_view) {
-    const float4 b = fetch(bloom, destination, x, y);
-    write(destination, x, y, make_float4(b.x, b.y, b.z, src.w));
-    return;
-  }
-  if (halation_enabled && halation_mask_view) {
+    out = make_float4(glow.x, glow.y, glow.z, src.w);
+  } else if (halation_enabled && halation_mask_view) {
     const float4 a = decode(base);
     const float4 s = decode(src);
     const float m = encode(max(brightest(make_float4(a.x - s.x, a.y - s.y, a.z - s.z, 0.0f)), 0.0f));
-    write(destination, x, y, make_float4(m, m, m, src.w));
-    return;
+    out = make_float4(m, m, m, src.w);
+  } else if (bloom_enabled) {
+    const float4 b = decode(glow);
+    out = add_light(base, max(b.x, 0.0f), max(b.y, 0.0f), max(b.z, 0.0f));
+  } else {
+    out = base;
   }
-  if (!bloom_enabled) {
-    write(destination, x, y, base);
-    return;
-  }
-  const float4 b = decode(fetch(bloom, destination, x, y));
-  write(destination, x, y, add_light(base, max(b.x, 0.0f), max(b.y, 0.0f), max(b.z, 0.0f)));
+  write(destination, x, y, out);
 }

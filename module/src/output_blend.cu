@@ -9,19 +9,18 @@ KORVANTA_KERNEL(kernel_korvanta_output_blend, Texture2D source, Texture2D destin
                 float factor) {
   KORVANTA_PER_PIXEL(destination);
   const float4 processed = fetch(source, destination, x, y);
-  if (factor >= 1.0f) {
-    write(destination, x, y, processed);
-    return;
-  }
   const float4 frame = fetch(original, destination, x, y);
-  if (factor <= 0.0f) {
-    write(destination, x, y, frame);
-    return;
+  float4 out;
+  if (factor >= 1.0f) {
+    out = processed;
+  } else if (factor <= 0.0f) {
+    out = frame;
+  } else {
+    const float4 p = decode(processed);
+    const float4 f = decode(frame);
+    const float w = factor;
+    out = encode(make_float4(f.x + (p.x - f.x) * w, f.y + (p.y - f.y) * w, f.z + (p.z - f.z) * w,
+                             frame.w + (processed.w - frame.w) * w));
   }
-  const float4 p = decode(processed);
-  const float4 f = decode(frame);
-  const float w = factor;
-  write(destination, x, y,
-        encode(make_float4(f.x + (p.x - f.x) * w, f.y + (p.y - f.y) * w, f.z + (p.z - f.z) * w,
-                           frame.w + (processed.w - frame.w) * w)));
+  write(destination, x, y, out);
 }

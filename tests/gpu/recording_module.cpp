@@ -76,6 +76,8 @@ constexpr char derivative_edges[] = "kernel_derivative_edges";
 constexpr char ca_reduction_overlay[] = "kernel_ca_reduction_overlay";
 constexpr char ca_reduction[] = "kernel_ca_reduction";
 constexpr char blend[] = "kernel_blend";
+constexpr char halation_base[] = "kernel_halation_base";
+constexpr char halation_smooth[] = "kernel_halation_smooth";
 constexpr char halation_mask[] = "kernel_halation_mask";
 constexpr char halation_contrast[] = "kernel_halation_contrast";
 constexpr char halation_layer[] = "kernel_halation_layer";
@@ -120,6 +122,8 @@ const abi::KernelEntry kernels[] = {
     Recorder<ca_reduction_overlay, texture_bytes, texture_bytes, texture_bytes, texture_bytes, 4, 4>::entry(),
     Recorder<ca_reduction, texture_bytes, texture_bytes, texture_bytes, texture_bytes>::entry(),
     Recorder<blend, texture_bytes, texture_bytes, texture_bytes, 1, 4, 4, 4, texture_bytes>::entry(),
+    Recorder<halation_base, texture_bytes, texture_bytes>::entry(),
+    Recorder<halation_smooth, texture_bytes, texture_bytes, 4>::entry(),
     Recorder<halation_mask, texture_bytes, texture_bytes, 4, 4>::entry(),
     Recorder<halation_contrast, texture_bytes, texture_bytes, 4, 4>::entry(),
     Recorder<halation_layer, texture_bytes, texture_bytes, texture_bytes, texture_bytes, texture_bytes, 1, 4, 4, 4, 4, 4,

@@ -39,27 +39,46 @@ class HalationLaunches : public testing::Test {
   std::shared_ptr<TextureHolder> source, destination;
 };
 
-TEST_F(HalationLaunches, RunsItsTwelveStepsInOrder) {
+TEST_F(HalationLaunches, RunsItsStepsInOrder) {
   const std::vector<std::string> blur = blur_launches();
   ASSERT_FALSE(blur.empty());
-  HalationKernel kernel(queue, State{}, nullptr, nullptr);
-  kernel.process(source, destination);
-  std::vector<std::string> expected = {"kernel_bilinear",     "kernel_erode",  "kernel_erode",
-                                       "kernel_blend",        "kernel_halation_mask", "kernel_dilate",
-                                       "kernel_dilate"};
-  expected.insert(expected.end(), blur.begin(), blur.end());
-  expected.push_back("kernel_halation_contrast");
-  expected.insert(expected.end(), blur.begin(), blur.end());
-  expected.insert(expected.end(), blur.begin(), blur.end());
-  for (const char* name : {"kernel_erode", "kernel_erode", "kernel_blend", "kernel_halation_layer"})
-    expected.push_back(name);
-  const auto launches = take_launches();
-  EXPECT_THAT(names(launches), testing::ElementsAreArray(expected));
+  State smooth;
+  smooth.halation_options.smoothness.value = 30;
+  State mask_view;
+  mask_view.halation_options.mask_view.mode = true;
+  const struct {
+    const char* what;
+    State state;
+    std::vector<std::string> before;  // what runs before the blurs of the spread light
+  } cases[] = {
+      {"defaults", State{}, {"kernel_halation_base", "kernel_halation_contrast"}},
+      {"smoothness", smooth, {"kernel_halation_base", "kernel_halation_smooth", "kernel_halation_contrast"}},
+      {"mask view", mask_view,
+       {"kernel_halation_base", "kernel_halation_mask", "kernel_dilate", "kernel_dilate", "blur",
+        "kernel_halation_contrast"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HalationKernel kernel(queue, c.state, nullptr, nullptr);
+    kernel.process(source, destination);
+    std::vector<std::string> expected;
+    for (const auto& name : c.before) {
+      if (name == "blur") expected.insert(expected.end(), blur.begin(), blur.end());
+      else expected.push_back(name);
+    }
+    expected.insert(expected.end(), blur.begin(), blur.end());
+    expected.insert(expected.end(), blur.begin(), blur.end());
+    expected.push_back("kernel_halation_layer");
+    const auto launches = take_launches();
+    EXPECT_THAT(names(launches), testing::ElementsAreArray(expected));
 
-  // The final pass covers the full-resolution destination; the rest the working size.
-  ASSERT_FALSE(launches.empty());
-  EXPECT_EQ(recorded_object(launches.back().params[1]), texture_object(destination));
-  EXPECT_EQ(recorded_object(launches.back().params[0]), texture_object(source));
+    // The source is read by the working image's pass and the final one, which covers the
+    // full-resolution destination.
+    ASSERT_FALSE(launches.empty());
+    EXPECT_EQ(recorded_object(launches.front().params[0]), texture_object(source));
+    EXPECT_EQ(recorded_object(launches.back().params[1]), texture_object(destination));
+    EXPECT_EQ(recorded_object(launches.back().params[0]), texture_object(source));
+  }
 }
 
 TEST_F(HalationLaunches, LayerArgumentsAtTheDefaults) {
@@ -71,8 +90,8 @@ TEST_F(HalationLaunches, LayerArgumentsAtTheDefaults) {
   EXPECT_EQ(layer[5], std::vector<unsigned char>{0});  // mask view off
   const float expected[] = {0.8f, 0.8f, 0.0f, 0.81f, 0.225f, 0.5f, 0.0f, 0.5f};
   for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(recorded<float>(layer[6 + i]), expected[i]) << "argument " << 6 + i;
-  // The mask pass gets the mapped low and high exposure.
-  const auto mask = std::find_if(first.begin(), first.end(), [](const auto& l) { return l.name == "kernel_halation_mask"; });
+  // The contrast pass gets the mapped low and high exposure.
+  const auto mask = std::find_if(first.begin(), first.end(), [](const auto& l) { return l.name == "kernel_halation_contrast"; });
   ASSERT_NE(mask, first.end());
   EXPECT_FLOAT_EQ(recorded<float>(mask->params[2]), 0.0f);
   EXPECT_FLOAT_EQ(recorded<float>(mask->params[3]), 0.81f);
@@ -99,6 +118,7 @@ TEST_F(HalationLaunches, TheOnsetIsBackgroundGainWhateverTheThreshold) {
     State state;
     state.halation_options.exposure.threshold.value = c.threshold;
     state.halation_options.exposure.high.value = c.high;
+    state.halation_options.mask_view.mode = true;  // the mask pass runs only for the mask view
     HalationKernel kernel(queue, state, nullptr, nullptr);
     kernel.process(source, destination);
     const auto launches = take_launches();

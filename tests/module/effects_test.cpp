@@ -18,7 +18,11 @@ float ramp(float a, float b, float v) {
   const float t = std::clamp((v - a) / (b - a), 0.0f, 1.0f);
   return t * t * (3 - 2 * t);
 }
-float matte(float v, float high) { return ramp(high, high + std::max(1 - high, 1e-3f), v); }
+// The highlight matte of linear light for the onset E(high).
+float matte(float light, float high) {
+  const float onset = dec(high);
+  return ramp(onset, std::max(1.0f, onset + 1e-3f), light);
+}
 float brightest(float4 c) { return std::max({c.x, c.y, c.z}); }
 
 std::vector<float4> image(int w, int h, const std::function<float4(int, int)>& f) {
@@ -149,11 +153,52 @@ TEST_F(Effects, HalationMaskKeepsTheBrightestTexelOfItsFootprint) {
   src.upload(pixels);
   float lo = low, hi = high;
   ASSERT_EQ(launch("kernel_halation_mask", {src.record(), mask.record(), &lo, &hi}, 2, 2), CUDA_SUCCESS);
-  const float m = matte(0.95f, high);
+  const float m = matte(dec(0.95f), high);
   ASSERT_GT(m, 0.0f);
   expect_near(mask.download(), {make_float4(m, m, m, 1), make_float4(0, 0, 0, 1), make_float4(0, 0, 0, 1),
                                 make_float4(0, 0, 0, 1)},
               1e-6f);
+}
+
+// The working image of two launches against the resampling, erosion and blend it replaces: a
+// bilinear sample at each working pixel's centre, the smallest value of each 3 x 3 neighbourhood
+// (edges repeated), and a mix in linear light by the smoothness.
+TEST_F(Effects, HalationWorkingImageIsTheResampledErodedAndBlendedSource) {
+  const int w = 16, h = 12, ww = 8, wh = 6;
+  const auto source = image(w, h, [](int x, int y) {
+    return make_float4(0.05f * x + 0.02f * y, 0.9f - 0.04f * x, (x * 7 + y * 3) % 5 * 0.3f, 1 - 0.01f * y);
+  });
+  Texture src(w, h, Format::Float), base(ww, wh, Format::Float), smoothed(ww, wh, Format::Float);
+  src.upload(source);
+  ASSERT_EQ(launch("kernel_halation_base", {src.record(), base.record()}, ww, wh), CUDA_SUCCESS);
+  // Resampled: each working pixel's centre lies between four source pixels.
+  std::vector<float4> resampled;
+  for (int y = 0; y < wh; ++y)
+    for (int x = 0; x < ww; ++x) {
+      auto at = [&](int i, int j) { return source[static_cast<size_t>(j * w + i)]; };
+      const float4 a = at(2 * x, 2 * y), b = at(2 * x + 1, 2 * y), c = at(2 * x, 2 * y + 1), d = at(2 * x + 1, 2 * y + 1);
+      resampled.push_back(make_float4((a.x + b.x + c.x + d.x) / 4, (a.y + b.y + c.y + d.y) / 4,
+                                      (a.z + b.z + c.z + d.z) / 4, (a.w + b.w + c.w + d.w) / 4));
+    }
+  for (float smoothness : {0.0f, 0.35f, 1.0f}) {
+    SCOPED_TRACE(smoothness);
+    float amount = smoothness;
+    ASSERT_EQ(launch("kernel_halation_smooth", {base.record(), smoothed.record(), &amount}, ww, wh), CUDA_SUCCESS);
+    std::vector<float4> expected;
+    for (int y = 0; y < wh; ++y)
+      for (int x = 0; x < ww; ++x) {
+        float4 low = resampled[static_cast<size_t>(y * ww + x)];
+        for (int j = -1; j <= 1; ++j)
+          for (int i = -1; i <= 1; ++i) {
+            const float4 t = resampled[static_cast<size_t>(std::clamp(y + j, 0, wh - 1) * ww + std::clamp(x + i, 0, ww - 1))];
+            low = make_float4(std::min(low.x, t.x), std::min(low.y, t.y), std::min(low.z, t.z), std::min(low.w, t.w));
+          }
+        const float4 p = resampled[static_cast<size_t>(y * ww + x)];
+        auto mix = [&](float a, float b) { return dec(a) + (dec(b) - dec(a)) * smoothness; };
+        expected.push_back(make_float4(mix(p.x, low.x), mix(p.y, low.y), mix(p.z, low.z), p.w + (low.w - p.w) * smoothness));
+      }
+    expect_near(smoothed.download(), expected, 2e-4f);
+  }
 }
 
 TEST_F(Effects, HalationContrastSpreadsEachChannelsOwnLightAboveTheOnset) {
@@ -171,7 +216,7 @@ TEST_F(Effects, HalationContrastSpreadsEachChannelsOwnLightAboveTheOnset) {
   for (size_t i = 0; i < base.size(); ++i) {
     SCOPED_TRACE(i);
     const float4 c = base[i];
-    if (matte(brightest(c), 0.81f) == 0.0f) {
+    if (matte(brightest(c), 0.81f) == 0.0f) {  // the working image holds linear light
       EXPECT_EQ(out[i].x, 0.0f);
       EXPECT_EQ(out[i].y, 0.0f);
       EXPECT_EQ(out[i].z, 0.0f);
@@ -179,9 +224,9 @@ TEST_F(Effects, HalationContrastSpreadsEachChannelsOwnLightAboveTheOnset) {
     }
     // The light keeps the pixel's colour: red, the neutral part of the light and the blue beyond it.
     ASSERT_GT(out[i].x, 0.0f);
-    const float n = std::min({dec(c.x), dec(c.y), dec(c.z)});
-    EXPECT_NEAR(out[i].y / out[i].x, n / dec(c.x), 1e-4f);
-    EXPECT_NEAR(out[i].z / out[i].x, (dec(c.z) - n) / dec(c.x), 1e-4f);
+    const float n = std::min({c.x, c.y, c.z});
+    EXPECT_NEAR(out[i].y / out[i].x, n / c.x, 1e-4f);
+    EXPECT_NEAR(out[i].z / out[i].x, (c.z - n) / c.x, 1e-4f);
     // The source limiter takes light away.
     EXPECT_LT(limited[i].x, out[i].x);
   }

@@ -212,6 +212,8 @@ TEST_F(ModuleTest, EveryKernelTakesTheSlotsItsArgumentHeaderNames) {
       {"kernel_recursive_gaussian_columns", recursive_gaussian_columns::count},
       {"kernel_channels_split", channels_split::count},
       {"kernel_channels_merge", channels_merge::count},
+      {"kernel_halation_base", halation_base::count},
+      {"kernel_halation_smooth", halation_smooth::count},
   };
   for (const std::string_view name : names::all) {
     SCOPED_TRACE(name);

@@ -64,6 +64,8 @@ Config default_config() {
   c.devices.push_back(default_device());
   const char* strict = std::getenv("KORVANTA_CUDA_STRICT");
   c.strict = strict != nullptr && std::strcmp(strict, "1") == 0;
+  const char* baseline = std::getenv("KORVANTA_CUDA_BASELINE");
+  c.baseline_module = baseline != nullptr && std::strcmp(baseline, "1") == 0;
   return c;
 }
 

@@ -9,6 +9,24 @@
 
 using namespace korvanta::cuda_host;
 
+namespace {
+
+// A module built for x86-64-v3 (AVX2, FMA, F16C) lies beside the baseline one under this suffix;
+// it is loaded instead where the processor has those instructions and the configuration allows.
+constexpr const char* v3_suffix = ".x86-64-v3";
+
+bool use_v3_variant() {
+  static const bool supported = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("x86-64-v3") != 0;
+  }();
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  return supported && !s.config.baseline_module;
+}
+
+}  // namespace
+
 extern "C" {
 
 CUresult cuModuleLoad(CUmodule* module, const char* fname) {
@@ -28,7 +46,17 @@ CUresult cuModuleLoad(CUmodule* module, const char* fname) {
   }
   // A name without a slash would send dlopen searching the library path instead of the file.
   const std::string path = std::strchr(fname, '/') != nullptr ? std::string(fname) : "./" + std::string(fname);
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* handle = nullptr;
+  if (use_v3_variant()) {
+    const std::string variant = path + v3_suffix;
+    struct stat variant_info {};
+    if (stat(variant.c_str(), &variant_info) == 0 && S_ISREG(variant_info.st_mode)) {
+      handle = dlopen(variant.c_str(), RTLD_NOW | RTLD_LOCAL);
+    }
+  }
+  if (handle == nullptr) {
+    handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  }
   if (handle == nullptr) {
     return CUDA_ERROR_INVALID_IMAGE;
   }

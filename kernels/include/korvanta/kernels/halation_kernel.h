@@ -75,6 +75,8 @@ class HalationKernel : public ResampleKernel, public OverscanMask {
   std::shared_ptr<Kernel> mask_kernel_;
   std::shared_ptr<Kernel> contrast_kernel_;
   std::shared_ptr<BlendKernel> blend_kernel_;
+  std::shared_ptr<Kernel> base_kernel_;
+  std::shared_ptr<Kernel> smooth_kernel_;
 };
 
 }  // namespace korvanta

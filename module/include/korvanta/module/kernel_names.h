@@ -80,7 +80,9 @@
   X(gate_weave, kernel_gate_weave)                          \
   X(overscan, kernel_korvanta_overscan)                     \
   X(overscan_overlay, kernel_korvanta_overscan_overlay)     \
-  X(viewport_overlay, kernel_korvanta_viewport_overlay)
+  X(viewport_overlay, kernel_korvanta_viewport_overlay)     \
+  X(halation_base, kernel_halation_base)                    \
+  X(halation_smooth, kernel_halation_smooth)
 
 namespace korvanta::module::names {
 

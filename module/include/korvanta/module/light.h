@@ -5,17 +5,49 @@
 
 #include <korvanta/module/kernel.h>
 
+#if !defined(__CUDACC__)
+// glibc's vector pow (libmvec) on four lanes: the SSE variant, which every x86-64 has.
+extern "C" __m128 _ZGVbN4vv_powf(__m128, __m128);
+#endif
+
 namespace korvanta::module {
 
 /// v to the power p, mirrored for negative v.
 __device__ __forceinline__ float signed_pow(float v, float p) { return v < 0.0f ? -powf(-v, p) : powf(v, p); }
 
+/// The same on four lanes at once: one vector pow on the stand-in, four on a GPU.
+__device__ __forceinline__ float4 signed_pow(float4 v, float p) {
+#if defined(__CUDACC__)
+  return make_float4(signed_pow(v.x, p), signed_pow(v.y, p), signed_pow(v.z, p), signed_pow(v.w, p));
+#else
+  __m128 x;
+  __builtin_memcpy(&x, &v, sizeof x);
+  const __m128 sign = _mm_set1_ps(-0.0f);
+  const __m128 negative = _mm_cmplt_ps(x, _mm_setzero_ps());
+  const __m128 r = _mm_xor_ps(_ZGVbN4vv_powf(_mm_andnot_ps(sign, x), _mm_set1_ps(p)), _mm_and_ps(negative, sign));
+  float4 out;
+  __builtin_memcpy(&out, &r, sizeof out);
+  return out;
+#endif
+}
+
 __device__ __forceinline__ float decode(float v) { return signed_pow(v, 2.2f); }
 __device__ __forceinline__ float encode(float v) { return signed_pow(v, 1.0f / 2.2f); }
 
 /// Colour channels decoded into linear light; alpha as it is.
-__device__ __forceinline__ float4 decode(float4 c) { return make_float4(decode(c.x), decode(c.y), decode(c.z), c.w); }
-__device__ __forceinline__ float4 encode(float4 c) { return make_float4(encode(c.x), encode(c.y), encode(c.z), c.w); }
+__device__ __forceinline__ float4 decode(float4 c) {
+  const float4 l = signed_pow(c, 2.2f);
+  return make_float4(l.x, l.y, l.z, c.w);
+}
+__device__ __forceinline__ float4 encode(float4 c) {
+  const float4 e = signed_pow(c, 1.0f / 2.2f);
+  return make_float4(e.x, e.y, e.z, c.w);
+}
+
+/// a + (b - a) w on every channel.
+__device__ __forceinline__ float4 mix(float4 a, float4 b, float w) {
+  return make_float4(a.x + (b.x - a.x) * w, a.y + (b.y - a.y) * w, a.z + (b.z - a.z) * w, a.w + (b.w - a.w) * w);
+}
 
 /// Rec.709 luminance of linear light.
 __device__ __forceinline__ float luminance(float4 c) { return 0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z; }
@@ -35,19 +67,22 @@ __device__ __forceinline__ float smooth_ramp(float a, float b, float v) {
 
 /// The source with linear light added; the source exactly when nothing is added, so that
 /// identity settings stay exact identities.
-__device__ __forceinline__ float4 add_light(float4 encoded, float r, float g, float b) {
-  if (r == 0.0f && g == 0.0f && b == 0.0f) {
-    return encoded;
+__device__ __forceinline__ float4 add_light(float4 encoded, float4 light) {
+  if (light.x == 0.0f && light.y == 0.0f && light.z == 0.0f) {
+    return encoded;  // unlit: no pow at all
   }
-  return make_float4(encode(decode(encoded.x) + r), encode(decode(encoded.y) + g), encode(decode(encoded.z) + b),
-                     encoded.w);
+  const float4 l = decode(encoded);
+  return encode(make_float4(l.x + light.x, l.y + light.y, l.z + light.z, encoded.w));
+}
+__device__ __forceinline__ float4 add_light(float4 encoded, float r, float g, float b) {
+  return add_light(encoded, make_float4(r, g, b, 0.0f));
 }
 
 /// A 1 x 1 texture stands for "no mask": everything passes.
-__device__ __forceinline__ bool is_placeholder(const Texture2D& t) { return t.width <= 1 && t.height <= 1; }
+KORVANTA_TEXTURE_2D(V) __device__ __forceinline__ bool is_placeholder(const V& t) { return t.width <= 1 && t.height <= 1; }
 
 /// The weight of a gate mask at a normalized position: its first channel, 1 without a mask.
-__device__ __forceinline__ float gate_weight(const Texture2D& gate, float u, float v) {
+KORVANTA_TEXTURE_2D(V) __device__ __forceinline__ float gate_weight(const V& gate, float u, float v) {
   return is_placeholder(gate) ? 1.0f : clamp01(sample(gate, u, v).x);
 }
 

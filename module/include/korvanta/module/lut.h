@@ -43,7 +43,7 @@ __device__ __forceinline__ float3 trilinear(const Read& at, int i, int j, int k,
 }
 
 /// The table's colour at a colour, trilinear between its points; alpha is 1.
-__device__ __forceinline__ float4 lookup3d(const Texture3D& lut, float3 c) {
+KORVANTA_TEXTURE_3D(V) __device__ __forceinline__ float4 lookup3d(const V& lut, float3 c) {
   const int n = static_cast<int>(lut.width);
   float a, b, d;
   const int i = lut_position(c.x, n, a);
@@ -51,6 +51,7 @@ __device__ __forceinline__ float4 lookup3d(const Texture3D& lut, float3 c) {
   const int k = lut_position(c.z, n, d);
   const int i1 = min(i + 1, n - 1), j1 = min(j + 1, n - 1), k1 = min(k + 1, n - 1);
   float3 v;
+#if defined(__CUDACC__)
   // Float tables, the common case, skip the format dispatch of every read.
   if (lut.element_size == 16) {
     const auto at = [&](int x, int y, int z) {
@@ -58,18 +59,20 @@ __device__ __forceinline__ float4 lookup3d(const Texture3D& lut, float3 c) {
       return make_float3(p.x, p.y, p.z);
     };
     v = trilinear(at, i, j, k, i1, j1, k1, a, b, d);
-  } else {
-    const auto at = [&](int x, int y, int z) {
-      const float4 p = read(lut, x, y, z);
-      return make_float3(p.x, p.y, p.z);
-    };
-    v = trilinear(at, i, j, k, i1, j1, k1, a, b, d);
+    return make_float4(v.x, v.y, v.z, 1.0f);
   }
+#endif
+  // On the stand-in the launch has typed the view by its storage already.
+  const auto at = [&](int x, int y, int z) {
+    const float4 p = read(lut, x, y, z);
+    return make_float3(p.x, p.y, p.z);
+  };
+  v = trilinear(at, i, j, k, i1, j1, k1, a, b, d);
   return make_float4(v.x, v.y, v.z, 1.0f);
 }
 
 /// Tiles a side of a 2-D table: its side is t^3, with n = t^2 points per axis.
-__device__ __forceinline__ int lut2d_tiles(const Texture2D& lut) {
+KORVANTA_TEXTURE_2D(V) __device__ __forceinline__ int lut2d_tiles(const V& lut) {
   int t = 1;
   while ((t + 1) * (t + 1) * (t + 1) <= static_cast<int>(lut.width)) {
     ++t;
@@ -78,8 +81,9 @@ __device__ __forceinline__ int lut2d_tiles(const Texture2D& lut) {
 }
 
 /// Bilinear value of slice k of a 2-D table with n points and t tiles a side.
-__device__ __forceinline__ float4 lut2d_slice(const Texture2D& lut, int n, int t, int k, int i, int j, int i1, int j1,
-                                              float a, float b) {
+KORVANTA_TEXTURE_2D(V)
+__device__ __forceinline__ float4 lut2d_slice(const V& lut, int n, int t, int k, int i, int j, int i1, int j1, float a,
+                                              float b) {
   const int x = (k % t) * n;
   const int y = (k / t) * n;
   return lerp(lerp(read(lut, x + i, y + j), read(lut, x + i1, y + j), a),
@@ -87,7 +91,7 @@ __device__ __forceinline__ float4 lut2d_slice(const Texture2D& lut, int n, int t
 }
 
 /// The 2-D table's value at a colour, trilinear between its points.
-__device__ __forceinline__ float4 lookup2d(const Texture2D& lut, float3 c) {
+KORVANTA_TEXTURE_2D(V) __device__ __forceinline__ float4 lookup2d(const V& lut, float3 c) {
   const int t = lut2d_tiles(lut);
   const int n = t * t;
   float a, b, d;
@@ -119,6 +123,8 @@ struct Lookup3D {
 };
 
 /// The curves of a 1-D table (held as a cube) at a colour.
-__device__ __forceinline__ float4 lookup1d(const Texture3D& lut, float3 c) { return lookup_diagonal(Lookup3D{lut}, c); }
+KORVANTA_TEXTURE_3D(V) __device__ __forceinline__ float4 lookup1d(const V& lut, float3 c) {
+  return lookup_diagonal([&](float3 p) { return lookup3d(lut, p); }, c);
+}
 
 }  // namespace korvanta::module

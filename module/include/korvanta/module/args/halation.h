@@ -3,6 +3,14 @@
 
 namespace korvanta::module {
 
+namespace halation_base {
+enum Arg : unsigned { source, destination, count };
+}  // namespace halation_base
+
+namespace halation_smooth {
+enum Arg : unsigned { source, destination, amount, count };
+}  // namespace halation_smooth
+
 namespace halation_mask {
 enum Arg : unsigned { source, destination, low, high, count };
 }  // namespace halation_mask

@@ -39,6 +39,10 @@ struct Config {
   /// what nothing wrote gives NaN rather than the zeros no GPU promises. The process starts in
   /// it when the environment variable KORVANTA_CUDA_STRICT is set to 1.
   bool strict = false;
+  /// When set, cuModuleLoad opens the baseline x86-64 build of a module even where the processor
+  /// could run its x86-64-v3 build (the file of the same name with ".x86-64-v3" appended). The
+  /// process starts with it set when the environment variable KORVANTA_CUDA_BASELINE is 1.
+  bool baseline_module = false;
 };
 
 /// The default device: compute capability 8.6, one multiprocessor per hardware thread, 1024 threads

@@ -537,6 +537,13 @@ KORVANTA_TEXTURE_3D(V) __device__ __forceinline__ float4 sample(const V& t, floa
 
 namespace abi = ::korvanta::cuda_host::abi;
 
+// Kernel modules are compiled with -fopenmp-simd (cmake/Korvanta.cmake), which this marks.
+#if defined(KORVANTA_MODULE_SIMD)
+#define KORVANTA_ROW_SIMD _Pragma("omp simd")
+#else
+#define KORVANTA_ROW_SIMD
+#endif
+
 // ---- running kernels of the module's form on the stand-in ----
 //
 // A kernel written with KORVANTA_KERNEL (korvanta/module/kernel.h) is a class template over a
@@ -685,14 +692,22 @@ struct FormTrampoline<K, void (*)(Thread, A...)> {
     }
   }
 
+  template <class M, class Args, size_t... I>
+  static __forceinline__ void call(const Args& args, Thread thread, std::index_sequence<I...>) {
+    K<M>::body(thread, std::get<I>(args)...);
+  }
+
   template <class M, class Args>
   static __forceinline__ void call(const Args& args, Thread thread) {
-    std::apply([&](const auto&... a) { K<M>::body(thread, a...); }, args);
+    call<M>(args, thread, std::index_sequence_for<A...>{});
   }
 
   // Items [first, end) in launch order (module_abi.h): each a piece of one thread row.
   template <class M, class Args>
-  static void rows(const Args& args, const abi::LaunchShape& shape, unsigned long long first, unsigned long long end) {
+  static void rows(const Args& shared, const abi::LaunchShape& shape, unsigned long long first, unsigned long long end) {
+    // A copy of its own whose address nothing takes, so that the compiler keeps the views' fields
+    // in registers across the loop rather than reloading them after every store of a texel.
+    const Args args = shared;
     for (unsigned long long item = first; item < end; ++item) {
       const cuda_host::device::RowSegment r = cuda_host::device::row_segment(shape, item);
       const int y = static_cast<int>(r.y);
@@ -712,6 +727,9 @@ struct FormTrampoline<K, void (*)(Thread, A...)> {
         continue;
       }
       const int end_x = static_cast<unsigned long long>(x1) < bounds.width ? x1 : static_cast<int>(bounds.width);
+      // Threads are independent (a kernel reads only its own pixel of what the launch writes), so
+      // the compiler may run several pixels in one vector.
+      KORVANTA_ROW_SIMD
       for (int x = x0 + 1; x < end_x; ++x) {
         call<M>(args, Thread{x, y, z, nullptr});
       }
@@ -751,32 +769,32 @@ struct FormTrampoline<K, void (*)(Thread, A...)> {
     }
   }
 
-  template <bool Strict, Storage S2>
-  static void with_3d(const Plain& plain, Storage s3, const abi::LaunchShape& shape, const unsigned long long* order,
-                      unsigned long long first, unsigned long long end) {
-    if constexpr (has_3d) {
-      if (s3 == Storage::float4_texels) {
-        return go<Mode<S2, Storage::float4_texels, Strict>>(plain, shape, order, first, end);
-      }
+  // The Mode of a range: in the strict mode the plain storage read at run time; otherwise the
+  // textures typed by the storage they share (2-D float or half with float 3-D tables), or read at
+  // run time where they differ. Few Modes per kernel keep the module's build short.
+  static void dispatch(const Plain& plain, bool strict, const abi::LaunchShape& shape, const unsigned long long* order,
+                       unsigned long long first, unsigned long long end) {
+    if (strict) {
+      return go<Mode<Storage::any, Storage::any, true>>(plain, shape, order, first, end);
     }
-    go<Mode<S2, Storage::any, Strict>>(plain, shape, order, first, end);
-  }
-
-  template <bool Strict>
-  static void with_2d(const Plain& plain, const abi::LaunchShape& shape, const unsigned long long* order,
-                      unsigned long long first, unsigned long long end) {
+    constexpr Storage f4 = Storage::float4_texels;
+    constexpr Storage t3 = has_3d ? Storage::float4_texels : Storage::any;  // the 3-D storage the typed Modes take
+    const Storage s2 = common_storage<2>(plain);
     const Storage s3 = common_storage<3>(plain);
+    const bool tables = !has_3d || s3 == f4;
     if constexpr (has_2d) {
-      switch (common_storage<2>(plain)) {
-        case Storage::float4_texels:
-          return with_3d<Strict, Storage::float4_texels>(plain, s3, shape, order, first, end);
-        case Storage::half4_texels:
-          return with_3d<Strict, Storage::half4_texels>(plain, s3, shape, order, first, end);
-        default:
-          break;
+      if (tables && s2 == f4) {
+        return go<Mode<f4, t3, false>>(plain, shape, order, first, end);
+      }
+      if (tables && s2 == Storage::half4_texels) {
+        return go<Mode<Storage::half4_texels, t3, false>>(plain, shape, order, first, end);
+      }
+    } else if constexpr (has_3d) {
+      if (tables) {
+        return go<Mode<Storage::any, f4, false>>(plain, shape, order, first, end);
       }
     }
-    with_3d<Strict, Storage::any>(plain, s3, shape, order, first, end);
+    go<Mode<Storage::any, Storage::any, false>>(plain, shape, order, first, end);
   }
 
   static void run(const abi::LaunchShape& shape, void* const* params, const unsigned long long* order,
@@ -785,11 +803,7 @@ struct FormTrampoline<K, void (*)(Thread, A...)> {
     Plain plain{};
     unpack(plain, params, strict, std::index_sequence_for<A...>{});
     try {
-      if (strict) {
-        with_2d<true>(plain, shape, order, first, end);
-      } else {
-        with_2d<false>(plain, shape, order, first, end);
-      }
+      dispatch(plain, strict, shape, order, first, end);
     } catch (const cuda_host::device::Trap&) {
       *fault = CUDA_ERROR_LAUNCH_FAILED;
     }
