@@ -5,19 +5,26 @@
 
 #include "support.h"
 
+#include <map>
 #include <vector>
 
 namespace korvanta::ofx::test {
 namespace {
 
-class ProductInstance : public ::testing::Test {
+// On our host, and on one whose parameters start from the described defaults and never follow a
+// default set later.
+class ProductInstance : public ::testing::TestWithParam<host::HostMode> {
 protected:
-    static void SetUpTestSuite() { loaded = new Loaded(KORVANTA_TEST_BUNDLE); }
     static void TearDownTestSuite() {
-        delete loaded;
-        loaded = nullptr;
+        for (auto& [mode, l] : hosts) delete l;
+        hosts.clear();
     }
-    void SetUp() override { instance = loaded->plugin.create_instance(); }
+    void SetUp() override {
+        Loaded*& l = hosts[GetParam()];
+        if (l == nullptr) l = new Loaded(KORVANTA_TEST_BUNDLE, host::host_options(GetParam()));
+        loaded = l;
+        instance = loaded->plugin.create_instance();
+    }
 
     /// The render state after a render: parameter values reach the state when a frame renders.
     State render_state() {
@@ -33,11 +40,12 @@ protected:
         return instance->param(name).properties().get_int("OfxParamPropSecret") != 0;
     }
 
-    static inline Loaded* loaded = nullptr;
+    static inline std::map<host::HostMode, Loaded*> hosts;
+    Loaded* loaded = nullptr;
     std::unique_ptr<host::Instance> instance;
 };
 
-TEST_F(ProductInstance, OnlyInputAndHalationAreAvailable) {
+TEST_P(ProductInstance, OnlyInputAndHalationAreAvailable) {
     int tools[18];
     const int count = loaded->hooks().controls(&instance->effect(), tools, 18);
     EXPECT_EQ(std::vector<int>(tools, tools + count),
@@ -81,7 +89,7 @@ TEST_F(ProductInstance, OnlyInputAndHalationAreAvailable) {
     EXPECT_TRUE(param.input.precision_half);
 }
 
-TEST_F(ProductInstance, InputControlOfTheProduct) {
+TEST_P(ProductInstance, InputControlOfTheProduct) {
     instance->user_edit("cameraCAReductionAmount", 30.0);
     instance->user_edit("cameraCAReductionDetails", 12.0);
     instance->user_edit("inputEnabled", 1);
@@ -94,7 +102,7 @@ TEST_F(ProductInstance, InputControlOfTheProduct) {
     EXPECT_TRUE(s.input.ca_reduction.enabled);
 }
 
-TEST_F(ProductInstance, PresetsOfferedAndTheFirstNamedIsTheDefault) {
+TEST_P(ProductInstance, PresetsOfferedAndTheFirstNamedIsTheDefault) {
     const auto options = instance->param("halationProfileSelector").properties().get_strings("OfxParamPropChoiceEnum");
     EXPECT_EQ(options, (std::vector<std::string>{"custom", "first", "second"}));
     EXPECT_EQ(std::get<std::string>(instance->value("halationProfileSelector")), "first");
@@ -104,7 +112,7 @@ TEST_F(ProductInstance, PresetsOfferedAndTheFirstNamedIsTheDefault) {
     EXPECT_DOUBLE_EQ(number("halationPower"), 55);
 }
 
-TEST_F(ProductInstance, APresetHidesEveryDetailButPower) {
+TEST_P(ProductInstance, APresetHidesEveryDetailButPower) {
     for (const char* detail : {"halationExposureThresholdLow", "halationExposureThresholdHigh", "halationEdgeBlending",
                                "halationDiffusion", "halationSaveLights", "halationHue", "halationDefringe",
                                "halationOpacity"})
@@ -121,7 +129,7 @@ TEST_F(ProductInstance, APresetHidesEveryDetailButPower) {
     EXPECT_TRUE(s.halation_options.available);
 }
 
-TEST_F(ProductInstance, CustomAfterAPresetKeepsItsValues) {
+TEST_P(ProductInstance, CustomAfterAPresetKeepsItsValues) {
     instance->user_edit("halationProfileSelector", std::string("second"));
     EXPECT_DOUBLE_EQ(number("halationOpacity"), 8);
     EXPECT_DOUBLE_EQ(number("halationPower"), 4);
@@ -135,7 +143,7 @@ TEST_F(ProductInstance, CustomAfterAPresetKeepsItsValues) {
     EXPECT_FLOAT_EQ(s.halation_options.blue_compensation.value, 6);
 }
 
-TEST_F(ProductInstance, LowNeverStaysAboveHigh) {
+TEST_P(ProductInstance, LowNeverStaysAboveHigh) {
     instance->user_edit("halationProfileSelector", std::string("custom"));
     instance->user_edit("halationExposureThresholdHigh", 80.0);
     instance->user_edit("halationExposureThresholdLow", 90.0);
@@ -145,14 +153,14 @@ TEST_F(ProductInstance, LowNeverStaysAboveHigh) {
     EXPECT_DOUBLE_EQ(number("halationExposureThresholdLow"), 10);
 }
 
-TEST_F(ProductInstance, MaskModeFollowsTheSwitch) {
+TEST_P(ProductInstance, MaskModeFollowsTheSwitch) {
     instance->user_edit("halationEnabled", 0);
     EXPECT_EQ(instance->param("halationMaskMode").properties().get_int("OfxParamPropEnabled"), 0);
     instance->user_edit("halationEnabled", 1);
     EXPECT_EQ(instance->param("halationMaskMode").properties().get_int("OfxParamPropEnabled"), 1);
 }
 
-TEST_F(ProductInstance, DisableAllToolsActsOnUserEditsOnly) {
+TEST_P(ProductInstance, DisableAllToolsActsOnUserEditsOnly) {
     instance->user_edit("inputEnabled", 1);
     for (const char* reason : {"OfxChangePluginEdited", "OfxChangeTime"}) {
         instance->notify_changed("allDisableButton", reason, 0.0);
@@ -168,11 +176,19 @@ TEST_F(ProductInstance, DisableAllToolsActsOnUserEditsOnly) {
     EXPECT_TRUE(s.enabled);
 }
 
-TEST_F(ProductInstance, PrecisionChoiceReachesTheState) {
+TEST_P(ProductInstance, PrecisionChoiceReachesTheState) {
     EXPECT_TRUE(render_state().input.precision_half);
     instance->user_edit("precisionComputation", std::string("normal"));
     EXPECT_FALSE(render_state().input.precision_half);
 }
+
+INSTANTIATE_TEST_SUITE_P(Hosts, ProductInstance,
+                         ::testing::Values(host::HostMode::Standard, host::HostMode::FixedDefaults),
+                         [](const auto& info) {
+                             std::string name = host::host_mode_name(info.param);
+                             std::erase(name, '-');
+                             return name;
+                         });
 
 // Halation alone, without blue compensation: the parameter is hidden at 0 and never read, and
 // without the input control the precision defaults to "normal".

@@ -10,7 +10,10 @@
 ///
 /// The host is as strict as the standard: descriptor, instance, clip, parameter and
 /// interact property sets hold exactly the properties the standard defines for them, so a
-/// plug-in that sets any other name gets kOfxStatErrUnknown, as on a real host.
+/// plug-in that sets any other name gets kOfxStatErrUnknown, as on a real host; one that
+/// writes a property the standard makes read-only for it (the host's, a clip instance's, an
+/// image's, an action's arguments in, a parameter instance's script name, ...) gets
+/// kOfxStatErrValue and the value stays.
 ///
 /// Host modes: a test plays one of the hosts a plug-in meets by making its Host from
 /// `host_options(mode)` (or by setting the HostOptions switches itself):
