@@ -5,6 +5,34 @@ function(korvanta_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
 endfunction()
 
+# rapidjson 1.1.0 declares an assignment operator of GenericStringRef that assigns to its const
+# members; g++ never looks at it, clang 19 rejects it. For clang, a copy of the installed headers
+# with that operator deleted (no caller can use it) is searched before the installed ones.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  find_path(KORVANTA_RAPIDJSON_INCLUDE rapidjson/document.h)
+  if(KORVANTA_RAPIDJSON_INCLUDE)
+    file(READ "${KORVANTA_RAPIDJSON_INCLUDE}/rapidjson/document.h" _korvanta_document)
+    set(_korvanta_bad "GenericStringRef& operator=(const GenericStringRef& rhs) { s = rhs.s; length = rhs.length; }")
+    string(FIND "${_korvanta_document}" "${_korvanta_bad}" _korvanta_at)
+    if(NOT _korvanta_at EQUAL -1)
+      set(_korvanta_dir "${CMAKE_BINARY_DIR}/rapidjson-clang")
+      file(REMOVE_RECURSE "${_korvanta_dir}")
+      file(MAKE_DIRECTORY "${_korvanta_dir}/rapidjson")
+      file(GLOB _korvanta_entries RELATIVE "${KORVANTA_RAPIDJSON_INCLUDE}/rapidjson"
+           "${KORVANTA_RAPIDJSON_INCLUDE}/rapidjson/*")
+      foreach(entry IN LISTS _korvanta_entries)
+        if(NOT entry STREQUAL "document.h")
+          file(CREATE_LINK "${KORVANTA_RAPIDJSON_INCLUDE}/rapidjson/${entry}" "${_korvanta_dir}/rapidjson/${entry}" SYMBOLIC)
+        endif()
+      endforeach()
+      string(REPLACE "${_korvanta_bad}" "GenericStringRef& operator=(const GenericStringRef& rhs) = delete;"
+             _korvanta_document "${_korvanta_document}")
+      file(WRITE "${_korvanta_dir}/rapidjson/document.h" "${_korvanta_document}")
+      include_directories(BEFORE SYSTEM "${_korvanta_dir}")
+    endif()
+  endif()
+endif()
+
 if(KORVANTA_SANITIZE)
   string(REPLACE ";" "," _korvanta_san "${KORVANTA_SANITIZE}")
   add_compile_options(-fsanitize=${_korvanta_san} -fno-omit-frame-pointer -fno-sanitize-recover=all)
@@ -94,7 +122,9 @@ function(korvanta_kernel_module target)
     target_include_directories(${name} PRIVATE
       ${PROJECT_SOURCE_DIR}/module/include ${PROJECT_SOURCE_DIR}/gpu/include ${PROJECT_SOURCE_DIR}/platform/cuda/include)
     target_link_libraries(${name} PRIVATE korvanta_cuda_module_entry mvec m)
-    target_compile_options(${name} PRIVATE -O3 ${arch} -ffp-contract=off -fno-math-errno -fno-trapping-math -fopenmp-simd)
+    target_compile_options(${name} PRIVATE -O3 ${arch} -ffp-contract=off -fno-math-errno -fno-trapping-math -fopenmp-simd
+      # clang reports each simd loop it leaves scalar (those that call a kernel body).
+      $<$<CXX_COMPILER_ID:Clang>:-Wno-pass-failed>)
     target_compile_definitions(${name} PRIVATE KORVANTA_MODULE_SIMD=1)
     set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ${suffix} OUTPUT_NAME ${target}
       CXX_STANDARD ${KORVANTA_MODULE_CXX_STANDARD} CXX_STANDARD_REQUIRED ON CXX_EXTENSIONS OFF
