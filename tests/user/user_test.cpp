@@ -1,6 +1,7 @@
 #include "korvanta/user/user.h"
 
 #include "env_guard.h"
+#include "small_stack.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -130,15 +131,24 @@ TEST_F(UserTest, UndecodableFilesFailAndStayUnchanged) {
         {"not messagepack", "\xc1\xc1\xc1"},
         {"trailing byte", valid + '\x01'},
         {"truncated", valid.substr(0, valid.size() - 1)},
+        {"10,000 nested arrays", std::string(10000, '\x91') + '\x00'},
+        {"10,000 nested maps", [] {
+             std::string maps;
+             for (int i = 0; i < 10000; ++i) maps += "\x81\xa1" "a";  // {"a": ...}
+             return maps + '\x00';
+         }()},
     };
-    for (const auto& [name, content] : contents) {
-        User user(container, 12);
-        std::ofstream(user.get_preferences_path(), std::ios::binary) << content;
-        EXPECT_EQ(user.get_preference("a").error().code.value(), 604) << name;
-        EXPECT_EQ(user.check_preferences().code.value(), 604) << name;
-        EXPECT_EQ(user.set_preference(2, "a").code.value(), 604) << name;
-        EXPECT_EQ(read_file(user.get_preferences_path()), content) << name;
-    }
+    // On a render thread's stack, where a recursive reader overflows.
+    testing::run_on_small_stack([&] {
+        for (const auto& [name, content] : contents) {
+            User user(container, 12);
+            std::ofstream(user.get_preferences_path(), std::ios::binary) << content;
+            EXPECT_EQ(user.get_preference("a").error().code.value(), 604) << name;
+            EXPECT_EQ(user.check_preferences().code.value(), 604) << name;
+            EXPECT_EQ(user.set_preference(2, "a").code.value(), 604) << name;
+            EXPECT_EQ(read_file(user.get_preferences_path()), content) << name;
+        }
+    });
 }
 
 TEST_F(UserTest, ArrayDocumentReadsNullAndRefusesWrites) {

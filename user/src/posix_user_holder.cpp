@@ -1,5 +1,6 @@
 #include "posix_user_holder.h"
 
+#include "bounded_json.h"
 #include "korvanta/common/log.h"
 #include "korvanta/common/platform.h"
 
@@ -170,7 +171,7 @@ nonstd::expected<nlohmann::json, Error> UserHolder::read_document() const {
     }
     ::close(fd);
     if (bytes.empty()) return nlohmann::json();
-    return nlohmann::json::from_msgpack(bytes, /*strict=*/true, /*allow_exceptions=*/true);
+    return parse_bounded_msgpack(bytes);
 }
 
 Error UserHolder::write_document(const std::vector<std::uint8_t>& bytes) const {
