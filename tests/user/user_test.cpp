@@ -192,6 +192,30 @@ TEST_F(UserTest, FailedWriteIsAnErrorAndKeepsTheOldFile) {
     EXPECT_EQ(files, 2u);  // preferences.json and its lock file
 }
 
+// The replacement keeps the file's mode; a file without write permission is not replaced.
+TEST_F(UserTest, WritesKeepTheModeAndRespectReadOnlyFiles) {
+    User user(container, 12);
+    ASSERT_FALSE(user.set_preference(1, "a"));
+    const std::string path = user.get_preferences_path();
+    const auto mode_of = [&] {
+        struct stat info {};
+        ::stat(path.c_str(), &info);
+        return info.st_mode & 07777;
+    };
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    ASSERT_FALSE(user.set_preference(2, "a"));
+    EXPECT_EQ(mode_of(), 0600u);
+
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    const std::string before = read_file(path);
+    const Error error = user.set_preference(3, "a");
+    EXPECT_EQ(error.code.value(), 602);
+    EXPECT_EQ(error.message(), "file " + path + " could not be written: it is read-only");
+    EXPECT_EQ(read_file(path), before);
+    EXPECT_EQ(mode_of(), 0444u);
+    EXPECT_EQ(user.get_preference("a").value(), 2);
+}
+
 TEST_F(UserTest, MissingContainerFolderIsRecreatedOrReported) {
     User user(container, 12);
     std::filesystem::remove_all(container_path());
