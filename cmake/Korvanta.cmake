@@ -5,31 +5,29 @@ function(korvanta_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
 endfunction()
 
-# rapidjson 1.1.0 declares an assignment operator of GenericStringRef that assigns to its const
-# members; g++ never looks at it, clang 19 rejects it. For clang, a copy of the installed headers
-# with that operator deleted (no caller can use it) is searched before the installed ones.
+# Two faults of rapidjson 1.1.0 that clang sees: GenericStringRef's assignment operator assigns
+# to const members (g++ never looks at it, clang 19 rejects it), and the parse stack's growth
+# test adds an offset to a null pointer (UndefinedBehaviorSanitizer stops there). For clang, a
+# copy of the installed headers, mended as rapidjson itself later did, is searched first.
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   find_path(KORVANTA_RAPIDJSON_INCLUDE rapidjson/document.h)
-  if(KORVANTA_RAPIDJSON_INCLUDE)
-    file(READ "${KORVANTA_RAPIDJSON_INCLUDE}/rapidjson/document.h" _korvanta_document)
-    set(_korvanta_bad "GenericStringRef& operator=(const GenericStringRef& rhs) { s = rhs.s; length = rhs.length; }")
-    string(FIND "${_korvanta_document}" "${_korvanta_bad}" _korvanta_at)
-    if(NOT _korvanta_at EQUAL -1)
-      set(_korvanta_dir "${CMAKE_BINARY_DIR}/rapidjson-clang")
-      file(REMOVE_RECURSE "${_korvanta_dir}")
-      file(MAKE_DIRECTORY "${_korvanta_dir}/rapidjson")
-      file(GLOB _korvanta_entries RELATIVE "${KORVANTA_RAPIDJSON_INCLUDE}/rapidjson"
-           "${KORVANTA_RAPIDJSON_INCLUDE}/rapidjson/*")
-      foreach(entry IN LISTS _korvanta_entries)
-        if(NOT entry STREQUAL "document.h")
-          file(CREATE_LINK "${KORVANTA_RAPIDJSON_INCLUDE}/rapidjson/${entry}" "${_korvanta_dir}/rapidjson/${entry}" SYMBOLIC)
-        endif()
-      endforeach()
-      string(REPLACE "${_korvanta_bad}" "GenericStringRef& operator=(const GenericStringRef& rhs) = delete;"
-             _korvanta_document "${_korvanta_document}")
-      file(WRITE "${_korvanta_dir}/rapidjson/document.h" "${_korvanta_document}")
-      include_directories(BEFORE SYSTEM "${_korvanta_dir}")
-    endif()
+  set(_korvanta_dir "${CMAKE_BINARY_DIR}/rapidjson-clang")
+  if(KORVANTA_RAPIDJSON_INCLUDE AND NOT EXISTS "${_korvanta_dir}/rapidjson/document.h")
+    file(COPY "${KORVANTA_RAPIDJSON_INCLUDE}/rapidjson" DESTINATION "${_korvanta_dir}")
+    foreach(mend IN ITEMS
+        "document.h|GenericStringRef& operator=(const GenericStringRef& rhs) { s = rhs.s\\; length = rhs.length\\; }|GenericStringRef& operator=(const GenericStringRef& rhs) = delete\\;"
+        "internal/stack.h|stackTop_ + sizeof(T) * count > stackEnd_|static_cast<std::ptrdiff_t>(sizeof(T) * count) > (stackEnd_ - stackTop_)")
+      string(REPLACE "|" ";" mend "${mend}")
+      list(GET mend 0 file)
+      list(GET mend 1 bad)
+      list(GET mend 2 good)
+      file(READ "${_korvanta_dir}/rapidjson/${file}" text)
+      string(REPLACE "${bad}" "${good}" text "${text}")
+      file(WRITE "${_korvanta_dir}/rapidjson/${file}" "${text}")
+    endforeach()
+  endif()
+  if(EXISTS "${_korvanta_dir}/rapidjson/document.h")
+    include_directories(BEFORE SYSTEM "${_korvanta_dir}")
   endif()
 endif()
 
@@ -130,6 +128,11 @@ function(korvanta_kernel_module target)
       # clang reports each simd loop it leaves scalar (those that call a kernel body).
       $<$<CXX_COMPILER_ID:Clang>:-Wno-pass-failed>)
     target_compile_definitions(${name} PRIVATE KORVANTA_MODULE_SIMD=1)
+    if(KORVANTA_FUZZ)
+      # The fuzzers are about the parsers: the module's kernels are built plain, which is quicker.
+      target_compile_options(${name} PRIVATE -fno-sanitize=all)
+      target_link_options(${name} PRIVATE -fno-sanitize=all)
+    endif()
     set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ${suffix} OUTPUT_NAME ${target}
       CXX_STANDARD ${KORVANTA_MODULE_CXX_STANDARD} CXX_STANDARD_REQUIRED ON CXX_EXTENSIONS OFF
       CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
