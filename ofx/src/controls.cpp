@@ -9,6 +9,7 @@
 #include "korvanta/ofx/halation_context.h"
 #include "korvanta/ofx/input_context.h"
 #include "korvanta/ofx/overscan_context.h"
+#include "korvanta/ofx/vignette_context.h"
 
 namespace korvanta::ofx {
 
@@ -35,6 +36,8 @@ std::shared_ptr<EffectContext> make_control(Tool tool, std::uint32_t tool_mask, 
             return std::make_shared<GateWeaveContext>(tool_mask, default_on_mask, user, effect);
         case Tool::Overscan:
             return std::make_shared<OverscanContext>(tool_mask, default_on_mask, user, effect);
+        case Tool::Vignette:
+            return std::make_shared<VignetteContext>(tool_mask, default_on_mask, user, effect);
         default:
             return nullptr;
     }

@@ -29,6 +29,7 @@
 #include <korvanta/module/args/resample.h>
 #include <korvanta/module/args/stream_transform.h>
 #include <korvanta/module/args/transform.h>
+#include <korvanta/module/args/vignette.h>
 #include <korvanta/module/kernel_names.h>
 
 #include "fixture.h"
@@ -121,6 +122,7 @@ TEST_F(ModuleTest, KernelsTakeTheArgumentsTheLayerEncodes) {
       {"kernel_glowBlendInverseMask", {texture, texture, texture}},
       {"kernel_glowMaskBlender", {texture, texture, texture}},
       {"kernel_glowBlender", {texture, texture, texture, texture, 1, 4, 4, 4, texture}},
+      {"kernel_vignette", {texture, texture, 8, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4}},
   };
   for (const auto& k : kernels) {
     SCOPED_TRACE(k.name);
@@ -214,6 +216,7 @@ TEST_F(ModuleTest, EveryKernelTakesTheSlotsItsArgumentHeaderNames) {
       {"kernel_channels_merge", channels_merge::count},
       {"kernel_halation_base", halation_base::count},
       {"kernel_halation_smooth", halation_smooth::count},
+      {"kernel_vignette", vignette::count},
   };
   for (const std::string_view name : names::all) {
     SCOPED_TRACE(name);

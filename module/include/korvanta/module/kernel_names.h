@@ -82,7 +82,8 @@
   X(overscan_overlay, kernel_korvanta_overscan_overlay)     \
   X(viewport_overlay, kernel_korvanta_viewport_overlay)     \
   X(halation_base, kernel_halation_base)                    \
-  X(halation_smooth, kernel_halation_smooth)
+  X(halation_smooth, kernel_halation_smooth)                \
+  X(vignette, kernel_vignette)
 
 namespace korvanta::module::names {
 
