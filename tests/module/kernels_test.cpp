@@ -216,6 +216,7 @@ TEST_F(ModuleTest, EveryKernelTakesTheSlotsItsArgumentHeaderNames) {
       {"kernel_channels_merge", channels_merge::count},
       {"kernel_halation_base", halation_base::count},
       {"kernel_halation_smooth", halation_smooth::count},
+      {"kernel_halation_rows", halation_rows::count},
       {"kernel_vignette", vignette::count},
   };
   for (const std::string_view name : names::all) {

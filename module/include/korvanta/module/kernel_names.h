@@ -83,6 +83,7 @@
   X(viewport_overlay, kernel_korvanta_viewport_overlay)     \
   X(halation_base, kernel_halation_base)                    \
   X(halation_smooth, kernel_halation_smooth)                \
+  X(halation_rows, kernel_halation_rows)                    \
   X(vignette, kernel_vignette)
 
 namespace korvanta::module::names {
