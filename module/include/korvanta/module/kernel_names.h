@@ -84,6 +84,8 @@
   X(halation_base, kernel_halation_base)                    \
   X(halation_smooth, kernel_halation_smooth)                \
   X(halation_rows, kernel_halation_rows)                    \
+  X(false_color, kernel_falseColor)                          \
+  X(clipping_colors, kernel_clipping_colors)                \
   X(vignette, kernel_vignette)
 
 namespace korvanta::module::names {
