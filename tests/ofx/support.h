@@ -147,4 +147,41 @@ inline void render(host::Instance& instance, host::FloatImage& source, host::Flo
     instance.render(request);
 }
 
+/// An instance of the all-tools test bundle per test, the bundle loaded once per suite.
+class AllToolsControls : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { loaded = new Loaded(KORVANTA_ALL_TOOLS_BUNDLE); }
+    static void TearDownTestSuite() {
+        delete loaded;
+        loaded = nullptr;
+    }
+    void SetUp() override { instance = loaded->plugin.create_instance(); }
+
+    /// The render state after rendering a small frame of `i` at `time`.
+    State render_state(host::Instance& i, double time = 0) {
+        host::FloatImage source(4, 4), output(4, 4);
+        host::RenderRequest request;
+        request.images["Source"] = source.view();
+        request.images["Output"] = output.view();
+        request.time = time;
+        i.render(request);
+        return loaded->hooks().render_state(i);
+    }
+    State render_state(double time = 0) { return render_state(*instance, time); }
+    double number(const std::string& name) {
+        const host::Value v = instance->value(name);
+        return std::holds_alternative<int>(v) ? std::get<int>(v) : std::get<double>(v);
+    }
+    std::string text(const std::string& name) { return std::get<std::string>(instance->value(name)); }
+    bool secret(const std::string& name) {
+        return instance->param(name).properties().get_int("OfxParamPropSecret") != 0;
+    }
+    std::vector<std::string> options(const std::string& name) {
+        return instance->param(name).properties().get_strings("OfxParamPropChoiceEnum");
+    }
+
+    static inline Loaded* loaded = nullptr;
+    std::unique_ptr<host::Instance> instance;
+};
+
 }  // namespace korvanta::ofx::test

@@ -227,6 +227,19 @@ TEST(Base, ItemsAndEnabledFlagsFollowTheTools) {
         {Base::overscan, true},
         {Base::output_transform, true}}},
       {"overscan present and off", [](State& s) { s.overscan.available = true; }, {{Base::overscan, false}}},
+      {"vignette after halation, before overscan",
+       [](State& s) {
+         s.halation_options.available = s.halation_options.enabled = true;
+         s.vignette_options.available = s.vignette_options.enabled = true;
+         s.overscan.available = true;
+       },
+       {{Base::halation, true}, {Base::vignette, true}, {Base::overscan, false}}},
+      {"overscan on: it draws the vignette inside the gate",
+       [](State& s) {
+         s.vignette_options.available = s.vignette_options.enabled = true;
+         s.overscan.available = s.overscan.enabled = true;
+       },
+       {{Base::vignette, false}, {Base::overscan, true}}},
   };
   const void* queue = test::make_queue();
   for (const Case& c : cases) {

@@ -85,7 +85,8 @@
   X(halation_smooth, kernel_halation_smooth)                \
   X(halation_rows, kernel_halation_rows)                    \
   X(false_color, kernel_falseColor)                          \
-  X(clipping_colors, kernel_clipping_colors)
+  X(clipping_colors, kernel_clipping_colors)                \
+  X(vignette, kernel_vignette)
 
 namespace korvanta::module::names {
 
