@@ -128,7 +128,7 @@ KORVANTA_KERNEL(kernel_halation_smooth, Texture2D base, Texture2D smoothed, floa
   for (int j = -1; j <= 1; ++j) {
     for (int i = -1; i <= 1; ++i) {
       const float4 t = texel(base, x + i, y + j);
-      dark = make_float4(min(dark.x, t.x), min(dark.y, t.y), min(dark.z, t.z), min(dark.w, t.w));
+      dark = min4(dark, t);
     }
   }
   write(smoothed, x, y, amount == 0.0f ? c : lerp(c, dark, amount));
