@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <korvanta/module/args/blend.h>
+#include <korvanta/module/args/damage.h>
 #include <korvanta/module/args/bloom.h>
 #include <korvanta/module/args/ca_reduction.h>
 #include <korvanta/module/args/camera.h>
@@ -214,6 +215,13 @@ TEST_F(ModuleTest, EveryKernelTakesTheSlotsItsArgumentHeaderNames) {
       {"kernel_channels_merge", channels_merge::count},
       {"kernel_halation_base", halation_base::count},
       {"kernel_halation_smooth", halation_smooth::count},
+      {"kernel_korvanta_patch01_overlay", patch_overlay::count(1)},
+      {"kernel_korvanta_patch02_overlay", patch_overlay::count(2)},
+      {"kernel_korvanta_patch03_overlay", patch_overlay::count(3)},
+      {"kernel_korvanta_patch04_overlay", patch_overlay::count(4)},
+      {"kernel_korvanta_patch05_overlay", patch_overlay::count(5)},
+      {"kernel_korvanta_patch06_overlay", patch_overlay::count(6)},
+      {"kernel_overlay_image", overlay_image::count},
   };
   for (const std::string_view name : names::all) {
     SCOPED_TRACE(name);

@@ -82,7 +82,14 @@
   X(overscan_overlay, kernel_korvanta_overscan_overlay)     \
   X(viewport_overlay, kernel_korvanta_viewport_overlay)     \
   X(halation_base, kernel_halation_base)                    \
-  X(halation_smooth, kernel_halation_smooth)
+  X(halation_smooth, kernel_halation_smooth)                \
+  X(patch01_overlay, kernel_korvanta_patch01_overlay)       \
+  X(patch02_overlay, kernel_korvanta_patch02_overlay)       \
+  X(patch03_overlay, kernel_korvanta_patch03_overlay)       \
+  X(patch04_overlay, kernel_korvanta_patch04_overlay)       \
+  X(patch05_overlay, kernel_korvanta_patch05_overlay)       \
+  X(patch06_overlay, kernel_korvanta_patch06_overlay)       \
+  X(overlay_image, kernel_overlay_image)
 
 namespace korvanta::module::names {
 
