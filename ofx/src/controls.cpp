@@ -2,6 +2,7 @@
 
 #include "korvanta/ofx/grain_context.h"
 #include "korvanta/ofx/film_compression_context.h"
+#include "korvanta/ofx/film_damage_context.h"
 #include "korvanta/ofx/film_expand_context.h"
 #include "korvanta/ofx/film_print_context.h"
 #include "korvanta/ofx/film_profile_context.h"
@@ -33,6 +34,8 @@ std::shared_ptr<EffectContext> make_control(Tool tool, std::uint32_t tool_mask, 
                                                      (tool_mask & mask::halation_blue_compensation) == 0);
         case Tool::GateWeave:
             return std::make_shared<GateWeaveContext>(tool_mask, default_on_mask, user, effect);
+        case Tool::FilmDamage:
+            return std::make_shared<FilmDamageContext>(tool_mask, default_on_mask, user, effect);
         case Tool::Overscan:
             return std::make_shared<OverscanContext>(tool_mask, default_on_mask, user, effect);
         default:

@@ -10,39 +10,7 @@
 namespace korvanta::ofx::test {
 namespace {
 
-class GeometryControls : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { loaded = new Loaded(KORVANTA_ALL_TOOLS_BUNDLE); }
-    static void TearDownTestSuite() {
-        delete loaded;
-        loaded = nullptr;
-    }
-    void SetUp() override { instance = loaded->plugin.create_instance(); }
-
-    State render_state(double time = 0) {
-        host::FloatImage source(4, 4), output(4, 4);
-        host::RenderRequest request;
-        request.images["Source"] = source.view();
-        request.images["Output"] = output.view();
-        request.time = time;
-        instance->render(request);
-        return loaded->hooks().render_state(*instance);
-    }
-    double number(const std::string& name) {
-        const host::Value v = instance->value(name);
-        return std::holds_alternative<int>(v) ? std::get<int>(v) : std::get<double>(v);
-    }
-    std::string text(const std::string& name) { return std::get<std::string>(instance->value(name)); }
-    bool secret(const std::string& name) {
-        return instance->param(name).properties().get_int("OfxParamPropSecret") != 0;
-    }
-    std::vector<std::string> options(const std::string& name) {
-        return instance->param(name).properties().get_strings("OfxParamPropChoiceEnum");
-    }
-
-    static inline Loaded* loaded = nullptr;
-    std::unique_ptr<host::Instance> instance;
-};
+class GeometryControls : public AllToolsControlTest {};
 
 TEST_F(GeometryControls, GateWeaveOpensOnItsFirstPresetWithTheDetailsHidden) {
     EXPECT_EQ(options("gateWeaveProfileSelector"), (std::vector<std::string>{"custom", "first-weave", "second-weave"}));

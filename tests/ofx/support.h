@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -146,5 +148,44 @@ inline void render(host::Instance& instance, host::FloatImage& source, host::Flo
     request.cuda = cuda;
     instance.render(request);
 }
+
+#if defined(KORVANTA_ALL_TOOLS_BUNDLE)
+/// Tests of one control through the all-tools test bundle (KORVANTA_ALL_TOOLS_BUNDLE): the bundle
+/// loaded once per suite, a fresh instance per test, and readers of its parameters.
+class AllToolsControlTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { loaded = new Loaded(KORVANTA_ALL_TOOLS_BUNDLE); }
+    static void TearDownTestSuite() {
+        delete loaded;
+        loaded = nullptr;
+    }
+    void SetUp() override { instance = loaded->plugin.create_instance(); }
+
+    /// The state a 4 x 4 render at `time` reads from the parameters.
+    State render_state(double time = 0) {
+        host::FloatImage source(4, 4), output(4, 4);
+        host::RenderRequest request;
+        request.images["Source"] = source.view();
+        request.images["Output"] = output.view();
+        request.time = time;
+        instance->render(request);
+        return loaded->hooks().render_state(*instance);
+    }
+    double number(const std::string& name) {
+        const host::Value v = instance->value(name);
+        return std::holds_alternative<int>(v) ? std::get<int>(v) : std::get<double>(v);
+    }
+    std::string text(const std::string& name) { return std::get<std::string>(instance->value(name)); }
+    bool secret(const std::string& name) {
+        return instance->param(name).properties().get_int("OfxParamPropSecret") != 0;
+    }
+    std::vector<std::string> options(const std::string& name) {
+        return instance->param(name).properties().get_strings("OfxParamPropChoiceEnum");
+    }
+
+    static inline Loaded* loaded = nullptr;
+    std::unique_ptr<host::Instance> instance;
+};
+#endif
 
 }  // namespace korvanta::ofx::test
