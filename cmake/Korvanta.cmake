@@ -11,6 +11,10 @@ if(KORVANTA_SANITIZE)
   add_link_options(-fsanitize=${_korvanta_san})
 endif()
 
+# RapidJSON's parse flags for every translation unit (cereal would otherwise turn on its
+# full-precision number parser): the iterative parser, NaN and the infinities.
+add_compile_definitions("RAPIDJSON_PARSE_DEFAULT_FLAGS=kParseIterativeFlag|kParseNanAndInfFlag")
+
 if(KORVANTA_DEBUG_LOG)
   add_compile_definitions(KORVANTA_DEBUG_LOG=1)
 endif()

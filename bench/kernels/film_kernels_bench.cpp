@@ -7,60 +7,28 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <vector>
-
-#include <korvanta/bench/frames.h>
-#include <korvanta/bench/queue.h>
+#include <korvanta/bench/profile_run.h>
 #include <korvanta/bench/threads.h>
-#include <korvanta/common/globals.h>
 #include <korvanta/gpu/texture_holder.h>
 #include <korvanta/kernels/film_color_kernels.h>
 #include <korvanta/kernels/film_print_kernel.h>
 #include <korvanta/kernels/film_profile_kernel.h>
 
-#include "user/lut_fixture.h"
-
 namespace {
 
 using namespace korvanta;
+using bench::frame_bytes;
+using bench::frame_height;
+using bench::frame_width;
+using bench::run_kernel;
 
-constexpr std::size_t frame_width = 3840;
-constexpr std::size_t frame_height = 2160;
-constexpr std::size_t frame_bytes = frame_width * frame_height * 16;
-
-/// A film stock of three 64-point tables, with the bench's own key in the product's key file.
+/// A film stock of three 64-point tables.
 State film_state() {
-  static const std::string folder = [] {
-    const auto key = korvanta::testing::test_key();
-    std::filesystem::create_directories(std::filesystem::path(profile_cipher_key_path()).parent_path());
-    std::ofstream(profile_cipher_key_path(), std::ios::binary)
-        .write(reinterpret_cast<const char*>(key.data()), static_cast<std::streamsize>(key.size()));
-    std::string pattern = (std::filesystem::temp_directory_path() / "korvanta-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    const auto curve = [](float r, float g, float b) { return std::array{r * r, g, 1 - b}; };
-    const auto png = korvanta::testing::make_square_lut_png(8, curve);
-    korvanta::testing::write_lut_file(pattern + "/film.mlut", false, {{"nsid", "bench"}}, {png, png, png});
-    return pattern;
-  }();
+  static const std::string folder = bench::write_profile_folder("film.mlut", false, 3);
   State state;
   state.film.profile.storage_dir_path = folder;
   state.film.profile.local_path = "/film.mlut";
   return state;
-}
-
-template <class K>
-void run(benchmark::State& state, const State& settings) {
-  const void* queue = bench::queue_with_workers(static_cast<unsigned>(state.range(0)));
-  const auto source = bench::textured_frame(queue, frame_width, frame_height);
-  const auto destination = bench::textured_frame(queue, frame_width, frame_height);
-  K kernel(queue, settings, source, destination);
-  kernel.process();
-  for (auto _ : state) kernel.process();
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * frame_bytes));
 }
 
 State print_state(bool strong) {
@@ -96,9 +64,9 @@ State saturation_state() {
 }
 
 void BM_Memcpy_Frame(benchmark::State& state) { bench::memcpy_on_threads(state, frame_bytes); }
-void BM_FilmProfile(benchmark::State& state) { run<FilmProfileKernel>(state, film_state()); }
-void BM_FilmPrint_Defaults(benchmark::State& state) { run<FilmPrintKernel>(state, print_state(false)); }
-void BM_FilmPrint_Strong(benchmark::State& state) { run<FilmPrintKernel>(state, print_state(true)); }
+void BM_FilmProfile(benchmark::State& state) { run_kernel<FilmProfileKernel>(state, film_state()); }
+void BM_FilmPrint_Defaults(benchmark::State& state) { run_kernel<FilmPrintKernel>(state, print_state(false)); }
+void BM_FilmPrint_Strong(benchmark::State& state) { run_kernel<FilmPrintKernel>(state, print_state(true)); }
 
 /// The film profile then the print at their defaults, as two items of a chain: source to a
 /// working frame, and back.
@@ -127,9 +95,9 @@ void BM_Normalize(benchmark::State& state) {
   for (auto _ : state) kernel.process();
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * frame_bytes));
 }
-void BM_Expand(benchmark::State& state) { run<FilmExpandKernel>(state, expand_state()); }
-void BM_Saturation(benchmark::State& state) { run<FilmSaturationKernel>(state, saturation_state()); }
-void BM_ColorHead(benchmark::State& state) { run<ColorHeadKernel>(state, colour_head_state()); }
+void BM_Expand(benchmark::State& state) { run_kernel<FilmExpandKernel>(state, expand_state()); }
+void BM_Saturation(benchmark::State& state) { run_kernel<FilmSaturationKernel>(state, saturation_state()); }
+void BM_ColorHead(benchmark::State& state) { run_kernel<ColorHeadKernel>(state, colour_head_state()); }
 
 void workers(benchmark::internal::Benchmark* b) {
   b->Arg(1)->Arg(8)->ArgName("workers")->Unit(benchmark::kMillisecond)->UseRealTime();

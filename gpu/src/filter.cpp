@@ -160,6 +160,11 @@ bool Filter::set_enabled(int index, bool enabled) {
   return true;
 }
 
+bool Filter::is_enabled(int index) const {
+  if (index < 0 || index >= static_cast<int>(impl_->items.size())) return false;
+  return impl_->items[static_cast<std::size_t>(index)]->enabled;
+}
+
 bool Filter::is_identity() const {
   for (const auto& item : impl_->items)
     if (item->enabled && !impl::identity(*item)) return false;

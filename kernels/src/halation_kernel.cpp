@@ -55,6 +55,11 @@ HalationKernel::HalationKernel(const void* command_queue, const State& state,
                                           wait_until_completed, library_path);
   smooth_kernel_ = std::make_shared<Kernel>(command_queue, module::names::halation_smooth, nullptr, nullptr,
                                             wait_until_completed, library_path);
+  rows_kernel_ = std::make_shared<Kernel>(command_queue, module::names::halation_rows, nullptr, nullptr,
+                                          wait_until_completed, library_path);
+  rows_kernel_->setup_block = [this](CommandEncoder& encoder) {
+    encoder.set(base_layer_, module::halation_rows::base);
+  };
   smooth_kernel_->setup_block = [this](CommandEncoder& encoder) {
     encoder.set(state_->halation_options.smoothness.map(), module::halation_smooth::amount);
   };
@@ -73,6 +78,7 @@ HalationKernel::HalationKernel(const void* command_queue, const State& state,
 }
 
 HalationKernel::~HalationKernel() {
+  rows_kernel_.reset();
   smooth_kernel_.reset();
   base_kernel_.reset();
   blend_kernel_.reset();
@@ -80,6 +86,7 @@ HalationKernel::~HalationKernel() {
   mask_kernel_.reset();
   layer_kernel_.reset();
   overscan_mask_.reset();
+  rows_layer_.reset();
   spread_layer_.reset();
   mask_layer_.reset();
   base_layer_.reset();
@@ -161,8 +168,12 @@ void HalationKernel::make_layers() {
   TextureDesc spread = desc;
   spread.width = static_cast<std::size_t>(layout.texture_width);
   spread.height = static_cast<std::size_t>(layout.texture_height);
+  // The spread light filtered along rows to the destination's width.
+  TextureDesc rows = spread;
+  const auto destination = destination_ ? destination_ : source;
+  rows.width = destination->get_width();
   const std::pair<std::shared_ptr<TextureHolder>*, const TextureDesc*> layers[] = {
-      {&spread_layer_, &spread}, {&base_layer_, &working}, {&mask_layer_, &working}};
+      {&spread_layer_, &spread}, {&rows_layer_, &rows}, {&base_layer_, &working}, {&mask_layer_, &working}};
   for (auto [layer, d] : layers) {
     if (!*layer || (*layer)->get_width() != d->width || (*layer)->get_height() != d->height)
       *layer = d->make(get_command_queue());
@@ -173,6 +184,7 @@ void HalationKernel::release_layers() {
   base_layer_.reset();
   mask_layer_.reset();
   spread_layer_.reset();
+  rows_layer_.reset();
 }
 
 void HalationKernel::process() {
@@ -218,6 +230,7 @@ void HalationKernel::process() {
     blur.process(spread_layer_, spread_layer_);
   }
 
+  rows_kernel_->process(spread_layer_, rows_layer_);
   layer_kernel_->process(source, destination_);
   release_layers();
 }
@@ -226,7 +239,7 @@ void HalationKernel::encode_layer(CommandEncoder& encoder) {
   namespace arg = module::halation_layer;
   const states::Halation& h = state_->halation_options;
   encoder.set(base_layer_, arg::base);
-  encoder.set(spread_layer_, arg::spread);
+  encoder.set(rows_layer_, arg::spread);
   encoder.set(mask_layer_, arg::mask);
   encoder.set(h.mask_view.mode, arg::mask_view);
   encoder.set(h.opacity.map(), arg::opacity);

@@ -36,6 +36,12 @@
 // expm1(a x) / a, which is linear only for small a x, and at a x of at most 0.15 they spread the
 // light as plain gaussians do.
 //
+// Up-sampling. "kernel_halation_rows" filters the spread texture along its rows: for each column
+// of the destination and each row of the spread texture, the B-spline over the 4 texels of each
+// region around the column's position (region A's red, neutral and blue; region B's blue and green
+// in the last two channels where there are two regions). The layer pass takes the B-spline over
+// the 4 rows of that around its pixel, so a destination pixel reads 4 texels rather than 32.
+//
 // The layer pass adds the glow in linear light, rolled off above `glow_knee` so that a lamp's own
 // pixels keep their colour. Where no light spread the source is copied unchanged, so a picture with
 // nothing above the onset and opacity 0 are exact identities. The threshold, the onset and the
@@ -189,9 +195,34 @@ KORVANTA_KERNEL(kernel_halation_contrast, Texture2D base, Texture2D spread, floa
   write(spread, x, y, in_a ? a : in_b ? b : make_float4(0.0f, 0.0f, 0.0f, 1.0f));
 }
 
-// Adds the spread light (sampled up to the source's size) to the source, limited by the film-gate
-// mask; with `mask_view` writes the blurred highlight matte in grey instead. `strength` is
-// 1 / (power - min(power) + 1) and `power` sets the second blur's widening.
+// The spread light filtered along rows to the width of `rows`, each row of `spread` by the cubic
+// B-spline at the centres of `rows`' columns, mirrored at the texture's edges. `base` is the
+// working image whose layout the spread texture follows. Alpha 0.
+KORVANTA_KERNEL(kernel_halation_rows, Texture2D spread, Texture2D rows, Texture2D base) {
+  using namespace halation;
+  KORVANTA_PER_PIXEL(rows);
+  const Layout l = halation_layout::of(static_cast<int>(base.width), static_cast<int>(base.height));
+  const float px = centre(x, rows.width) * static_cast<float>(base.width) / static_cast<float>(l.step) - 0.5f;
+  const float fx = floorf(px);
+  float wx[4];
+  bspline_weights(px - fx, wx);
+  const int i0 = static_cast<int>(fx) - 1;
+  float4 a = make_float4(0.0f, 0.0f, 0.0f, 0.0f);
+  float4 b = make_float4(0.0f, 0.0f, 0.0f, 0.0f);
+  for (int i = 0; i < 4; ++i) {
+    const float4 ta = texel(spread, l.ax + i0 + i, y);
+    const float4 tb = texel(spread, l.bx + i0 + i, y);
+    a = make_float4(a.x + wx[i] * ta.x, a.y + wx[i] * ta.y, a.z + wx[i] * ta.z, 0.0f);
+    b = make_float4(b.x + wx[i] * tb.x, b.y + wx[i] * tb.y, 0.0f, 0.0f);
+  }
+  const bool packed = l.step > 1;
+  write(rows, x, y, make_float4(a.x, a.y, packed ? b.x : a.z, packed ? b.y : 0.0f));
+}
+
+// Adds the spread light (`spread`: the row-filtered light of kernel_halation_rows, as wide as the
+// destination) to the source, limited by the film-gate mask; with `mask_view` writes the blurred
+// highlight matte in grey instead. `strength` is 1 / (power - min(power) + 1) and `power` sets the
+// second blur's widening.
 KORVANTA_KERNEL(kernel_halation_layer, Texture2D source, Texture2D destination, Texture2D base, Texture2D spread,
                 Texture2D mask, bool mask_view, float opacity, float threshold, float low, float high,
                 float global_diffusion, float strength, float blue_compensation, float power, Texture2D gate) {
@@ -207,34 +238,24 @@ KORVANTA_KERNEL(kernel_halation_layer, Texture2D source, Texture2D destination, 
   const float m = mask_view ? clamp01(sample(mask, u, v).x) : 0.0f;
   const float k = opacity * gate_weight(gate, u, v);
 
-  // The regions' texels at this position, smoothly: a cubic B-spline over the 4 x 4 texels around
-  // it, so that the glow bends without the kinks a bilinear sample leaves at every texel.
+  // The spread light at this position, smoothly: the cubic B-spline over the 4 rows of the
+  // row-filtered light around it, so that the glow bends without the kinks a bilinear sample
+  // leaves at every texel.
   const Layout l = halation_layout::of(static_cast<int>(base.width), static_cast<int>(base.height));
-  const float px = u * static_cast<float>(base.width) / static_cast<float>(l.step) - 0.5f;
   const float py = v * static_cast<float>(base.height) / static_cast<float>(l.step) - 0.5f;
-  const float fx = floorf(px);
   const float fy = floorf(py);
-  float wx[4], wy[4];
-  bspline_weights(px - fx, wx);
+  float wy[4];
   bspline_weights(py - fy, wy);
-  const int i0 = static_cast<int>(fx) - 1;
   const int j0 = static_cast<int>(fy) - 1;
   float4 a = make_float4(0.0f, 0.0f, 0.0f, 0.0f);
-  float4 b = make_float4(0.0f, 0.0f, 0.0f, 0.0f);
   for (int j = 0; j < 4; ++j) {
-    for (int i = 0; i < 4; ++i) {
-      const float w = wx[i] * wy[j];
-      const float4 ta = texel(spread, l.ax + i0 + i, l.ay + j0 + j);
-      const float4 tb = texel(spread, l.bx + i0 + i, l.by + j0 + j);
-      a = make_float4(a.x + w * ta.x, a.y + w * ta.y, a.z + w * ta.z, 0.0f);
-      b = make_float4(b.x + w * tb.x, b.y + w * tb.y, 0.0f, 0.0f);
-    }
+    const float4 t = texel(spread, x, l.ay + j0 + j);
+    a = make_float4(a.x + wy[j] * t.x, a.y + wy[j] * t.y, a.z + wy[j] * t.z, a.w + wy[j] * t.w);
   }
-  const bool packed = l.step > 1;
   const float red = max(a.x, 0.0f);
   const float neutral = max(a.y, 0.0f);
-  const float blue = max(packed ? b.x : a.z, 0.0f);
-  const float green = packed ? max(b.y, 0.0f) : 0.0f;
+  const float blue = max(a.z, 0.0f);
+  const float green = max(a.w, 0.0f);
 
   const float gain = k > 0.0f ? k * glow_gain(strength > 0.0f ? 1.0f / strength : 1.0f, power + 1.0f) : 0.0f;
   const float warm_blue = neutral_blue + 0.5f * clamp01(blue_compensation) * (1.0f - neutral_blue);

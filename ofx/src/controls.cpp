@@ -1,5 +1,8 @@
 #include "korvanta/ofx/controls.h"
 
+#include "korvanta/ofx/blur_context.h"
+#include "korvanta/ofx/color_checker_context.h"
+#include "korvanta/ofx/export_context.h"
 #include "korvanta/ofx/grain_context.h"
 #include "korvanta/ofx/film_compression_context.h"
 #include "korvanta/ofx/film_damage_context.h"
@@ -9,6 +12,8 @@
 #include "korvanta/ofx/gate_weave_context.h"
 #include "korvanta/ofx/halation_context.h"
 #include "korvanta/ofx/input_context.h"
+#include "korvanta/ofx/monitor_colors_context.h"
+#include "korvanta/ofx/output_context.h"
 #include "korvanta/ofx/overscan_context.h"
 
 namespace korvanta::ofx {
@@ -36,8 +41,18 @@ std::shared_ptr<EffectContext> make_control(Tool tool, std::uint32_t tool_mask, 
             return std::make_shared<GateWeaveContext>(tool_mask, default_on_mask, user, effect);
         case Tool::FilmDamage:
             return std::make_shared<FilmDamageContext>(tool_mask, default_on_mask, user, effect);
+        case Tool::MonitorColors:
+            return std::make_shared<MonitorColorsContext>(tool_mask, default_on_mask, user, effect);
         case Tool::Overscan:
             return std::make_shared<OverscanContext>(tool_mask, default_on_mask, user, effect);
+        case Tool::Output:
+            return std::make_shared<OutputContext>(tool_mask, default_on_mask, user, effect);
+        case Tool::Export:
+            return std::make_shared<ExportContext>(tool_mask, default_on_mask, user, effect);
+        case Tool::Blur:
+            return std::make_shared<BlurContext>(tool_mask, default_on_mask, user, effect);
+        case Tool::ColorChecker:
+            return std::make_shared<ColorCheckerContext>(tool_mask, default_on_mask, user, effect);
         default:
             return nullptr;
     }

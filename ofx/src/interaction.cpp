@@ -1,9 +1,20 @@
 #include "korvanta/ofx/interaction.h"
 
 #include "korvanta/ofx/common_params.h"
+#include "korvanta/ofx/launches.h"
 #include "korvanta/user/user.h"
 
 namespace korvanta::ofx {
+namespace {
+
+constexpr const char* export_button_name = "exportButton";
+
+bool is_download_button(const std::string& name) {
+    return name == "filmDownloadButton" || name == "printDownloadButton" || name == "cameraDownloadButton" ||
+           name == "updateButton";
+}
+
+}  // namespace
 
 void write_availability(State& s, const ControlSlots& controls, std::uint32_t tool_mask) {
     auto present = [&](Tool tool) { return slot(controls, tool) != nullptr; };
@@ -91,7 +102,16 @@ void Interaction::update_state(const OFX::RenderArguments& args) {
 
 // The controls work on the parameter state: the render state carries the time curves' offsets of
 // the last frame, which must never become parameter values (they would add up frame after frame).
+// A companion application runs without the instance lock: renders go on while it is open.
 void Interaction::changedParam(const OFX::InstanceChangedArgs& args, const std::string& name) {
+    if (name == export_button_name) {
+        open_lut_generator(*this);
+    } else if (is_download_button(name)) {
+        open_profile_fetcher(*this);
+        std::lock_guard lock(lock_);
+        for (const auto& control : update_list_)
+            if (control) param_state_ = control->refresh_profiles(std::move(param_state_), args, name);
+    }
     std::lock_guard lock(lock_);
     if (name == common::all_disable_name && args.reason == OFX::eChangeUserEdit) {
         for (const auto& control : update_list_)

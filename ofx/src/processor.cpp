@@ -131,10 +131,12 @@ void Processor::processImagesCUDA() {
     try {
         if (state_.color_checker.available && state_.color_checker.enabled) {
             run_color_checker();
-        } else if (!state_.blur.available) {
-            run_film();
-        } else if (state_.blur.enabled) {
+        } else if (state_.blur.available && state_.blur.enabled) {
             run_blur();
+        } else {
+            // A plug-in that offers the blur beside the film tools runs them while the blur is off;
+            // one that offers the blur alone has nothing else in its film filter, which copies.
+            run_film();
         }
     } catch (const texture::memory_exception&) {
         throw;

@@ -5,6 +5,7 @@
 #include "korvanta/user/user.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace korvanta {
 
@@ -25,9 +26,13 @@ struct NoStreamList {
 }  // namespace
 
 Error State::write_json(std::ostream& stream, const platform::User& user) const {
-    State copy(*this);
-    copy.resolve_profiles(user);
-    return copy.write_json(stream);
+    try {
+        State copy(*this);
+        copy.resolve_profiles(user);
+        return copy.write_json(stream);
+    } catch (const std::exception& exception) {
+        return Error(ErrorCode::runtime_failure, exception.what());
+    }
 }
 
 Error State::resolve_profiles(const platform::User& user) {

@@ -68,6 +68,7 @@ TEST_F(HalationLaunches, RunsItsStepsInOrder) {
     }
     expected.insert(expected.end(), blur.begin(), blur.end());
     expected.insert(expected.end(), blur.begin(), blur.end());
+    expected.push_back("kernel_halation_rows");
     expected.push_back("kernel_halation_layer");
     const auto launches = take_launches();
     EXPECT_THAT(names(launches), testing::ElementsAreArray(expected));

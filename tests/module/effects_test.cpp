@@ -283,8 +283,9 @@ class HalationLayer : public Effects {
   std::vector<float4> run(const std::vector<float4>& spread_pixels, LayerArgs a, Texture* gate = nullptr) {
     spread.upload(spread_pixels);
     Texture& g = gate ? *gate : no_gate;
+    EXPECT_EQ(launch("kernel_halation_rows", {spread.record(), rows.record(), base.record()}, w, h), CUDA_SUCCESS);
     EXPECT_EQ(launch("kernel_halation_layer",
-                     {source.record(), destination.record(), base.record(), spread.record(), mask.record(),
+                     {source.record(), destination.record(), base.record(), rows.record(), mask.record(),
                       &a.mask_view, &a.opacity, &a.threshold, &a.low, &a.high, &a.global, &a.strength, &a.blue,
                       &a.power, g.record()},
                      w, h),
@@ -293,7 +294,7 @@ class HalationLayer : public Effects {
   }
   const std::vector<float4> pixels = image(w, h, [](int x, int y) { return make_float4(0.05f * x, 0.1f * y, 0.3f, 1); });
   Texture source{w, h, Format::Float}, destination{w, h, Format::Float}, base{w, h, Format::Float},
-      spread{w, h, Format::Float}, mask{w, h, Format::Float}, no_gate{1, 1, Format::Float};
+      spread{w, h, Format::Float}, rows{w, h, Format::Float}, mask{w, h, Format::Float}, no_gate{1, 1, Format::Float};
 };
 
 TEST_F(HalationLayer, AddsEachChannelsSpreadLightToItInLinearLight) {
@@ -341,6 +342,76 @@ TEST_F(HalationLayer, IdentitiesAreExact) {
   Texture closed(w, h, Format::Float);
   closed.upload(flat(w, h, make_float4(0, 0, 0, 1)));
   expect_equal(run(spread, LayerArgs{}, &closed), pixels);
+}
+
+// The up-sampling in two launches (rows, then the layer's columns) against the cubic B-spline over
+// the 4 x 4 texels of each region that one pass took before, on a working image large enough for
+// two regions; the rest of the layer's arithmetic as it stands.
+TEST_F(Effects, HalationRowsAndLayerUpsampleAsTheFullBSpline) {
+  const int bw = 256, bh = 144, sw = 256, sh = 114, w = 160, h = 90;  // regions of 32 x 18 texels
+  const float scale = 0.4f / 1024;
+  const auto spread = image(sw, sh, [&](int x, int y) {
+    const float a = static_cast<float>((x * 37 + y * 91) % 101) / 100.0f;
+    const float b = static_cast<float>((x * 53 + y * 17) % 89) / 88.0f;
+    return make_float4(scale * a, scale * b, scale * a * b, 1.0f);
+  });
+  const auto pixels = image(w, h, [](int x, int y) { return make_float4(0.004f * x, 0.008f * y, 0.3f, 1); });
+  Texture source(w, h, Format::Float), destination(w, h, Format::Float), base(bw, bh, Format::Float),
+      spread_texture(sw, sh, Format::Float), rows(w, sh, Format::Float), mask(1, 1, Format::Float),
+      gate(1, 1, Format::Float);
+  source.upload(pixels);
+  spread_texture.upload(spread);
+  mask.upload({make_float4(0, 0, 0, 1)});
+  gate.upload({make_float4(0, 0, 0, 0)});
+  ASSERT_EQ(launch("kernel_halation_rows", {spread_texture.record(), rows.record(), base.record()}, w, sh), CUDA_SUCCESS);
+  LayerArgs a;
+  ASSERT_EQ(launch("kernel_halation_layer",
+                   {source.record(), destination.record(), base.record(), rows.record(), mask.record(), &a.mask_view,
+                    &a.opacity, &a.threshold, &a.low, &a.high, &a.global, &a.strength, &a.blue, &a.power, gate.record()},
+                   w, h),
+            CUDA_SUCCESS);
+
+  auto weights = [](double t, double* wt) {
+    const double s = 1 - t;
+    wt[0] = s * s * s / 6;
+    wt[1] = (3 * t * t * t - 6 * t * t + 4) / 6;
+    wt[2] = (-3 * t * t * t + 3 * t * t + 3 * t + 1) / 6;
+    wt[3] = t * t * t / 6;
+  };
+  auto mirror = [](int i, int n) {
+    while (i < 0 || i >= n) i = i < 0 ? -i - 1 : 2 * n - i - 1;
+    return i;
+  };
+  const int ax = 48, ay = 48, bx = 3 * 48 + 32;  // the layout of a 256 x 144 working image
+  const double p = a.power + 1;
+  const double gain = a.opacity * 0.5 * 1024 * (1 / a.strength) * (1 + p * p) / 3.25;
+  auto rolloff = [](double l) { return 0.5 * std::log1p(std::max(l, 0.0) / 0.5); };
+  std::vector<float4> expected;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double px = (x + 0.5) / w * bw / 8 - 0.5, py = (y + 0.5) / h * bh / 8 - 0.5;
+      const double fx = std::floor(px), fy = std::floor(py);
+      double wx[4], wy[4];
+      weights(px - fx, wx);
+      weights(py - fy, wy);
+      double red = 0, neutral = 0, blue = 0, green = 0;
+      for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) {
+          const int row = mirror(ay + static_cast<int>(fy) - 1 + j, sh);
+          const float4 ta = spread[static_cast<size_t>(row * sw + mirror(ax + static_cast<int>(fx) - 1 + i, sw))];
+          const float4 tb = spread[static_cast<size_t>(row * sw + mirror(bx + static_cast<int>(fx) - 1 + i, sw))];
+          red += wx[i] * wy[j] * ta.x;
+          neutral += wx[i] * wy[j] * ta.y;
+          blue += wx[i] * wy[j] * tb.x;
+          green += wx[i] * wy[j] * tb.y;
+        }
+      const double r = rolloff(gain * red), g = rolloff(gain * (0.24 * neutral + 0.3 * green)),
+                   b = rolloff(gain * (0.16 * neutral + 0.6 * blue));
+      const float4 s = pixels[static_cast<size_t>(y * w + x)];
+      auto add = [](float v, double l) { return static_cast<float>(std::pow(std::pow(v, 2.2) + l, 1 / 2.2)); };
+      expected.push_back(make_float4(add(s.x, r), add(s.y, g), add(s.z, b), s.w));
+    }
+  expect_near(destination.download(), expected, 2e-5f);
 }
 
 TEST_F(HalationLayer, MaskViewShowsTheMatteInGrey) {

@@ -22,6 +22,7 @@
 #include <korvanta/module/args/halation.h>
 #include <korvanta/module/args/lut.h>
 #include <korvanta/module/args/mixer.h>
+#include <korvanta/module/args/monitor.h>
 #include <korvanta/module/args/morphology.h>
 #include <korvanta/module/args/output_blend.h>
 #include <korvanta/module/args/overscan.h>
@@ -222,6 +223,9 @@ TEST_F(ModuleTest, EveryKernelTakesTheSlotsItsArgumentHeaderNames) {
       {"kernel_korvanta_patch05_overlay", patch_overlay::count(5)},
       {"kernel_korvanta_patch06_overlay", patch_overlay::count(6)},
       {"kernel_overlay_image", overlay_image::count},
+      {"kernel_halation_rows", halation_rows::count},
+      {"kernel_falseColor", false_color::count},
+      {"kernel_clipping_colors", clipping_colors::count},
   };
   for (const std::string_view name : names::all) {
     SCOPED_TRACE(name);
@@ -297,6 +301,56 @@ TEST_F(ModuleTest, SplittingAndMergingAllChannelsAtOnceMatchesOneChannelAtATime)
     const std::vector<float4> x = by_one.download(), y = by_all.download();
     ASSERT_EQ(x.size(), y.size());
     EXPECT_EQ(std::memcmp(x.data(), y.data(), x.size() * sizeof(float4)), 0);
+  }
+}
+
+// Every kernel that the effect kernels launch by name, as the plug-in's effects name them. A
+// kernel still being written is marked pending: it need not be there yet, and once it is, its mark
+// must go.
+TEST_F(ModuleTest, TheModuleHoldsEveryKernelTheEffectsLaunch) {
+  constexpr bool pending = true;
+  const struct {
+    std::string_view name;
+    bool pending = false;
+  } kernels[] = {
+      {"kernel_halation_mask"}, {"kernel_halation_contrast"}, {"kernel_halation_layer"}, {"kernel_blend"},
+      {"kernel_vignette", pending}, {"kernel_glowMaskBlender"}, {"kernel_glowBlender"},
+      {"kernel_glowUpperThreshold"}, {"kernel_glowReveresedEdges"}, {"kernel_glowBrightness"},
+      {"kernel_glowBlendInverseMask"}, {"kernel_derivative_edges"}, {"kernel_dilate"}, {"kernel_erode"},
+      {"kernel_saturation_average"}, {"kernel_rotate90"}, {"kernel_korvanta_overscan"},
+      {"kernel_korvanta_overscan_overlay"}, {"kernel_korvanta_viewport_overlay"}, {"kernel_transformation"},
+      {"kernel_gate_weave"}, {"kernel_film_grain_resampler"}, {"kernel_film_grain_resampler_8bit"},
+      {"kernel_scan_grain"}, {"kernel_film_grain_generator"}, {"kernel_film_grain_generator_8bit"},
+      {"kernel_korvanta_patch01_overlay"}, {"kernel_korvanta_patch02_overlay"}, {"kernel_korvanta_patch03_overlay"},
+      {"kernel_korvanta_patch04_overlay"}, {"kernel_korvanta_patch05_overlay"}, {"kernel_korvanta_patch06_overlay"},
+      {"kernel_overlay_image"}, {"kernel_falseColor"}, {"kernel_clipping_colors"},
+      {"kernel_korvanta_film_profile"}, {"kernel_film_print_lut"}, {"kernel_film_print"},
+      {"kernel_film_saturation"}, {"kernel_color_head"}, {"kernel_stream_transform_ext"}, {"kernel_film_expand"},
+      {"kernel_korvanta_clut_normalize"}, {"kernel_korvanta_output_blend"},
+      // The pipeline's own: conversions, resampling, tables, charts, blurs, input and film stages.
+      {"kernel_korvanta_pass"}, {"kernel_bilinear"}, {"kernel_bicubic"}, {"kernel_smooth_bicubic"},
+      {"kernel_box_average"}, {"kernel_crop"}, {"kernel_flip"}, {"kernel_buffer_to_texture"},
+      {"kernel_texture_to_buffer"}, {"kernel_make1DLut"}, {"kernel_make2DLut"}, {"kernel_make3DLut"},
+      {"kernel_resample3DLut_to_3DLut"}, {"kernel_resample2DLut_to_2DLut"}, {"kernel_convert1DLut_to_2DLut"},
+      {"kernel_convert1DLut_to_3DLut"}, {"kernel_convert2DLut_to_1DLut"}, {"kernel_convert2DLut_to_3DLut"},
+      {"kernel_convert3DLut_to_1DLut"}, {"kernel_convert3DLut_to_2DLut"}, {"kernel_color_checker"},
+      {"image_to_one_channel"}, {"one_channel_to_image"}, {"kernel_convolve_horizontal"},
+      {"kernel_convolve_vertical"}, {"kernel_convolve2_line"}, {"kernel_korvanta_film_compression"},
+      {"kernel_korvanta_source_boost"}, {"kernel_white_balance"}, {"kernel_korvanta_camera_profile"},
+      {"kernel_halation_bloom_mixer"}, {"kernel_ca_reduction_overlay"}, {"kernel_ca_reduction"},
+  };
+  for (const auto& k : kernels) {
+    SCOPED_TRACE(k.name);
+    const bool named = std::find(names::all.begin(), names::all.end(), k.name) != names::all.end();
+    CUfunction f = nullptr;
+    const bool defined = cuModuleGetFunction(&f, module_, std::string(k.name).c_str()) == CUDA_SUCCESS;
+    if (k.pending) {
+      EXPECT_EQ(named, defined) << "a kernel in the module is in the name table";
+      EXPECT_FALSE(defined) << "this kernel has landed: drop its pending mark";
+    } else {
+      EXPECT_TRUE(named) << "missing from the name table";
+      EXPECT_TRUE(defined) << "missing from the module";
+    }
   }
 }
 

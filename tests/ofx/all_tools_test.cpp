@@ -60,6 +60,18 @@ const std::vector<ToolRow>& tool_rows() {
          false},
         {"overscan, turned and flipped", {{"halationEnabled", 0}, {"overscanOrientation", 1}, {"overscanFlip", 1},
                                            {"overscanGateChangingOn", 0}, {"overscanEnabled", 1}}, true},
+        // Monitor views reach a final render only when asked to.
+        {"false colours", {{"halationEnabled", 0}, {"monitorInFinalRender", 1}, {"falseColorEnabled", 1}}, true},
+        {"clipping colours", {{"halationEnabled", 0}, {"monitorInFinalRender", 1}, {"clippingColorsEnabled", 1}}, true},
+        {"monitor colours in a final render", {{"halationEnabled", 0}, {"falseColorEnabled", 1}}, false},
+        {"output impact of zero", {{"outputImpact", 0.0}}, false},
+        {"output impact of half", {{"outputImpact", 50.0}}, true},
+        {"LUT export settings", {{"halationEnabled", 0}, {"sizeSelector", 1}, {"exportDisableInputTransform", 1}},
+         false},
+        {"blur", {{"blurEnabled", 1}}, true},
+        {"legacy blur", {{"blurLegacy", 1}, {"blurRRadius", 2.0}, {"blurEnabled", 1}}, true},
+        {"colour checker", {{"cc_Enabled", 1}}, true},
+        {"colour checker, the small chart", {{"cc_Selector", 2}, {"cc_Enabled", 1}}, true},
     };
     return rows;
 }

@@ -1,4 +1,5 @@
 #include "korvanta/presets/profile_repository.h"
+#include "small_stack.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,21 @@ TEST(ProfileListRead, FailuresKeepWhatWasRead) {
         EXPECT_EQ(list.profiles.size(), c.presets);
         EXPECT_TRUE(list.index.empty());
     }
+}
+
+// Hostile index files: a zero in a form the full-precision number parser misread, and a
+// document nested far deeper than any preset, read on a render thread's stack.
+TEST(ProfileListRead, HostileNumbersAndNestingAreRefused) {
+    const std::string zero_range = R"({"value": 0.00000000000000000000000, "min": 0e-100, "max": 0E300})";
+    const auto list = read(document(item("a", halation_profile(R"("cereal_class_version": 3, )", ", \"smoothness\": " + zero_range), true)));
+    ASSERT_EQ(list.profiles.size(), 1u);
+    EXPECT_EQ(list.profiles[0].profile.smoothness.value, 0.0f);
+    EXPECT_EQ(list.profiles[0].profile.smoothness.max, 0.0f);
+
+    Error error{ErrorCode::ok, ""};
+    testing::run_on_small_stack([&] { (void)read(R"({"film": )" + testing::nested_json_arrays(100000) + "}", &error); });
+    EXPECT_EQ(error.code.value(), 400);
+    EXPECT_EQ(error.text, "JSON document nested deeper than 256 levels at offset 264");
 }
 
 TEST(ProfileListRead, ThirdOfFiveBrokenLeavesTheRestDefault) {

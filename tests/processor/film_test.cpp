@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <korvanta/kernels/clipping_colors_kernel.h>
+#include <korvanta/kernels/false_colors_kernel.h>
 #include <korvanta/kernels/output_blend_kernel.h>
 #include <korvanta/processor/base.h>
 #include <korvanta/processor/film.h>
@@ -106,6 +108,41 @@ TEST(Film, TheProductsChainRenders) {
   const Pixel near = out[18 * 64 + 36];
   EXPECT_GT(near.r, 0.1f + 0.01f);  // the glow next to the light
   EXPECT_GT(near.r, near.g);
+}
+
+// The monitor views work in the working space: the transforms around them run while either view
+// runs, also when the clipping view, placed after the false colours, is off.
+TEST(Post, MonitorViewsRunInTheWorkingSpaceWhicheverIsOn) {
+  const void* queue = make_queue();
+  State state = absent();
+  state.input.available = true;
+  state.output.false_colors.available = true;
+  state.output.clipping_colors.available = true;
+  const struct {
+    bool false_colors, clipping, transforms;
+  } cases[] = {{false, false, false}, {true, false, true}, {false, true, true}, {true, true, true}};
+  Post post(queue, state, nullptr, nullptr, nullptr);
+  ASSERT_NE(post.get_input_transform(), nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.false_colors << c.clipping);
+    state.output.false_colors.enabled = c.false_colors;
+    state.output.clipping_colors.enabled = c.clipping;
+    post.update(state);
+    EXPECT_EQ(post.is_enabled(post.index_of(post.get_false_colors())), c.false_colors);
+    EXPECT_EQ(post.is_enabled(post.index_of(post.get_clipping_colors())), c.clipping);
+    EXPECT_EQ(post.is_enabled(post.index_of(post.get_input_transform())), c.transforms);
+    EXPECT_EQ(post.is_enabled(post.index_of(post.get_output_transform())), c.transforms);
+  }
+  // The chain: transform in, false colours, clipping, transform out.
+  EXPECT_EQ(post.index_of(post.get_input_transform()), 0);
+  EXPECT_EQ(post.index_of(post.get_output_transform()), 3);
+
+  State direct = absent();
+  direct.output.clipping_colors.available = true;
+  Post without_input(queue, direct, nullptr, nullptr, nullptr);
+  EXPECT_EQ(without_input.get_input_transform(), nullptr);
+  EXPECT_EQ(without_input.get_false_colors(), nullptr);
+  EXPECT_NE(without_input.get_clipping_colors(), nullptr);
 }
 
 TEST(Post, BlendsWithTheUnprocessedFrameItIsGiven) {

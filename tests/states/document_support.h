@@ -4,6 +4,7 @@
 /// at an older one.
 
 #include "korvanta/states/document_archive.h"
+#include "korvanta/states/document_reader.h"
 
 #include <cereal/archives/json.hpp>
 #include <rapidjson/document.h>
@@ -47,8 +48,8 @@ std::string write_document_at(T value, const char* key, std::uint32_t version) {
 template <typename T>
 void read_document(const std::string& document, const char* key, T& value) {
     std::istringstream stream(document);
-    cereal::JSONInputArchive archive(stream);
-    archive(cereal::make_nvp(key, value));
+    states::DocumentReader reader(stream);
+    reader.archive()(cereal::make_nvp(key, value));
 }
 
 /// The keys of the object at `key` of the document's root, in document order.

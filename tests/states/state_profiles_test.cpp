@@ -12,9 +12,25 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <new>
 #include <filesystem>
 #include <thread>
 #include <sstream>
+
+// Allocation failure on demand: the next `fail_allocation_in` allocations succeed, the one after
+// throws. Disarmed (-1) everywhere but in the test that arms it.
+namespace {
+std::atomic<long> fail_allocation_in{-1};
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (fail_allocation_in.load() >= 0 && fail_allocation_in.fetch_sub(1) == 0) throw std::bad_alloc();
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace korvanta {
 namespace {
@@ -210,6 +226,28 @@ TEST_F(StateProfilesTest, ExportResolvesEveryProfile) {
     EXPECT_NE(text.find("\"cache_dir_path\": \"" + user->get_film_luts_cache_path() + "\""), std::string::npos);
     // The state itself is not changed by its export.
     EXPECT_TRUE(fresh.input.camera.profile.local_path.empty());
+}
+
+// Out of memory while copying or resolving the exported state is an error result, never an
+// exception out of the call.
+TEST_F(StateProfilesTest, ExportThatRunsOutOfMemoryFails) {
+    State state;
+    state.input.camera.profile.id = "c";
+    for (const long allocations : {0L, 1L, 2L}) {
+        std::ostringstream document;
+        fail_allocation_in = allocations;
+        Error error{ErrorCode::ok, ""};
+        try {
+            error = state.write_json(document, *user);
+        } catch (...) {
+            fail_allocation_in = -1;
+            ADD_FAILURE() << "exception after " << allocations << " allocations";
+            continue;
+        }
+        fail_allocation_in = -1;
+        EXPECT_EQ(error.code.value(), 400) << allocations;
+        EXPECT_EQ(error.message(), "std::bad_alloc") << allocations;
+    }
 }
 
 }  // namespace

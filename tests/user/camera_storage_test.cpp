@@ -4,6 +4,8 @@
 #include "fixture_db.h"
 #include "temp_folder.h"
 
+#include "small_stack.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -110,6 +112,25 @@ TEST_F(CameraStorageTest, BadRowHidesOnlyItself) {
     EXPECT_EQ(ids_of(storage.get_vendors()), (std::vector<std::string>{"arri", "sony"}));
     EXPECT_EQ(storage.get_formats("sony", "venice", -1).size(), 3u);
     EXPECT_EQ(storage.get_profile("sony:venice:bad", -1).error().code.value(), 400);
+}
+
+// A row nested 10,000 deep is refused where it is read, on a render thread's stack.
+TEST_F(CameraStorageTest, DeepRowIsRefusedAtRead) {
+    std::vector<std::uint8_t> deep(10000, 0x91);
+    deep.push_back(0x00);
+    {
+        sqlite::Connection db(path());
+        insert_camera_row(db, {.id = "sony:venice:deep", .caption = "Deep", .vendor_id = "sony", .model_id = "venice", .format_id = "x",
+                               .data = deep});
+    }
+    const ProfileStorage storage(folder.path(), true);
+    testing::run_on_small_stack([&] {
+        EXPECT_EQ(storage.get_formats("sony", "venice", -1).size(), 3u);
+        const auto profile = storage.get_profile("sony:venice:deep", -1);
+        ASSERT_FALSE(profile.has_value());
+        EXPECT_EQ(profile.error().code.value(), 400);
+        EXPECT_NE(profile.error().message().find("nested deeper than 256 levels"), std::string::npos) << profile.error().message();
+    });
 }
 
 TEST_F(CameraStorageTest, LocalPathLeavingTheFolderIsRefused) {

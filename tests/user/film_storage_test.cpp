@@ -98,28 +98,33 @@ TEST_F(FilmStorageTest, RefreshFollowsTheLutFiles) {
     EXPECT_EQ(storage.get_ordered_index("c"), 2);
 }
 
+// Whichever order the revisions were stored in, completing them leaves the highest alone.
 TEST_F(FilmStorageTest, RecordWithoutExpandSettingsIsCompletedFromItsFile) {
     write_lut("k", {{"nsexpandBlendingMode", "3"}, {"nsexpandImpact", "0.25"}});
-    fill([&](sqlite::Connection& db) {
-        insert_film_row(db, {.id = "k", .db_version = 100, .expand_mode = std::nullopt});
-        insert_film_row(db, {.id = "k", .revision = 2, .db_version = 100, .expand_mode = std::nullopt});
-    });
-    const ProfileStorage storage(folder.path(), false);
-    const auto record = storage.get_profile("k", -1);
-    ASSERT_TRUE(record.has_value()) << record.error().message();
-    EXPECT_EQ(record->expand_mode, 3);
-    EXPECT_FLOAT_EQ(record->expand_impact, 0.25f);
-    EXPECT_EQ(record->revision, 2);
+    for (const bool highest_first : {false, true}) {
+        SCOPED_TRACE(highest_first ? "highest revision stored first" : "lowest revision stored first");
+        fill([&](sqlite::Connection& db) {
+            db.execute("DELETE FROM \"profiles\"");
+            for (const std::int32_t revision : highest_first ? std::vector<std::int32_t>{2, 1} : std::vector<std::int32_t>{1, 2})
+                insert_film_row(db, {.id = "k", .revision = revision, .db_version = 100, .expand_mode = std::nullopt});
+        });
+        const ProfileStorage storage(folder.path(), false);
+        const auto record = storage.get_profile("k", -1);
+        ASSERT_TRUE(record.has_value()) << record.error().message();
+        EXPECT_EQ(record->expand_mode, 3);
+        EXPECT_FLOAT_EQ(record->expand_impact, 0.25f);
+        EXPECT_EQ(record->revision, 2);
 
-    sqlite::Connection db(db_path());
-    auto rows = db.prepare("SELECT \"data\", \"db_version\", \"updated_at\", \"revision\" FROM \"profiles\"");
-    ASSERT_TRUE(rows.step());
-    const auto blob = rows.column_blob_view(0);
-    EXPECT_EQ(decode_record_blob(blob.data(), blob.size())["expand_mode"], 3);
-    EXPECT_EQ(rows.column_int64(1), 172);
-    EXPECT_GT(rows.column_int64(2), 1700000000);
-    EXPECT_EQ(rows.column_int64(3), 2);
-    EXPECT_FALSE(rows.step()) << "older revisions are deleted";
+        sqlite::Connection db(db_path());
+        auto rows = db.prepare("SELECT \"data\", \"db_version\", \"updated_at\", \"revision\" FROM \"profiles\" ORDER BY \"revision\" DESC");
+        ASSERT_TRUE(rows.step());
+        const auto blob = rows.column_blob_view(0);
+        EXPECT_EQ(decode_record_blob(blob.data(), blob.size())["expand_mode"], 3);
+        EXPECT_EQ(rows.column_int64(1), 172);
+        EXPECT_GT(rows.column_int64(2), 1700000000);
+        EXPECT_EQ(rows.column_int64(3), 2);
+        EXPECT_FALSE(rows.step()) << "older revisions are deleted";
+    }
 }
 
 TEST_F(FilmStorageTest, EmptyTableIsLeftAlone) {

@@ -2,6 +2,7 @@
 
 #include "korvanta/common/hash.h"
 #include "lut_fixture.h"
+#include "small_stack.h"
 #include "temp_folder.h"
 
 #include <exiv2/exiv2.hpp>
@@ -9,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -175,29 +177,63 @@ TEST_F(LutFilesTest, ReplacedFileIsReadAfresh) {
     EXPECT_EQ(read_clut(path, test_key(), cache_dir())->payload, payloads[1]);
 }
 
-TEST_F(LutFilesTest, IncompleteCopiesFallBackOrFail) {
-    const std::string path = folder.path("camera.clut");
-    write_lut_file(path, true, {{"nsid", "a"}}, {payloads[0]});
-    const std::string base = cache_dir() + "/clut_" + std::to_string(fnv1a64(path));
-
-    // An empty list of attributes and no payload file: the file is read again, the copy rewritten.
-    std::ofstream(base + ".meta") << R"({"meta": []})";
-    const auto reread = read_clut(path, test_key(), cache_dir());
-    ASSERT_TRUE(reread.has_value());
-    EXPECT_EQ(reread->payload, payloads[0]);
-    EXPECT_TRUE(std::filesystem::exists(base + ".clut"));
-
-    // Broken metadata is an error of its own.
-    std::ofstream(base + ".meta") << "{ broken";
-    const auto broken = read_clut(path, test_key(), cache_dir());
-    ASSERT_FALSE(broken.has_value());
-    EXPECT_EQ(broken.error().code.value(), 602);
-
-    // An MLUT copy with no payloads falls back too.
-    const std::string film = folder.path("film.mlut");
-    write_lut_file(film, false, film_attributes, payloads);
-    std::ofstream(cache_dir() + "/mlut_" + std::to_string(fnv1a64(film)) + ".meta") << R"({"meta": [], "lut_count": 0})";
-    EXPECT_EQ(read_mlut(film, test_key(), cache_dir())->payloads.size(), 3u);
+// A damaged copy is only a missing one: the file is read again and the copy rewritten, so that
+// the next read is served from the copy even without the file.
+TEST_F(LutFilesTest, DamagedCopiesAreOnlyMissingOnes) {
+    const std::string path = folder.path("film.mlut");
+    write_lut_file(path, false, film_attributes, payloads);
+    const std::string base = cache_dir() + "/mlut_" + std::to_string(fnv1a64(path));
+    const auto write = [](const std::string& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; };
+    const auto meta_with = [&](const char* key, const std::string& number) {
+        auto meta = nlohmann::json::parse(read_bytes(base + ".meta"));
+        meta.erase(key);
+        std::string text = meta.dump();
+        text.insert(1, "\"" + std::string(key) + "\": " + number + ", ");
+        write(base + ".meta", text);
+    };
+    const auto cut = [&](const std::string& file, std::size_t bytes) {
+        const auto content = read_bytes(file);
+        write(file, std::string(content.begin(), content.end() - static_cast<std::ptrdiff_t>(bytes)));
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> damage;
+    };
+    const Case cases[] = {
+        {"truncated metadata", [&] { cut(base + ".meta", 10); }},
+        {"garbage metadata", [&] { write(base + ".meta", "\x89PNG\x01\x02"); }},
+        {"metadata nested 100000 deep", [&] { write(base + ".meta", std::string(100000, '[') + std::string(100000, ']')); }},
+        {"no attributes, no hashes", [&] { write(base + ".meta", R"({"meta": []})"); }},
+        {"no payloads", [&] { write(base + ".meta", R"({"meta": [], "lut_count": 0, "payload_hashes": []})"); }},
+        {"size 1e300", [&] { meta_with("source_size", "1e300"); }},
+        {"time -1e300", [&] { meta_with("source_mtime_ns", "-1e300"); }},
+        {"count 1e300", [&] { meta_with("lut_count", "1e300"); }},
+        {"count 2^64", [&] { meta_with("lut_count", "18446744073709551616"); }},
+        {"hash as text", [&] { meta_with("payload_hashes", R"(["1", "2", "3"])"); }},
+        {"payload file missing", [&] { std::filesystem::remove(base + ".clut1"); }},
+        {"payload cut by a block", [&] { cut(base + ".clut2", 8); }},
+        {"payload changed", [&] {
+             auto content = read_bytes(base + ".clut0");
+             content[content.size() / 2] ^= 0x40;
+             write(base + ".clut0", std::string(content.begin(), content.end()));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_lut_file(path, false, film_attributes, payloads);
+        ASSERT_TRUE(read_mlut(path, test_key(), cache_dir()).has_value());
+        c.damage();
+        testing::run_on_small_stack([&] {
+            const auto reread = read_mlut(path, test_key(), cache_dir());
+            ASSERT_TRUE(reread.has_value()) << reread.error().message();
+            EXPECT_EQ(reread->payloads, payloads);
+        });
+        std::filesystem::remove(path);
+        const auto cached = read_mlut(path, test_key(), cache_dir());
+        ASSERT_TRUE(cached.has_value()) << cached.error().message();
+        EXPECT_EQ(cached->payloads, payloads);
+        EXPECT_EQ(cached->get_id(), "kodak-vision3-250d");
+    }
 }
 
 TEST_F(LutFilesTest, ParsesRunSideBySide) {

@@ -1,7 +1,12 @@
 #include "korvanta/user/camera/profile_info.h"
 #include "korvanta/user/film/profile_info.h"
 
+#include "korvanta/common/parse_limits.h"
+#include "small_stack.h"
+
 #include <gtest/gtest.h>
+
+#include <limits>
 
 #include <cstring>
 
@@ -87,6 +92,61 @@ TEST(RecordBlobTest, TrailingByteFailsToDecode) {
     EXPECT_NO_THROW(decode_record_blob(blob.data(), blob.size()));
     blob.push_back(0);
     EXPECT_THROW(decode_record_blob(blob.data(), blob.size()), json::parse_error);
+}
+
+// Integers from outside: out of their field's range or not finite is an error, never a cast.
+TEST(FilmProfileInfoTest, IntegersOutOfRangeAreErrors) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const std::pair<const char*, json> refused[] = {
+        {"revision", 1e300},  {"revision", nan},           {"revision", -inf},          {"revision", 2147483648.0},
+        {"revision", 1ll << 31}, {"file_size", -1},       {"file_size", 1.9e19},       {"datetime", 9.3e18},
+        {"ISO_index", -1},    {"download_count", 4294967296ull}, {"expand_mode", -2147483649.0},
+    };
+    for (const auto& [key, value] : refused) {
+        json document = minimal_film();
+        document[key] = value;
+        EXPECT_THROW(film::ProfileInfo record(document), json::out_of_range) << key << " = " << value.dump();
+        // The same through the blob, as the storages read it (NaN and infinity survive MessagePack).
+        const auto blob = json::to_msgpack(document);
+        EXPECT_THROW(film::ProfileInfo record(decode_record_blob(blob.data(), blob.size())), json::out_of_range) << key;
+    }
+    json document = minimal_film();
+    document["exports"] = {{"count", 1e300}, {"files", 1}};
+    EXPECT_THROW(film::ProfileInfo record(document), json::out_of_range);
+    EXPECT_THROW(camera::ProfileInfo(json{{"revision", nan}}), json::out_of_range);
+
+    // In range, a float is truncated as before; the edges of the range read.
+    document = minimal_film();
+    document.update({{"revision", 2147483647}, {"file_size", 18446744073709551615ull}, {"datetime", -9223372036854775807ll - 1},
+                     {"ISO_index", 7.9}, {"expand_mode", -2147483648.0}});
+    const film::ProfileInfo record(document);
+    EXPECT_EQ(record.revision, 2147483647);
+    EXPECT_EQ(record.file_size, 18446744073709551615ull);
+    EXPECT_EQ(record.datetime, std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(record.ISO_index, 7u);
+    EXPECT_EQ(record.expand_mode, std::numeric_limits<std::int32_t>::min());
+}
+
+// A blob of 10,000 nested arrays or maps fails to decode on a render thread's stack.
+TEST(RecordBlobTest, DeepNestingFailsToDecode) {
+    std::vector<std::uint8_t> arrays(10000, 0x91);  // fixarray of one element
+    arrays.push_back(0x00);
+    std::vector<std::uint8_t> maps;
+    for (int i = 0; i < 10000; ++i) maps.insert(maps.end(), {0x81, 0xa1, 'a'});  // {"a": ...}
+    maps.push_back(0x00);
+    std::vector<std::uint8_t> at_bound(max_nesting_depth, 0x91);
+    at_bound.push_back(0x00);
+    testing::run_on_small_stack([&] {
+        for (const auto* blob : {&arrays, &maps}) {
+            try {
+                (void)decode_record_blob(blob->data(), blob->size());
+                ADD_FAILURE() << "decoded";
+            } catch (const json::parse_error& e) {
+                EXPECT_NE(std::strstr(e.what(), "nested deeper than 256 levels"), nullptr) << e.what();
+            }
+        }
+        EXPECT_NO_THROW((void)decode_record_blob(at_bound.data(), at_bound.size()));
+    });
 }
 
 TEST(CameraRecordsTest, AllKeysOptional) {

@@ -1,6 +1,7 @@
 #include "korvanta/user/user.h"
 
 #include "env_guard.h"
+#include "small_stack.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -130,15 +131,24 @@ TEST_F(UserTest, UndecodableFilesFailAndStayUnchanged) {
         {"not messagepack", "\xc1\xc1\xc1"},
         {"trailing byte", valid + '\x01'},
         {"truncated", valid.substr(0, valid.size() - 1)},
+        {"10,000 nested arrays", std::string(10000, '\x91') + '\x00'},
+        {"10,000 nested maps", [] {
+             std::string maps;
+             for (int i = 0; i < 10000; ++i) maps += "\x81\xa1" "a";  // {"a": ...}
+             return maps + '\x00';
+         }()},
     };
-    for (const auto& [name, content] : contents) {
-        User user(container, 12);
-        std::ofstream(user.get_preferences_path(), std::ios::binary) << content;
-        EXPECT_EQ(user.get_preference("a").error().code.value(), 604) << name;
-        EXPECT_EQ(user.check_preferences().code.value(), 604) << name;
-        EXPECT_EQ(user.set_preference(2, "a").code.value(), 604) << name;
-        EXPECT_EQ(read_file(user.get_preferences_path()), content) << name;
-    }
+    // On a render thread's stack, where a recursive reader overflows.
+    testing::run_on_small_stack([&] {
+        for (const auto& [name, content] : contents) {
+            User user(container, 12);
+            std::ofstream(user.get_preferences_path(), std::ios::binary) << content;
+            EXPECT_EQ(user.get_preference("a").error().code.value(), 604) << name;
+            EXPECT_EQ(user.check_preferences().code.value(), 604) << name;
+            EXPECT_EQ(user.set_preference(2, "a").code.value(), 604) << name;
+            EXPECT_EQ(read_file(user.get_preferences_path()), content) << name;
+        }
+    });
 }
 
 TEST_F(UserTest, ArrayDocumentReadsNullAndRefusesWrites) {
@@ -180,6 +190,30 @@ TEST_F(UserTest, FailedWriteIsAnErrorAndKeepsTheOldFile) {
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(container_path())) ++files;
     EXPECT_EQ(files, 2u);  // preferences.json and its lock file
+}
+
+// The replacement keeps the file's mode; a file without write permission is not replaced.
+TEST_F(UserTest, WritesKeepTheModeAndRespectReadOnlyFiles) {
+    User user(container, 12);
+    ASSERT_FALSE(user.set_preference(1, "a"));
+    const std::string path = user.get_preferences_path();
+    const auto mode_of = [&] {
+        struct stat info {};
+        ::stat(path.c_str(), &info);
+        return info.st_mode & 07777;
+    };
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    ASSERT_FALSE(user.set_preference(2, "a"));
+    EXPECT_EQ(mode_of(), 0600u);
+
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    const std::string before = read_file(path);
+    const Error error = user.set_preference(3, "a");
+    EXPECT_EQ(error.code.value(), 602);
+    EXPECT_EQ(error.message(), "file " + path + " could not be written: it is read-only");
+    EXPECT_EQ(read_file(path), before);
+    EXPECT_EQ(mode_of(), 0444u);
+    EXPECT_EQ(user.get_preference("a").value(), 2);
 }
 
 TEST_F(UserTest, MissingContainerFolderIsRecreatedOrReported) {

@@ -3,6 +3,7 @@
 #include "korvanta/common/hash.h"
 #include "korvanta/common/platform.h"
 #include "korvanta/user/blowfish_cipher.h"
+#include "bounded_json.h"
 
 #include <exiv2/exiv2.hpp>
 #include <nlohmann/json.hpp>
@@ -79,42 +80,49 @@ void write_file_atomically(const std::string& path, std::span<const std::uint8_t
     if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) ::unlink(temporary.c_str());
 }
 
+/// What the cache copy's metadata records of each deciphered payload, to notice a damaged one.
+std::uint64_t payload_hash(std::span<const std::uint8_t> payload) {
+    return fnv1a64(std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size()));
+}
+
 /// The record of either kind, before it is split into `ClutData` or `MlutData`.
 struct LutRecord {
     XmpAttributes attributes;
     std::vector<std::vector<std::uint8_t>> payloads;
 };
 
-/// The cache copy, when it exists, is complete and was made from the file as it is now.
+/// The cache copy, when it exists, is complete, matches the hashes of its payloads and was made
+/// from the file as it is now. Throws the JSON library's errors for a damaged metadata file.
 std::optional<LutRecord> read_cache_copy(const LutKind& kind, const std::string& path, std::span<const std::uint8_t> key,
                                          const std::string& cache_dir) {
     if (cache_dir.empty() || !file_access_ok(cache_dir, access_read_write)) return std::nullopt;
     const std::string base = lut_cache_base_name(cache_dir, kind.name, path);
     if (!file_access_ok(base + ".meta", access_read)) return std::nullopt;
     std::ifstream meta_file(base + ".meta", std::ios::binary);
-    const nlohmann::json meta = nlohmann::json::parse(meta_file);
+    const nlohmann::json meta = parse_bounded_json(meta_file);
 
     // A replaced file is read afresh; a file that is gone is still served from the copy.
     const SourceStamp stamp = stamp_of(path);
     if (stamp.size >= 0 && meta.contains("source_size") && meta.contains("source_mtime_ns") &&
-        (meta["source_size"].get<std::int64_t>() != stamp.size || meta["source_mtime_ns"].get<std::int64_t>() != stamp.mtime_ns))
+        (checked_integer<std::int64_t>(meta["source_size"]) != stamp.size ||
+         checked_integer<std::int64_t>(meta["source_mtime_ns"]) != stamp.mtime_ns))
         return std::nullopt;
 
     LutRecord record;
-    const std::size_t count = kind.payload_count == 1 ? 1 : meta.at("lut_count").get<std::size_t>();
-    for (std::size_t i = 0; i < count && i < kind.payload_count; ++i) {
+    const std::size_t count = kind.payload_count == 1 ? 1 : checked_integer<std::size_t>(meta.at("lut_count"));
+    const nlohmann::json& hashes = meta.at("payload_hashes");
+    if (count == 0 || count > kind.payload_count || hashes.size() != count) return std::nullopt;
+    for (std::size_t i = 0; i < count; ++i) {
         const std::string file = kind.payload_count == 1 ? base + ".clut" : base + ".clut" + std::to_string(i);
         BlowfishCipher cipher(key);
         std::vector<std::uint8_t> payload;
         cipher.decrypt(read_bytes(file), payload);
+        if (payload.empty() || payload_hash(payload) != checked_integer<std::uint64_t>(hashes.at(i))) return std::nullopt;
         record.payloads.push_back(std::move(payload));
     }
     for (const nlohmann::json& element : meta.at("meta"))
         record.attributes[element.at("key").get<std::string>()] =
             std::make_shared<Exiv2::XmpTextValue>(element.at("value").get<std::string>());
-
-    const bool complete = kind.payload_count == 1 ? !record.payloads.front().empty() : !record.payloads.empty();
-    if (!complete) return std::nullopt;
     return record;
 }
 
@@ -128,6 +136,8 @@ void write_cache_copy(const LutKind& kind, const std::string& path, std::span<co
         write_file_atomically(kind.payload_count == 1 ? base + ".clut" : base + ".clut" + std::to_string(i), enciphered);
     }
     nlohmann::json meta = nlohmann::json::object();
+    nlohmann::json& hashes = meta["payload_hashes"] = nlohmann::json::array();
+    for (const auto& payload : record.payloads) hashes.push_back(payload_hash(payload));
     nlohmann::json& attributes = meta["meta"] = nlohmann::json::array();
     for (const auto& [attribute_key, value] : record.attributes)
         attributes.push_back({{"key", attribute_key}, {"type_id", static_cast<int>(value->typeId())}, {"value", value->toString()}});
@@ -143,7 +153,14 @@ void write_cache_copy(const LutKind& kind, const std::string& path, std::span<co
 nonstd::expected<LutRecord, Error> read_lut_file(const LutKind& kind, const std::string& path, std::span<const std::uint8_t> key,
                                                  const std::string& cache_dir) {
     try {
-        if (auto cached = read_cache_copy(kind, path, key, cache_dir)) return std::move(*cached);
+        // A damaged copy (an interrupted write, a changed disk) is only a missing one: the file
+        // is read afresh and the copy written again.
+        std::optional<LutRecord> cached;
+        try {
+            cached = read_cache_copy(kind, path, key, cache_dir);
+        } catch (const std::exception&) {
+        }
+        if (cached) return std::move(*cached);
 
         std::ifstream file(path, std::ios::binary);
         if (!file)

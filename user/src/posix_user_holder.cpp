@@ -1,5 +1,6 @@
 #include "posix_user_holder.h"
 
+#include "bounded_json.h"
 #include "korvanta/common/log.h"
 #include "korvanta/common/platform.h"
 
@@ -170,14 +171,23 @@ nonstd::expected<nlohmann::json, Error> UserHolder::read_document() const {
     }
     ::close(fd);
     if (bytes.empty()) return nlohmann::json();
-    return nlohmann::json::from_msgpack(bytes, /*strict=*/true, /*allow_exceptions=*/true);
+    return parse_bounded_msgpack(bytes);
 }
 
 Error UserHolder::write_document(const std::vector<std::uint8_t>& bytes) const {
+    // The replacement keeps the file's mode; a file the user may not write stays as it is (the
+    // rename would replace it whatever its mode; root passes access(), so no write bit counts too).
+    mode_t mode = 0644;
+    struct stat existing {};
+    if (::stat(preferences_path.c_str(), &existing) == 0) {
+        mode = existing.st_mode & 07777;
+        if (::access(preferences_path.c_str(), W_OK) != 0 || (mode & 0222) == 0)
+            return Error{ErrorCode::not_found, format_string("file %s could not be written: it is read-only", preferences_path.c_str())};
+    }
     std::string temporary = preferences_path + ".XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return Error{ErrorCode::not_found, format_string("file %s could not be opened or found", preferences_path.c_str())};
-    ::fchmod(fd, 0644);
+    ::fchmod(fd, mode);
     bool written = write_all(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
     int failure = written ? 0 : errno;
     if (::close(fd) != 0 && written) {

@@ -1,6 +1,8 @@
 #include "korvanta/user/camera/profile_info.h"
 #include "korvanta/user/film/profile_info.h"
 
+#include "bounded_json.h"
+
 namespace korvanta::platform {
 
 namespace {
@@ -9,12 +11,12 @@ namespace {
 template <typename T>
 void read_optional(const nlohmann::json& json, const char* key, T& field) {
     const auto member = json.find(key);
-    if (member != json.end()) member->get_to(field);
+    if (member != json.end()) checked_get_to(*member, field);
 }
 
 template <typename T>
 void read_required(const nlohmann::json& json, const char* key, T& field) {
-    json.at(key).get_to(field);
+    checked_get_to(json.at(key), field);
 }
 
 }  // namespace
@@ -32,8 +34,7 @@ bool is_contained_local_path(std::string_view local_path) {
 }
 
 nlohmann::json decode_record_blob(const void* data, std::size_t size) {
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    return nlohmann::json::from_msgpack(bytes, bytes + size, /*strict=*/true, /*allow_exceptions=*/true);
+    return parse_bounded_msgpack(std::span(static_cast<const std::uint8_t*>(data), size));
 }
 
 namespace film {
@@ -53,8 +54,8 @@ void ProfileInfo::from_json(const nlohmann::json& json) {
         // Both members must be present: the inserting access turns a missing one into null,
         // whose conversion raises the type error.
         nlohmann::json exported = json["exports"];
-        exported["count"].get_to(exports.count);
-        exported["files"].get_to(exports.files);
+        checked_get_to(exported["count"], exports.count);
+        checked_get_to(exported["files"], exports.files);
     }
     read_optional(json, "updated_at", updated_at);
     read_required(json, "datetime", datetime);

@@ -966,7 +966,7 @@ void Instance::render(const RenderRequest& request) {
     in.define_ints(kOfxImageEffectPropRenderWindow, {inside.x1, inside.y1, inside.x2, inside.y2});
     in.define_doubles(kOfxImageEffectPropRenderScale, scale);
     in.define(kOfxImageEffectPropSequentialRenderStatus, 0);
-    in.define(kOfxImageEffectPropInteractiveRenderStatus, 0);
+    in.define(kOfxImageEffectPropInteractiveRenderStatus, request.interactive ? 1 : 0);
     in.define(kOfxImageEffectPropRenderQualityDraft, 0);
     if (plugin_.host().options().gpu_render) {
         in.define(kOfxImageEffectPropCudaEnabled, cuda ? 1 : 0);

@@ -228,7 +228,9 @@ void ProfileStorage::refresh() {
         sqlite::Connection connection = make_storage(db_path, false, true).connect();
         std::vector<ProfileRow> rows;
         {
-            auto query = connection.prepare(std::string("SELECT ") + row_columns + " FROM \"profiles\" ORDER BY \"id\"");
+            // Lower revisions first: completing a record replaces every revision up to its own,
+            // so a lower one met later would be inserted again.
+            auto query = connection.prepare(std::string("SELECT ") + row_columns + " FROM \"profiles\" ORDER BY \"id\", \"revision\"");
             while (query.step()) rows.push_back(read_row(query));
         }
         any_rows = !rows.empty();

@@ -43,6 +43,8 @@ class Filter : public std::enable_shared_from_this<Filter> {
   bool set_enabled(const std::shared_ptr<Kernel>& kernel, bool enabled);
   /// False for an index out of range.
   bool set_enabled(int index, bool enabled);
+  /// Whether the item runs; false for an index out of range.
+  bool is_enabled(int index) const;
   /// The first item holding the kernel, or -1.
   int index_of(const std::shared_ptr<Kernel>& kernel) const;
   const void* get_command_queue() const;

@@ -70,6 +70,7 @@ class HalationKernel : public ResampleKernel, public OverscanMask {
   std::shared_ptr<TextureHolder> base_layer_;
   std::shared_ptr<TextureHolder> mask_layer_;
   std::shared_ptr<TextureHolder> spread_layer_;
+  std::shared_ptr<TextureHolder> rows_layer_;
   std::shared_ptr<TextureHolder> overscan_mask_;
   std::shared_ptr<Kernel> layer_kernel_;
   std::shared_ptr<Kernel> mask_kernel_;
@@ -77,6 +78,7 @@ class HalationKernel : public ResampleKernel, public OverscanMask {
   std::shared_ptr<BlendKernel> blend_kernel_;
   std::shared_ptr<Kernel> base_kernel_;
   std::shared_ptr<Kernel> smooth_kernel_;
+  std::shared_ptr<Kernel> rows_kernel_;
 };
 
 }  // namespace korvanta

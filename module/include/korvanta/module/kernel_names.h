@@ -83,6 +83,9 @@
   X(viewport_overlay, kernel_korvanta_viewport_overlay)     \
   X(halation_base, kernel_halation_base)                    \
   X(halation_smooth, kernel_halation_smooth)                \
+  X(halation_rows, kernel_halation_rows)                    \
+  X(false_color, kernel_falseColor)                          \
+  X(clipping_colors, kernel_clipping_colors)                \
   X(patch01_overlay, kernel_korvanta_patch01_overlay)       \
   X(patch02_overlay, kernel_korvanta_patch02_overlay)       \
   X(patch03_overlay, kernel_korvanta_patch03_overlay)       \

@@ -152,6 +152,8 @@ struct RenderArguments {
   OfxTime time = 0;
   OfxPointD renderScale{1, 1};
   OfxRectI renderWindow{};
+  /// "OfxImageEffectPropInteractiveRenderStatus": the frame is for the host's viewer.
+  bool interactiveRenderStatus = false;
   bool isEnabledOpenCLRender = false;
   bool isEnabledCudaRender = false;
   bool isEnabledMetalRender = false;

@@ -35,6 +35,8 @@ RenderArguments renderArguments(const PropertySet& in) {
   args.renderScale = OfxPointD{scale[0], scale[1]};
   const std::vector<int> window = in.propGetIntN(kOfxImageEffectPropRenderWindow, 4);
   args.renderWindow = OfxRectI{window[0], window[1], window[2], window[3]};
+  // Hosts that leave the property out render for no viewer as far as the plug-in can tell.
+  args.interactiveRenderStatus = in.propGetInt(kOfxImageEffectPropInteractiveRenderStatus, 0, false) != 0;
   args.isEnabledCudaRender = in.propGetInt(kOfxImageEffectPropCudaEnabled, 0, false) != 0;
   args.isEnabledOpenCLRender = in.propGetInt(kOfxImageEffectPropOpenCLEnabled, 0, false) != 0;
   args.isEnabledMetalRender = in.propGetInt(kOfxImageEffectPropMetalEnabled, 0, false) != 0;

@@ -19,6 +19,7 @@
 #include "korvanta/common/hash.h"
 #include "korvanta/common/platform.h"
 #include "korvanta/states/animation.h"
+#include "korvanta/states/document_reader.h"
 #include "korvanta/states/bloom.h"
 #include "korvanta/states/film_damage.h"
 #include "korvanta/states/grain.h"
@@ -131,13 +132,14 @@ std::filesystem::path profile_index_path(const std::filesystem::path& bundle, co
     return bundle / "Contents" / "Resources" / "profiles" / List::kind_name / file;
 }
 
-/// Reads one list from `stream` into `list`: code 0, or 400 with the reader's text. A read that
+/// Reads one list from `stream` into `list`: code 0, or 400 with the reader's text (a document
+/// that is no JSON or nests deeper than `max_nesting_depth` reads nothing). A read that
 /// fails part-way keeps what it read, and leaves the index empty.
 template <class List>
 Error read_profile_list(std::istream& stream, List& list) {
     try {
-        cereal::JSONInputArchive archive(stream);
-        archive(cereal::make_nvp(list.group_name.c_str(), list));
+        states::DocumentReader reader(stream);
+        reader.archive()(cereal::make_nvp(list.group_name.c_str(), list));
         list.rebuild_index();
     } catch (const std::exception& e) {
         return Error{ErrorCode::runtime_failure, e.what()};

@@ -65,6 +65,7 @@ struct State {
     /// The document of a copy whose film, print and camera profiles are resolved for `user`
     /// first, so that it carries the storage folders, local paths and existence flags the LUT
     /// exporter needs. A failing resolution is not reported; the document is written anyway.
+    /// An exception of the copy or the resolution (out of memory) gives code 400 with its text.
     Error write_json(std::ostream& stream, const platform::User& user) const;
 
     /// Resolves the film, print and camera profiles by their ids. Each is resolved even when

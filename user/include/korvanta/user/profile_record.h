@@ -35,8 +35,8 @@ struct ProfileRecordBase {
 /// whose path fails this, so that a crafted database row never makes the plug-in read elsewhere.
 bool is_contained_local_path(std::string_view local_path);
 
-/// Decodes a MessagePack blob strictly (bytes after the first value are an error); throws the
-/// JSON library's parse error.
+/// Decodes a MessagePack blob strictly (bytes after the first value are an error, as is nesting
+/// deeper than `max_nesting_depth`); throws the JSON library's parse error.
 nlohmann::json decode_record_blob(const void* data, std::size_t size);
 
 }  // namespace korvanta::platform

@@ -19,6 +19,10 @@ namespace halation_contrast {
 enum Arg : unsigned { source, destination, low, high, count };
 }  // namespace halation_contrast
 
+namespace halation_rows {
+enum Arg : unsigned { spread, rows, base, count };
+}  // namespace halation_rows
+
 namespace halation_layer {
 enum Arg : unsigned {
   source,

@@ -390,6 +390,8 @@ struct RenderRequest {
     /// Render on the CUDA road: the host copies the images into device memory, passes them
     /// with its stream and copies the output back. Needs HostOptions::cuda.
     bool cuda = false;
+    /// "OfxImageEffectPropInteractiveRenderStatus": the frame is for a viewer, not a final render.
+    bool interactive = false;
 };
 
 class Overlay;
