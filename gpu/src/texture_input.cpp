@@ -1,5 +1,6 @@
 #include <korvanta/gpu/texture_input.h>
 
+#include <algorithm>
 #include <array>
 #include <exception>
 
@@ -10,7 +11,28 @@
 #include <korvanta/gpu/command.h>
 #include <korvanta/gpu/texture_holder.h>
 
+#include "image_header.h"
+
 namespace korvanta {
+
+namespace {
+
+// Bytes per pixel of the host form that uploads read.
+std::size_t host_pixel_bytes(TextureDesc::PixelFormat format) {
+  switch (format) {
+    case TextureDesc::rgba_8u:
+      return 4;
+    case TextureDesc::rgba_16u:
+      return 8;
+    default:
+      return 16;
+  }
+}
+
+/// What one decoded image may take, in its decoded and in its converted form.
+constexpr std::uint64_t image_byte_budget = std::uint64_t{512} << 20;
+
+}  // namespace
 
 namespace impl {
 
@@ -79,13 +101,48 @@ class TextureInput : public Command {
     return Error(ErrorCode::ok, "");
   }
 
-  /// Decodes and converts; the caller catches what the image library throws.
-  static Error decode(const std::vector<std::uint8_t>& bytes, TextureDesc::PixelFormat pixel_format, cv::Mat& image) {
+  /// 300 for a picture over the device's texture limit (`limit`: width and height of the texture
+  /// type the picture becomes), none without a limit.
+  static Error check_texture_limit(std::uint64_t width, std::uint64_t height, const std::array<int, 3>* limit) {
+    if (!limit) return Error(ErrorCode::ok, "");
+    const bool one_dimensional = height == 1;
+    if (width > static_cast<std::uint64_t>((*limit)[0]) ||
+        (!one_dimensional && height > static_cast<std::uint64_t>((*limit)[1]))) {
+      return Error(ErrorCode::not_supported_format,
+                   format_error_message("Image of %llux%llu pixels is larger than the device's texture limit %ix%i",
+                                        static_cast<unsigned long long>(width), static_cast<unsigned long long>(height),
+                                        (*limit)[0], one_dimensional ? 1 : (*limit)[1]));
+    }
+    return Error(ErrorCode::ok, "");
+  }
+
+  /// Decodes and converts; the caller catches what the image library throws. The header is read
+  /// first: the image library sees only formats it decodes from memory, and only pictures within
+  /// the texture limit and the byte budget, so a small file cannot make it allocate gigabytes.
+  static Error decode(const std::vector<std::uint8_t>& bytes, TextureDesc::PixelFormat pixel_format, cv::Mat& image,
+                      const std::array<int, 3>* limit) {
     // The plug-in starts no thread of its own inside the host; left alone, the image library
     // would start a worker pool there for its parallel loops.
     [[maybe_unused]] static const bool single_threaded = (cv::setNumThreads(0), true);
-    if (!bytes.empty()) image = cv::imdecode(bytes, cv::IMREAD_UNCHANGED);
+    const ImageHeader header = read_image_header(bytes);
+    if (header.format == ImageFormat::refused)
+      return Error(ErrorCode::not_supported_format, format_error_message("Image format is not supported"));
+    if (header.format == ImageFormat::unknown || header.pixel_bytes == 0 || header.width == 0 || header.height == 0)
+      return Error(ErrorCode::runtime_failure, format_error_message("Image could not be decoded"));
+    if (Error e = check_texture_limit(header.width, header.height, limit)) return e;
+    // The decoded picture and its converted form each stay within the budget.
+    const std::uint64_t pixel_bytes = std::max<std::uint64_t>(header.pixel_bytes, host_pixel_bytes(pixel_format));
+    if (header.width > image_byte_budget / pixel_bytes / header.height) {
+      return Error(ErrorCode::not_supported_format,
+                   format_error_message("Image of %llux%llu pixels is larger than the %llu MiB an image may take",
+                                        static_cast<unsigned long long>(header.width),
+                                        static_cast<unsigned long long>(header.height),
+                                        static_cast<unsigned long long>(image_byte_budget >> 20)));
+    }
+    image = cv::imdecode(bytes, cv::IMREAD_UNCHANGED);
     if (image.empty()) return Error(ErrorCode::runtime_failure, format_error_message("Image could not be decoded"));
+    if (Error e = check_texture_limit(static_cast<std::uint64_t>(image.cols), static_cast<std::uint64_t>(image.rows), limit))
+      return e;
     return convert_to_rgba(image, pixel_format);
   }
 
@@ -95,7 +152,7 @@ class TextureInput : public Command {
     width = height = channels = 0;
     try {
       cv::Mat image;
-      if (Error e = decode(bytes, pixel_format, image)) return e;
+      if (Error e = decode(bytes, pixel_format, image, nullptr)) return e;
       const cv::Mat continuous = image.isContinuous() ? image : image.clone();
       const auto* start = continuous.ptr<std::uint8_t>();
       pixels.assign(start, start + continuous.total() * continuous.elemSize());
@@ -115,19 +172,15 @@ class TextureInput : public Command {
 
   Error load_from_image(const std::vector<std::uint8_t>& bytes) {
     try {
+      // Refused from the header, so a picture the device cannot hold says so in its own words
+      // before anything is decoded. The limit is that of the texture type the picture becomes.
+      const ImageHeader header = read_image_header(bytes);
+      const std::array<int, 3> limit = get_max_texture_size(header.height == 1 ? TextureDesc::type_1d : TextureDesc::type_2d);
       cv::Mat image;
-      if (Error e = decode(bytes, pixel_format_, image)) return e;
+      if (Error e = decode(bytes, pixel_format_, image, &limit)) return e;
       const auto width = static_cast<std::size_t>(image.cols);
       const auto height = static_cast<std::size_t>(image.rows);
       const TextureDesc::Type type = type_of(width, height, 1);
-      // Refused before the upload, so a picture the device cannot hold says so in its own words.
-      const std::array<int, 3> limit = get_max_texture_size(type);
-      if (width > static_cast<std::size_t>(limit[0]) ||
-          (type != TextureDesc::type_1d && height > static_cast<std::size_t>(limit[1]))) {
-        return Error(ErrorCode::not_supported_format,
-                     format_error_message("Image of %zux%zu pixels is larger than the device's texture limit %ix%i",
-                                          width, height, limit[0], type == TextureDesc::type_1d ? 1 : limit[1]));
-      }
       const cv::Mat continuous = image.isContinuous() ? image : image.clone();
       return load_from_data(continuous.data, width, height, 1, type);
     } catch (const std::exception& e) {
@@ -175,18 +228,6 @@ namespace {
 
 Error not_supported() { return Error(ErrorCode::not_supported_format, ""); }
 
-// Bytes per pixel of the host form that uploads read.
-std::size_t host_pixel_bytes(TextureDesc::PixelFormat format) {
-  switch (format) {
-    case TextureDesc::rgba_8u:
-      return 4;
-    case TextureDesc::rgba_16u:
-      return 8;
-    default:
-      return 16;
-  }
-}
-
 // A list shorter than the texture would be read past its end by the upload.
 Error check_length(std::size_t bytes, std::size_t width, std::size_t height, std::size_t depth,
                    TextureDesc::PixelFormat format) {
@@ -200,6 +241,13 @@ Error check_length(std::size_t bytes, std::size_t width, std::size_t height, std
 }
 
 }  // namespace
+
+std::optional<std::pair<std::uint64_t, std::uint64_t>> read_image_size(std::span<const std::uint8_t> bytes) {
+  const impl::ImageHeader header = impl::read_image_header(bytes);
+  if (header.format == impl::ImageFormat::unknown || header.format == impl::ImageFormat::refused || header.pixel_bytes == 0)
+    return std::nullopt;
+  return std::pair{header.width, header.height};
+}
 
 TextureInput::TextureInput(const void* command_queue, TextureDesc::PixelFormat pixel_format)
     : impl_(std::make_shared<impl::TextureInput>(command_queue, pixel_format)) {}

@@ -8,6 +8,7 @@
 #include <korvanta/kernels/overscan_assembler.h>
 #include <korvanta/kernels/overscan_overlay_kernel.h>
 #include <korvanta/kernels/transform_kernel.h>
+#include <korvanta/kernels/vignette_kernel.h>
 #include <korvanta/module/kernel_names.h>
 #include <korvanta/states/state.h>
 
@@ -90,9 +91,12 @@ OverscanKernel::Placement OverscanKernel::place(const State& state, const Textur
   return p;
 }
 
+// Without a gate the vignette, when on, is drawn over the whole frame; otherwise a copy.
 void OverscanKernel::fallback() {
-  // The vignette inside the gate and in this fallback joins when the vignette kernel exists.
-  PassKernel::process();
+  const State& s = impl_->state;
+  if (!s.vignette_options.enabled) return PassKernel::process();
+  VignetteKernel(get_command_queue(), s, get_source(), get_destination(), get_wait_completed(), get_library_path())
+      .process();
 }
 
 void OverscanKernel::process() {
@@ -126,6 +130,17 @@ void OverscanKernel::process() {
   const Placement p = place(s, source->get_desc());
   TransformKernel(queue, TransformKernel::Options{-p.tx, -p.ty, 0.0f, p.inverse_zoom, p.inverse_zoom}, source, frame)
       .process();
+
+  // The vignette of the picture inside the gate: scaled with the picture, its centre moved with it.
+  if (s.vignette_options.available && s.vignette_options.enabled) {
+    State inside = s;
+    states::Vignette& v = inside.vignette_options;
+    v.gradient.value *= p.inverse_zoom;
+    v.position.coord.x += 2.0f * (p.tx - p.ox);
+    v.position.coord.y += 2.0f * (p.ty - p.oy);
+    if (turned) v.ratio.value = -v.ratio.value;
+    VignetteKernel(queue, inside, frame, frame, get_wait_completed(), get_library_path()).process();
+  }
 
   const auto layer = OverscanAssembler(frame, bundle, ov, ov.time).make_layer();
   if (!layer) return fallback();

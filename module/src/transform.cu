@@ -37,7 +37,7 @@ __device__ __forceinline__ float fast_log2(float x) {
 
 // 2^y for y in [-126, 127]: exponent bits times the Taylor series of 2^f, |f| <= 0.5.
 __device__ __forceinline__ float fast_exp2(float y) {
-  y = fminf(fmaxf(y, -126.0f), 127.0f);
+  y = min(max(y, -126.0f), 127.0f);
   const float n = floorf(y + 0.5f);
   const float g = (y - n) * 0.693147181f;
   const float p =
@@ -52,6 +52,12 @@ __device__ __forceinline__ float fast_signed_pow(float v, float p) {
   return v < 0.0f ? -r : r;
 }
 
+__device__ __forceinline__ float4 mix(float4 p, float4 q, float w) {
+  return make_float4(p.x + (q.x - p.x) * w, p.y + (q.y - p.y) * w, p.z + (q.z - p.z) * w, p.w + (q.w - p.w) * w);
+}
+
+#if defined(__CUDACC__)
+
 __device__ __forceinline__ float4 to_linear(float4 c) {
   return make_float4(fast_signed_pow(c.x, 2.2f), fast_signed_pow(c.y, 2.2f), fast_signed_pow(c.z, 2.2f), c.w);
 }
@@ -61,9 +67,65 @@ __device__ __forceinline__ float4 from_linear(float4 c) {
   return make_float4(fast_signed_pow(c.x, e), fast_signed_pow(c.y, e), fast_signed_pow(c.z, e), c.w);
 }
 
-__device__ __forceinline__ float4 mix(float4 p, float4 q, float w) {
-  return make_float4(p.x + (q.x - p.x) * w, p.y + (q.y - p.y) * w, p.z + (q.z - p.z) * w, p.w + (q.w - p.w) * w);
+/// The four texels decoded into linear light.
+__device__ __forceinline__ void to_linear(float4 t[4]) {
+  for (int k = 0; k < 4; ++k) {
+    t[k] = to_linear(t[k]);
+  }
 }
+
+#else
+
+// The same functions on four lanes at once, lane by lane the scalar arithmetic above (floorf of
+// values below 2^31 as truncation and a correction), so that results are bit for bit the same.
+using f32x4 = float __attribute__((vector_size(16)));
+using i32x4 = int __attribute__((vector_size(16)));
+
+__forceinline__ f32x4 fast_log2(f32x4 x) {
+  const i32x4 bits = reinterpret_cast<i32x4>(x);
+  const i32x4 shifted = bits - 0x3f3504f3;
+  const i32x4 exponent = shifted >> 23;
+  const f32x4 m = reinterpret_cast<f32x4>(bits - (exponent << 23));
+  const f32x4 s = (m - 1.0f) / (m + 1.0f);
+  const f32x4 s2 = s * s;
+  const f32x4 ln = 2.0f * s * (1.0f + s2 * (1.0f / 3.0f + s2 * (1.0f / 5.0f + s2 * (1.0f / 7.0f + s2 * (1.0f / 9.0f)))));
+  return __builtin_convertvector(exponent, f32x4) + ln * 1.44269504f;
+}
+
+__forceinline__ f32x4 fast_exp2(f32x4 y) {
+  y = y > -126.0f ? y : -126.0f;  // NaN takes the bound, as max() gives it
+  y = y < 127.0f ? y : 127.0f;
+  const f32x4 v = y + 0.5f;
+  const f32x4 t = __builtin_convertvector(__builtin_convertvector(v, i32x4), f32x4);
+  const f32x4 n = t > v ? t - 1.0f : t;
+  const f32x4 g = (y - n) * 0.693147181f;
+  const f32x4 p =
+      1.0f + g * (1.0f + g * (0.5f + g * (1.0f / 6.0f + g * (1.0f / 24.0f + g * (1.0f / 120.0f + g * (1.0f / 720.0f))))));
+  return p * reinterpret_cast<f32x4>((__builtin_convertvector(n, i32x4) + 127) << 23);
+}
+
+__forceinline__ f32x4 fast_signed_pow(f32x4 v, float p) {
+  const f32x4 a = reinterpret_cast<f32x4>(reinterpret_cast<i32x4>(v) & 0x7fffffff);
+  const f32x4 r = a > 0.0f ? fast_exp2(p * fast_log2(a)) : 0.0f;
+  return v < 0.0f ? -r : r;
+}
+
+__forceinline__ float4 from_linear(float4 c) {
+  const f32x4 e = fast_signed_pow(f32x4{c.x, c.y, c.z, c.w}, 1.0f / 2.2f);
+  return make_float4(e[0], e[1], e[2], c.w);
+}
+
+/// The four texels decoded into linear light: one vector per channel.
+__forceinline__ void to_linear(float4 t[4]) {
+  const f32x4 r = fast_signed_pow(f32x4{t[0].x, t[1].x, t[2].x, t[3].x}, 2.2f);
+  const f32x4 g = fast_signed_pow(f32x4{t[0].y, t[1].y, t[2].y, t[3].y}, 2.2f);
+  const f32x4 b = fast_signed_pow(f32x4{t[0].z, t[1].z, t[2].z, t[3].z}, 2.2f);
+  for (int k = 0; k < 4; ++k) {
+    t[k] = make_float4(r[k], g[k], b[k], t[k].w);
+  }
+}
+
+#endif
 
 // The source at texel coordinates (xs, ys), texel i's centre at i: bilinear in linear light, the
 // texel itself where both fractions are 0, transparent black outside the footprint.
@@ -72,8 +134,8 @@ KORVANTA_TEXTURE_2D(V) __device__ __forceinline__ float4 sample_light(const V& s
   const float h = static_cast<float>(source.height);
   const bool covered = xs >= -0.5f && xs <= w - 0.5f && ys >= -0.5f && ys <= h - 0.5f;
   // Bounded before the integer conversion: a NaN or a far coordinate lands outside anyway.
-  const float cx = fminf(fmaxf(xs, -2.0f), w + 1.0f);
-  const float cy = fminf(fmaxf(ys, -2.0f), h + 1.0f);
+  const float cx = min(max(xs, -2.0f), w + 1.0f);
+  const float cy = min(max(ys, -2.0f), h + 1.0f);
   const float fx = floorf(cx);
   const float fy = floorf(cy);
   const float a = cx - fx;
@@ -81,10 +143,9 @@ KORVANTA_TEXTURE_2D(V) __device__ __forceinline__ float4 sample_light(const V& s
   const int i = static_cast<int>(fx);
   const int j = static_cast<int>(fy);
   const float4 t00 = texel(source, i, j);
-  const float4 t10 = texel(source, i + 1, j);
-  const float4 t01 = texel(source, i, j + 1);
-  const float4 t11 = texel(source, i + 1, j + 1);
-  const float4 mixed = from_linear(mix(mix(to_linear(t00), to_linear(t10), a), mix(to_linear(t01), to_linear(t11), a), b));
+  float4 l[4] = {t00, texel(source, i + 1, j), texel(source, i, j + 1), texel(source, i + 1, j + 1)};
+  to_linear(l);
+  const float4 mixed = from_linear(mix(mix(l[0], l[1], a), mix(l[2], l[3], a), b));
   const float4 value = a == 0.0f && b == 0.0f ? t00 : mixed;
   return covered ? value : make_float4(0.0f, 0.0f, 0.0f, 0.0f);
 }

@@ -3,6 +3,7 @@
 #include "identity.h"
 #include "korvanta/common/globals.h"
 #include "korvanta/ofx/common_params.h"
+#include "korvanta/ofx/position_overlay.h"
 #include "korvanta/ofx/processor.h"
 #include "korvanta/user/user.h"
 
@@ -96,6 +97,7 @@ void Factory::describe(OFX::ImageEffectDescriptor& desc) {
     desc.addSupportedContext(OFX::eContextFilter);
     desc.addSupportedContext(OFX::eContextGeneral);
     desc.addSupportedBitDepth(OFX::eBitDepthFloat);
+    desc.setOverlayInteractDescriptor(new PositionOverlayDescriptor<VignetteCenterInteractParam>);
     desc.setSingleInstance(false);
     desc.setHostFrameThreading(true);
     desc.setTemporalClipAccess(false);

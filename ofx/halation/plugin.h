@@ -7,6 +7,7 @@
 #include "identity.h"
 #include "korvanta/ofx/controls.h"
 #include "korvanta/ofx/interaction.h"
+#include "korvanta/ofx/vignette_context.h"
 
 #include <cstdint>
 #include <memory>
@@ -14,6 +15,9 @@
 #include <string>
 
 namespace korvanta::ofx::KorvantaHalationCuda_x86_64::v7 {
+
+/// The parameter pair the overlay drags: the vignette's centre and its drag flag.
+struct VignetteCenterInteractParam : VignetteContext::CentreParams {};
 
 /// The product's instance: the render action over `Interaction`.
 class Plugin : public Interaction {

@@ -15,6 +15,7 @@
 #include "korvanta/ofx/monitor_colors_context.h"
 #include "korvanta/ofx/output_context.h"
 #include "korvanta/ofx/overscan_context.h"
+#include "korvanta/ofx/vignette_context.h"
 
 namespace korvanta::ofx {
 
@@ -45,6 +46,8 @@ std::shared_ptr<EffectContext> make_control(Tool tool, std::uint32_t tool_mask, 
             return std::make_shared<MonitorColorsContext>(tool_mask, default_on_mask, user, effect);
         case Tool::Overscan:
             return std::make_shared<OverscanContext>(tool_mask, default_on_mask, user, effect);
+        case Tool::Vignette:
+            return std::make_shared<VignetteContext>(tool_mask, default_on_mask, user, effect);
         case Tool::Output:
             return std::make_shared<OutputContext>(tool_mask, default_on_mask, user, effect);
         case Tool::Export:

@@ -18,6 +18,7 @@
 #include <korvanta/kernels/scan_grain_kernel.h>
 #include <korvanta/kernels/source_boost.h>
 #include <korvanta/kernels/stream_transform.h>
+#include <korvanta/kernels/vignette_kernel.h>
 #include <korvanta/kernels/wb_kernel.h>
 #include <korvanta/processor/stream_input.h>
 #include <korvanta/states/state.h>
@@ -117,6 +118,8 @@ const std::vector<ChainRow>& chain_rows() {
        nullptr, always, false, make<HalationKernel>},
       {Base::bloom, [](const State& s) { return s.bloom_options.available && !s.halation_options.available; },
        nullptr, always, false, make<FilmBloomKernel>},
+      {Base::vignette, [](const State& s) { return s.vignette_options.available; }, nullptr, always, true,
+       make<VignetteKernel>},
       // After the vignette, before grain: the kernels after it receive the frame's gate mask.
       {Base::overscan, [](const State& s) { return s.overscan.available; }, nullptr, always, true,
        make<OverscanKernel>},
@@ -178,6 +181,9 @@ const std::vector<UpdateRow>& update_rows() {
        [](const State& s, bool) { return s.halation_options.enabled; }},
       {Base::bloom, nullptr, true, refresh<FilmBloomKernel>, false,
        [](const State& s, bool) { return s.bloom_options.enabled; }},
+      // Inside the gate, overscan draws the vignette itself.
+      {Base::vignette, nullptr, false, refresh<VignetteKernel>, false,
+       [](const State& s, bool) { return s.vignette_options.enabled && !s.overscan.enabled; }},
       {Base::film_print, nullptr, false, refresh<FilmPrintKernel>, false, print_or_breath_on},
       {Base::saturation, nullptr, false, refresh<FilmSaturationKernel>, false, print_or_breath_on},
       {Base::film_grain, nullptr, true, refresh_grain<FilmGrainKernel>, false,

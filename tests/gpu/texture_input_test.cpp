@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
 
 #include <gmock/gmock.h>
 #include <opencv2/core.hpp>
@@ -13,6 +16,7 @@
 #include <korvanta/gpu/texture_holder.h>
 #include <korvanta/gpu/texture_input.h>
 
+#include "encoded_images.h"
 #include "fixture.h"
 
 namespace korvanta {
@@ -29,22 +33,7 @@ std::vector<std::uint8_t> png(const cv::Mat& image) {
 // The image library writes no grey-with-alpha PNG, so this one is assembled by hand: 8-bit, colour
 // type 4, every row unfiltered.
 std::vector<std::uint8_t> grey_alpha_png(std::uint32_t width, std::uint32_t height) {
-  std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  auto put32 = [](std::vector<std::uint8_t>& out, std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
-  };
-  auto chunk = [&](const char* type, const std::vector<std::uint8_t>& data) {
-    put32(png, static_cast<std::uint32_t>(data.size()));
-    std::vector<std::uint8_t> body(type, type + 4);
-    body.insert(body.end(), data.begin(), data.end());
-    png.insert(png.end(), body.begin(), body.end());
-    put32(png, static_cast<std::uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size()))));
-  };
-  std::vector<std::uint8_t> header;
-  put32(header, width);
-  put32(header, height);
-  header.insert(header.end(), {8, 4, 0, 0, 0});
-  chunk("IHDR", header);
+  std::vector<std::uint8_t> png = test::png_start(width, height, 8, 4);
   std::vector<std::uint8_t> raw;
   for (std::uint32_t y = 0; y < height; ++y) {
     raw.push_back(0);
@@ -54,8 +43,8 @@ std::vector<std::uint8_t> grey_alpha_png(std::uint32_t width, std::uint32_t heig
   std::vector<std::uint8_t> compressed(length);
   EXPECT_EQ(compress(compressed.data(), &length, raw.data(), static_cast<uLong>(raw.size())), Z_OK);
   compressed.resize(length);
-  chunk("IDAT", compressed);
-  chunk("IEND", {});
+  test::put_png_chunk(png, "IDAT", compressed);
+  test::put_png_chunk(png, "IEND", {});
   return png;
 }
 
@@ -302,6 +291,132 @@ TEST(TextureInputThreadsTest, DecodingStartsNoThread) {
   std::size_t w = 0, h = 0, c = 0;
   ASSERT_FALSE(TextureInput::load_image_bits(bytes, TextureDesc::rgba_float, pixels, w, h, c));
   EXPECT_EQ(thread_count(), before);
+}
+
+}  // namespace
+}  // namespace korvanta
+
+namespace korvanta {
+namespace {
+
+using test::header_only_png;
+
+std::vector<std::uint8_t> bytes_of(const std::string& text) { return {text.begin(), text.end()}; }
+
+TEST_F(TextureInputTest, HeadersOverTheBudgetAreRefusedBeforeDecoding) {
+  ASSERT_EQ(header_only_png(32768, 32768, 8).size(), 57u);
+  const std::string garbage(64, 'x');
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    TextureDesc::PixelFormat format;
+    int code;
+  };
+  const Case cases[] = {
+      {"PNG 32768x32768", header_only_png(32768, 32768, 8), TextureDesc::rgba_float, 300},  // 16 GiB as float
+      {"PNG 32768x32768 16-bit", header_only_png(32768, 32768, 16), TextureDesc::rgba_8u, 300},
+      {"PNG 8192x8192 as float", header_only_png(8192, 8192, 8), TextureDesc::rgba_float, 300},
+      // 256 MiB as 8-bit RGBA: within the budget, so the empty data is decoded and fails.
+      {"PNG 8192x8192 as 8-bit", header_only_png(8192, 8192, 8), TextureDesc::rgba_8u, 400},
+      {"BMP 100000x100000", bytes_of(std::string("BM") + std::string(12, '\0') + std::string("\x28\0\0\0\xa0\x86\x01\0\xa0\x86\x01\0\x01\0\x18\0", 16) + garbage),
+       TextureDesc::rgba_8u, 300},
+      {"JPEG 65535x65535", bytes_of(std::string("\xff\xd8\xff\xc0\x00\x11\x08\xff\xff\xff\xff\x03", 12) + garbage), TextureDesc::rgba_8u, 300},
+      {"TIFF 100000x100000", bytes_of(std::string("II*\0\x08\0\0\0\x02\0\x00\x01\x04\0\x01\0\0\0\xa0\x86\x01\0\x01\x01\x04\0\x01\0\0\0\xa0\x86\x01\0", 34) + garbage),
+       TextureDesc::rgba_8u, 300},
+      {"PPM 100000x100000", bytes_of("P6\n# big\n100000 100000\n255\n" + garbage), TextureDesc::rgba_8u, 300},
+      {"PAM 100000x100000", bytes_of("P7\nWIDTH 100000\nHEIGHT 100000\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n" + garbage),
+       TextureDesc::rgba_8u, 300},
+      {"WebP 16777216x16777216", bytes_of(std::string("RIFF\x40\0\0\0WEBPVP8X\x0a\0\0\0\0\0\0\0\xff\xff\xff\xff\xff\xff", 30) + garbage),
+       TextureDesc::rgba_8u, 300},
+      {"cut-off PNG header", [] {
+         std::vector<std::uint8_t> png = header_only_png(1, 1, 8);
+         png.resize(20);
+         return png;
+       }(), TextureDesc::rgba_8u, 400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TextureInput input(queue, c.format);
+    const Error e = input.load_from_image(c.bytes);
+    EXPECT_EQ(e.code.value(), c.code) << e.message();
+    if (c.code == 300) EXPECT_THAT(e.message(), HasSubstr(" pixels is larger than the "));
+    std::vector<std::uint8_t> pixels;
+    std::size_t w = 0, h = 0, channels = 0;
+    EXPECT_EQ(input.read_pixels(c.bytes, pixels, w, h, channels).code.value(), c.code);
+    EXPECT_FALSE(input.get_texture());
+  }
+  EXPECT_EQ(TextureInput(queue, TextureDesc::rgba_float).load_from_image(header_only_png(32768, 32768, 8)).message(),
+            "Korvanta error: Image of 32768x32768 pixels is larger than the 512 MiB an image may take");
+  // The texture limit is read from the header too.
+  cudaDeviceProp small = test::device();
+  small.maxTexture1D = 64;
+  small.maxTexture2D[0] = 64;
+  small.maxTexture2D[1] = 64;
+  TextureInput limited(test::make_cache({small}).get_default_command_queue(), TextureDesc::rgba_float);
+  EXPECT_THAT(limited.load_from_image(header_only_png(65, 64, 8)).message(), HasSubstr("65x64 pixels is larger than the device's texture limit 64x64"));
+  EXPECT_THAT(limited.load_from_image(header_only_png(65, 1, 8)).message(), HasSubstr("65x1 pixels is larger than the device's texture limit 64x1"));
+}
+
+/// Points TMPDIR and the image library's own temp folder at a private folder for one test.
+class PrivateTempFolder {
+ public:
+  PrivateTempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "korvanta-decode-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+    for (const char* name : {"TMPDIR", "OPENCV_TEMP_PATH"}) {
+      const char* old = std::getenv(name);
+      saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+      ::setenv(name, path_.c_str(), 1);
+    }
+  }
+  ~PrivateTempFolder() {
+    for (const auto& [name, old] : saved_) old ? ::setenv(name, old->c_str(), 1) : ::unsetenv(name);
+    std::filesystem::remove_all(path_);
+  }
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path_)) names.push_back(entry.path().filename().string());
+    return names;
+  }
+
+ private:
+  std::string path_;
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+// The image library decodes some formats only through a temporary file, which it leaves behind on
+// some error paths (a header over its own size limit): no such format reaches it.
+TEST_F(TextureInputTest, DecodingGarbageOfEveryFormatLeavesNoTemporaryFile) {
+  const PrivateTempFolder temp;
+  const std::string garbage(64, 'x');
+  const std::string bytes[] = {
+      "\x89PNG\r\n\x1a\n" + garbage,
+      "\xff\xd8\xff\xe0" + garbage,
+      std::string("II*\0", 4) + garbage,
+      std::string("MM\0*", 4) + garbage,
+      "BM" + garbage,
+      "RIFF\x40\x00\x00\x00WEBPVP8 " + garbage,
+      "P1\n" + garbage, "P2\n" + garbage, "P3\n" + garbage, "P4\n" + garbage, "P5\n" + garbage, "P6\n" + garbage,
+      "P7\n" + garbage,
+      "PF\n100000 100000\n-1.0\n" + garbage,
+      "Pf\n" + garbage,
+      std::string("\x59\xa6\x6a\x95\x00\x01\x86\xa0\x00\x01\x86\xa0\x00\x00\x00\x18", 16) + garbage,
+      "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 100000 +X 100000\n" + garbage,
+      "#?RGBE\n" + garbage,
+      std::string("\x76\x2f\x31\x01", 4) + garbage,
+      std::string("\x00\x00\x00\x0cjP  \r\n\x87\n", 12) + garbage,
+      "\xff\x4f\xff\x51" + garbage,
+      std::string(128, '\0') + "DICM" + garbage,
+      "GIF89a" + garbage,
+      garbage,
+  };
+  TextureInput input(queue, TextureDesc::rgba_float);
+  for (const std::string& image : bytes) {
+    const Error e = input.load_from_image(bytes_of(image));
+    EXPECT_TRUE(e.code.value() == 300 || e.code.value() == 400) << image.substr(0, 12) << ": " << e.message();
+    EXPECT_THAT(temp.entries(), testing::IsEmpty()) << image.substr(0, 12);
+  }
 }
 
 }  // namespace

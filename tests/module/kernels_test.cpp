@@ -31,6 +31,7 @@
 #include <korvanta/module/args/resample.h>
 #include <korvanta/module/args/stream_transform.h>
 #include <korvanta/module/args/transform.h>
+#include <korvanta/module/args/vignette.h>
 #include <korvanta/module/kernel_names.h>
 
 #include "fixture.h"
@@ -123,6 +124,7 @@ TEST_F(ModuleTest, KernelsTakeTheArgumentsTheLayerEncodes) {
       {"kernel_glowBlendInverseMask", {texture, texture, texture}},
       {"kernel_glowMaskBlender", {texture, texture, texture}},
       {"kernel_glowBlender", {texture, texture, texture, texture, 1, 4, 4, 4, texture}},
+      {"kernel_vignette", {texture, texture, 8, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4}},
   };
   for (const auto& k : kernels) {
     SCOPED_TRACE(k.name);
@@ -226,6 +228,7 @@ TEST_F(ModuleTest, EveryKernelTakesTheSlotsItsArgumentHeaderNames) {
       {"kernel_halation_rows", halation_rows::count},
       {"kernel_falseColor", false_color::count},
       {"kernel_clipping_colors", clipping_colors::count},
+      {"kernel_vignette", vignette::count},
   };
   for (const std::string_view name : names::all) {
     SCOPED_TRACE(name);
@@ -314,7 +317,7 @@ TEST_F(ModuleTest, TheModuleHoldsEveryKernelTheEffectsLaunch) {
     bool pending = false;
   } kernels[] = {
       {"kernel_halation_mask"}, {"kernel_halation_contrast"}, {"kernel_halation_layer"}, {"kernel_blend"},
-      {"kernel_vignette", pending}, {"kernel_glowMaskBlender"}, {"kernel_glowBlender"},
+      {"kernel_vignette"}, {"kernel_glowMaskBlender"}, {"kernel_glowBlender"},
       {"kernel_glowUpperThreshold"}, {"kernel_glowReveresedEdges"}, {"kernel_glowBrightness"},
       {"kernel_glowBlendInverseMask"}, {"kernel_derivative_edges"}, {"kernel_dilate"}, {"kernel_erode"},
       {"kernel_saturation_average"}, {"kernel_rotate90"}, {"kernel_korvanta_overscan"},

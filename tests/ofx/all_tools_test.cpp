@@ -60,6 +60,12 @@ const std::vector<ToolRow>& tool_rows() {
          false},
         {"overscan, turned and flipped", {{"halationEnabled", 0}, {"overscanOrientation", 1}, {"overscanFlip", 1},
                                            {"overscanGateChangingOn", 0}, {"overscanEnabled", 1}}, true},
+        {"vignette", {{"halationEnabled", 0}, {"vignetteEnabled", 1}}, true},
+        {"vignette off centre, mask mode",
+         {{"halationEnabled", 0}, {"vignettePosition", std::vector<double>{0.5, -0.25}}, {"vignetteMaskMode", 1},
+          {"vignetteEnabled", 1}},
+         true},
+        {"vignette inside the gate", {{"halationEnabled", 0}, {"overscanEnabled", 1}, {"vignetteEnabled", 1}}, true},
         // Monitor views reach a final render only when asked to.
         {"false colours", {{"halationEnabled", 0}, {"monitorInFinalRender", 1}, {"falseColorEnabled", 1}}, true},
         {"clipping colours", {{"halationEnabled", 0}, {"monitorInFinalRender", 1}, {"clippingColorsEnabled", 1}}, true},

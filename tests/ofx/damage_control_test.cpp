@@ -9,7 +9,7 @@
 namespace korvanta::ofx::test {
 namespace {
 
-class DamageControl : public AllToolsControlTest {
+class DamageControl : public AllToolsControls {
 protected:
     bool enabled(const std::string& name) {
         return instance->param(name).properties().get_int("OfxParamPropEnabled") != 0;

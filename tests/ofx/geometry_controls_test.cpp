@@ -10,7 +10,7 @@
 namespace korvanta::ofx::test {
 namespace {
 
-class GeometryControls : public AllToolsControlTest {};
+using GeometryControls = AllToolsControls;
 
 TEST_F(GeometryControls, GateWeaveOpensOnItsFirstPresetWithTheDetailsHidden) {
     EXPECT_EQ(options("gateWeaveProfileSelector"), (std::vector<std::string>{"custom", "first-weave", "second-weave"}));

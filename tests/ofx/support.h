@@ -8,9 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <algorithm>
-#include <memory>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -149,10 +147,8 @@ inline void render(host::Instance& instance, host::FloatImage& source, host::Flo
     instance.render(request);
 }
 
-#if defined(KORVANTA_ALL_TOOLS_BUNDLE)
-/// Tests of one control through the all-tools test bundle (KORVANTA_ALL_TOOLS_BUNDLE): the bundle
-/// loaded once per suite, a fresh instance per test, and readers of its parameters.
-class AllToolsControlTest : public ::testing::Test {
+/// An instance of the all-tools test bundle per test, the bundle loaded once per suite.
+class AllToolsControls : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { loaded = new Loaded(KORVANTA_ALL_TOOLS_BUNDLE); }
     static void TearDownTestSuite() {
@@ -161,16 +157,17 @@ protected:
     }
     void SetUp() override { instance = loaded->plugin.create_instance(); }
 
-    /// The state a 4 x 4 render at `time` reads from the parameters.
-    State render_state(double time = 0) {
+    /// The render state after rendering a small frame of `i` at `time`.
+    State render_state(host::Instance& i, double time = 0) {
         host::FloatImage source(4, 4), output(4, 4);
         host::RenderRequest request;
         request.images["Source"] = source.view();
         request.images["Output"] = output.view();
         request.time = time;
-        instance->render(request);
-        return loaded->hooks().render_state(*instance);
+        i.render(request);
+        return loaded->hooks().render_state(i);
     }
+    State render_state(double time = 0) { return render_state(*instance, time); }
     double number(const std::string& name) {
         const host::Value v = instance->value(name);
         return std::holds_alternative<int>(v) ? std::get<int>(v) : std::get<double>(v);
@@ -186,6 +183,5 @@ protected:
     static inline Loaded* loaded = nullptr;
     std::unique_ptr<host::Instance> instance;
 };
-#endif
 
 }  // namespace korvanta::ofx::test

@@ -234,6 +234,19 @@ TEST(Base, ItemsAndEnabledFlagsFollowTheTools) {
        },
        {{Base::film_print, true}, {Base::color_head, false}, {Base::film_damage, true}, {Base::saturation, true}}},
       {"film damage present and off", [](State& s) { s.film_damage.available = true; }, {{Base::film_damage, false}}},
+      {"vignette after halation, before overscan",
+       [](State& s) {
+         s.halation_options.available = s.halation_options.enabled = true;
+         s.vignette_options.available = s.vignette_options.enabled = true;
+         s.overscan.available = true;
+       },
+       {{Base::halation, true}, {Base::vignette, true}, {Base::overscan, false}}},
+      {"overscan on: it draws the vignette inside the gate",
+       [](State& s) {
+         s.vignette_options.available = s.vignette_options.enabled = true;
+         s.overscan.available = s.overscan.enabled = true;
+       },
+       {{Base::vignette, false}, {Base::overscan, true}}},
   };
   const void* queue = test::make_queue();
   for (const Case& c : cases) {

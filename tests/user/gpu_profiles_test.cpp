@@ -5,10 +5,13 @@
 #include "korvanta/common/hash.h"
 #include "korvanta/gpu/texture_holder.h"
 #include "kernels/fixture.h"
+#include "encoded_images.h"
 #include "lut_fixture.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
+#include <korvanta/cuda_host/configure.h>
+#include <opencv2/imgcodecs.hpp>
 
 #include <filesystem>
 
@@ -78,6 +81,56 @@ TEST(GpuProfilesTest, CameraProfileSizesAndFailures) {
     ASSERT_NE(profile.get_clut(), nullptr);
     EXPECT_EQ(profile.get_clut()->get_lut_size(), 64u);
     EXPECT_EQ(profile.get_clut()->get_texture()->get_depth(), 64u);
+}
+
+// A LUT image is refused from its header unless it is a square table of at most 256 points per
+// axis: the width alone set the size, so an 87-byte image 8000 x 1 made a table of 1 GB.
+TEST(GpuProfilesTest, ImagesOfNoLutLayoutAreRefusedBeforeTheTable) {
+    const void* queue = test::make_queue();
+    const auto encoded = [](int width, int height) {
+        std::vector<std::uint8_t> png;
+        cv::imencode(".png", cv::Mat(height, width, CV_8UC3, cv::Scalar(1, 2, 3)), png);
+        return png;
+    };
+    const std::pair<const char*, std::vector<std::uint8_t>> images[] = {
+        {"8000x1", encoded(8000, 1)},
+        {"64x8", encoded(64, 8)},
+        {"63x63", encoded(63, 63)},
+        {"4913x4913 (289 points)", test::header_only_png(4913, 4913)},
+        {"13057x5270", test::header_only_png(13057, 5270)},
+    };
+    for (const auto& [what, image] : images) {
+        const auto lut = load_profile_lut(queue, image, CLut::type_3d, space(0, "rec_709_g22"), 2);
+        ASSERT_FALSE(lut.has_value()) << what;
+        EXPECT_EQ(lut.error().code.value(), 300) << what;
+        EXPECT_NE(lut.error().message().find("is no square table of at most 256 points per axis"), std::string::npos)
+            << what << ": " << lut.error().message();
+    }
+}
+
+// A table larger than the device can hold fails the load with an error result.
+TEST(GpuProfilesTest, TableTheDeviceCannotHoldFailsTheLoad) {
+    const void* queue = test::make_queue();
+    ClutData data;
+    data.payload = make_square_lut_png(8, identity);
+    bool failed = false;
+    for (long allocations = 0; allocations < 4; ++allocations) {
+        cuda_host::Config config = cuda_host::current_config();
+        config.fail_allocation_after = allocations;
+        cuda_host::configure(config);
+        CameraProfile profile(queue, space(30, "camera"), 2, false);
+        Error error{ErrorCode::ok, {}};
+        EXPECT_NO_THROW(error = profile.load(data)) << allocations;
+        if (error) {
+            failed = true;
+            EXPECT_EQ(error.code.value(), 400) << allocations;
+            EXPECT_EQ(profile.get_clut(), nullptr) << allocations;
+        }
+    }
+    cuda_host::Config config = cuda_host::current_config();
+    config.fail_allocation_after = -1;
+    cuda_host::configure(config);
+    EXPECT_TRUE(failed);
 }
 
 TEST(ProfileCacheTest, KeyIsTheWeightedSum) {

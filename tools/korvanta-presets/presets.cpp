@@ -85,6 +85,61 @@ Grain make_grain(const GrainLook& look) {
     return g;
 }
 
+// The bloom looks, from the gentlest to the heaviest. Values are on the controls' 0-100 scales:
+// highlights sets how bright a light must be to bloom (lower blooms more of the image), source
+// limiter how much of the brightest sources feeds the glow, details how much fine structure the
+// glow keeps, diffusion how far it spreads, amplify how bright the emitters glow, save lights how
+// much the lights themselves stay clear of it, saturation its colour, impact how much is added.
+struct BloomLook {
+    const char* id;
+    const char* name;
+    float highlights, falloff, details, diffusion, amplify, save_lights, saturation, impact;
+};
+
+constexpr BloomLook bloom_looks[] = {
+    {"gentle-sheen", "Gentle Sheen", 88, 25, 60, 45, 35, 100, 90, 30},
+    {"soft-bloom", "Soft Bloom", 80, 30, 50, 70, 50, 100, 100, 45},
+    {"pastel-haze", "Pastel Haze", 72, 40, 35, 75, 45, 90, 55, 55},
+    {"evening-glow", "Evening Glow", 70, 35, 45, 60, 60, 95, 100, 60},
+    {"misty-window", "Misty Window", 60, 50, 25, 85, 40, 80, 80, 70},
+    {"dream-sequence", "Dream Sequence", 50, 60, 20, 95, 65, 70, 90, 85},
+};
+constexpr const char* bloom_default_id = "soft-bloom";
+
+Bloom make_bloom(const BloomLook& look) {
+    Bloom b;
+    b.enabled = true;
+    b.bloom.thresholds.upper_value = look.highlights;
+    b.falloff.value = look.falloff;
+    b.edges_mask.details_radius.value = look.details;
+    b.bloom.diffusion_amount.value = look.diffusion;
+    b.bloom.brightness_amplify.value = look.amplify;
+    b.lights_mask_level.value = look.save_lights;
+    b.saturation.value = look.saturation;
+    b.impact.value = look.impact;
+    return b;
+}
+
+// The film breath looks, from the steadiest print to the most restless. Values are on the
+// controls' 0-100 scales: how much exposure, tonal contrast and colour drift from frame to frame,
+// and the period in frames between two random keys (longer is slower).
+struct BreathLook {
+    const char* id;
+    const char* name;
+    float exposure, contrast, color;
+    std::int32_t period;
+};
+
+constexpr BreathLook breath_looks[] = {
+    {"steady-print", "Steady Print", 3, 4, 3, 4},
+    {"gentle-breath", "Gentle Breath", 6, 8, 6, 3},
+    {"warm-flicker", "Warm Flicker", 10, 6, 18, 3},
+    {"old-projector", "Old Projector", 22, 12, 10, 2},
+    {"restless-stock", "Restless Stock", 30, 20, 25, 2},
+    {"slow-tide", "Slow Tide", 15, 15, 12, 8},
+};
+constexpr const char* breath_default_id = "gentle-breath";
+
 template <class List>
 std::string write_list(const List& list) {
     DocumentOutputArchive archive;
@@ -113,18 +168,8 @@ PresetFile halation_file() {
 
 PresetFile bloom_file() {
     BloomProfileList list;
-    list.default_id = "soft-bloom";
-    Bloom soft;
-    soft.enabled = true;
-    soft.impact.value = 40;
-    add(list, "soft-bloom", "Soft Bloom", soft);
-    Bloom dreamy = soft;
-    dreamy.impact.value = 75;
-    dreamy.falloff.value = 60;
-    add(list, "dreamy-bloom", "Dreamy Bloom", dreamy);
-    Bloom muted = soft;
-    muted.saturation.value = 40;
-    add(list, "muted-bloom", "Muted Bloom", muted);
+    list.default_id = bloom_default_id;
+    for (const BloomLook& look : bloom_looks) add(list, look.id, look.name, make_bloom(look));
     return make_file(list);
 }
 
@@ -137,15 +182,16 @@ PresetFile grain_file() {
 
 PresetFile film_breath_file() {
     FilmBreathProfileList list;
-    list.default_id = "gentle-breath";
-    FilmBreath gentle;
-    gentle.enabled = true;
-    gentle.exposure.impact.value = 5;
-    add(list, "gentle-breath", "Gentle Breath", gentle);
-    FilmBreath unsteady = gentle;
-    unsteady.exposure.impact.value = 25;
-    unsteady.color.impact.value = 20;
-    add(list, "unsteady-print", "Unsteady Print", unsteady);
+    list.default_id = breath_default_id;
+    for (const BreathLook& look : breath_looks) {
+        FilmBreath breath;
+        breath.enabled = true;
+        breath.period = look.period;
+        breath.exposure.impact.value = look.exposure;
+        breath.contrast.impact.value = look.contrast;
+        breath.color.impact.value = look.color;
+        add(list, look.id, look.name, breath);
+    }
     return make_file(list);
 }
 

@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,10 @@
 namespace korvanta {
 
 class TextureHolder;
+
+/// The width and height an encoded image's header declares, read without decoding it; none for
+/// bytes of a format `TextureInput` does not decode or a header it cannot read.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> read_image_size(std::span<const std::uint8_t> bytes);
 
 namespace impl {
 class TextureInput;
@@ -41,9 +48,12 @@ class TextureInput : public TextureIO {
   const std::shared_ptr<TextureHolder>& get_texture() const override;
 
   /// Decodes an encoded image, converts it to four channels of the input's pixel format and
-  /// uploads it; an image one pixel high becomes a 1-D texture. 300 for a sample depth or channel
-  /// count it does not handle, or a picture larger than the device's texture limit; 400 for bytes
-  /// that are no image and for allocation failures.
+  /// uploads it; an image one pixel high becomes a 1-D texture. The header is read first: 300 for
+  /// a format the image library decodes only through a temporary file (OpenEXR, Radiance HDR,
+  /// PFM, Sun raster, JPEG 2000, ...), and for a picture whose header declares more than the
+  /// device's texture limit or more than 512 MiB decoded or converted; 300 also for a sample depth
+  /// or channel count it does not handle; 400 for bytes that are no image (PNG, JPEG, TIFF, BMP,
+  /// WebP, PNM and PAM are decoded) and for allocation failures.
   virtual Error load_from_image(const void* bytes, std::size_t count);
   virtual Error load_from_image(const std::vector<std::uint8_t>& bytes);
   /// Decodes and converts without making a texture: `pixels` receives the converted image (four

@@ -86,6 +86,7 @@
   X(halation_rows, kernel_halation_rows)                    \
   X(false_color, kernel_falseColor)                          \
   X(clipping_colors, kernel_clipping_colors)                \
+  X(vignette, kernel_vignette)                              \
   X(patch01_overlay, kernel_korvanta_patch01_overlay)       \
   X(patch02_overlay, kernel_korvanta_patch02_overlay)       \
   X(patch03_overlay, kernel_korvanta_patch03_overlay)       \

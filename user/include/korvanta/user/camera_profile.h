@@ -35,7 +35,9 @@ private:
 };
 
 /// One LUT image into a table of `target_type` on the queue: decoded as a square 2-D LUT and
-/// converted, waiting for the conversion. The step shared by the camera and film profiles.
+/// converted, waiting for the conversion. The step shared by the camera and film profiles. 300
+/// for an image that is no square LUT of a side s³ with s² <= 256 points per axis (refused from
+/// its header, before it is decoded); 400 when the device cannot hold the table.
 nonstd::expected<std::shared_ptr<CLut>, Error> load_profile_lut(const void* command_queue, const std::vector<std::uint8_t>& image,
                                                                 CLut::Type target_type, const StreamSpace& space,
                                                                 std::int32_t space_option);
