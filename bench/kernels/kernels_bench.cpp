@@ -1,7 +1,8 @@
 // Speed of the input-side effect kernels on a 3840 x 2160 float frame, each beside a memcpy of the
 // frame's bytes on the same number of stand-in workers.
 // Goals at 8 workers: the stream transform with a 65-point table within 4x the memcpy, the
-// chromatic-aberration reduction at its defaults (working size 720 lines) within 8x.
+// chromatic-aberration reduction at its defaults (working size 720 lines) within 8x, each monitor
+// view (false colours, clipping colours) within 2x.
 //
 // Run: build/default/bench/kernels/korvanta_kernels_bench.ofx.bundle/Contents/Linux-x86-64/korvanta_kernels_bench
 
@@ -15,6 +16,8 @@
 #include <korvanta/gpu/device_cache.h>
 #include <korvanta/gpu/texture_holder.h>
 #include <korvanta/kernels/ca_reduction_kernel.h>
+#include <korvanta/kernels/clipping_colors_kernel.h>
+#include <korvanta/kernels/false_colors_kernel.h>
 #include <korvanta/kernels/stream_transform.h>
 #include <korvanta/processor/stream_input.h>
 #include <korvanta/bench/frames.h>
@@ -65,6 +68,33 @@ void BM_CAReduction_Defaults(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * frame_bytes));
 }
 
+template <class K>
+void monitor_view(benchmark::State& state, const typename K::Options& options) {
+  const void* queue = bench::queue_with_workers(static_cast<unsigned>(state.range(0)));
+  const auto source = bench::textured_frame(queue, frame_width, frame_height);
+  const auto destination = bench::textured_frame(queue, frame_width, frame_height);
+  K kernel(queue, options, nullptr, nullptr);
+  kernel.process(source, destination);
+  for (auto _ : state) kernel.process(source, destination);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * frame_bytes));
+}
+
+// The plain copy kernel: the floor of a kernel that reads and writes each pixel once.
+void BM_Pass(benchmark::State& state) {
+  const void* queue = bench::queue_with_workers(static_cast<unsigned>(state.range(0)));
+  const auto source = bench::textured_frame(queue, frame_width, frame_height);
+  const auto destination = bench::textured_frame(queue, frame_width, frame_height);
+  PassKernel kernel(queue, source, destination);
+  kernel.process();
+  for (auto _ : state) kernel.process();
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * frame_bytes));
+}
+
+void BM_FalseColors(benchmark::State& state) { monitor_view<FalseColorsKernel>(state, {}); }
+void BM_ClippingColors(benchmark::State& state) {
+  monitor_view<ClippingColorsKernel>(state, {5.0f / 255.0f, 250.0f / 255.0f});
+}
+
 void workers(benchmark::internal::Benchmark* b) {
   b->Arg(1)->Arg(8)->ArgName("workers")->Unit(benchmark::kMillisecond)->UseRealTime();
 }
@@ -73,6 +103,9 @@ BENCHMARK(BM_Memcpy_Frame)->Apply(workers);
 BENCHMARK(BM_StreamTransform_IntoWorking)->Apply(workers);
 BENCHMARK(BM_StreamTransform_IntoStream)->Apply(workers);
 BENCHMARK(BM_CAReduction_Defaults)->Apply(workers);
+BENCHMARK(BM_Pass)->Apply(workers);
+BENCHMARK(BM_FalseColors)->Apply(workers);
+BENCHMARK(BM_ClippingColors)->Apply(workers);
 
 }  // namespace
 

@@ -5,6 +5,11 @@
 // defaults. Goals at 8 workers: halation within 12x the memcpy and at least 4x faster than the
 // naive halation, bloom within 10x the memcpy.
 //
+// The engine: a 1920 x 1080 frame through the film filter with every tool of the film road on at
+// its defaults (the time curves applied as a render applies them), beside a memcpy of its bytes;
+// then with each tool alone on (and with none) on one worker, whose time is the tool's cost, for
+// each tool's share. Goal at 8 workers: under 1 s.
+//
 // Run: build/default/bench/processor/korvanta_processor_bench.ofx.bundle/Contents/Linux-x86-64/korvanta_processor_bench
 
 #include <benchmark/benchmark.h>
@@ -20,6 +25,7 @@
 #include <korvanta/gpu/device_cache.h>
 #include <korvanta/gpu/texture_holder.h>
 #include <korvanta/processor/film.h>
+#include <korvanta/processor/random_time_curve.h>
 #include <korvanta/states/state.h>
 
 namespace {
@@ -30,9 +36,12 @@ using korvanta::TextureHolder;
 constexpr std::size_t frame_width = 3840;
 constexpr std::size_t frame_height = 2160;
 constexpr std::size_t frame_bytes = frame_width * frame_height * 16;
+constexpr std::size_t engine_width = 1920;
+constexpr std::size_t engine_height = 1080;
+constexpr std::size_t engine_bytes = engine_width * engine_height * 16;
 
 // Footage-like colours with scattered highlights: lamps and a bright window.
-std::vector<float> frame_pixels() {
+std::vector<float> frame_pixels(std::size_t frame_width = ::frame_width, std::size_t frame_height = ::frame_height) {
   std::vector<float> pixels;
   pixels.reserve(frame_width * frame_height * 4);
   for (std::size_t y = 0; y < frame_height; ++y)
@@ -72,11 +81,51 @@ State bloom_state() {
   return s;
 }
 
-void BM_Memcpy_Frame(benchmark::State& state) { korvanta::bench::memcpy_on_threads(state, frame_bytes); }
+// The tools of the film road, each with the switch that turns it on.
+struct EngineTool {
+  const char* name;
+  void (*enable)(State&, bool);
+};
+const EngineTool engine_tools[] = {
+    {"input", [](State& s, bool on) { s.input.enabled = on; s.input.ca_reduction.enabled = on; }},
+    {"film_profile", [](State& s, bool on) { s.film.enabled = on; }},
+    {"film_compression", [](State& s, bool on) { s.film_compression.enabled = on; }},
+    {"expand", [](State& s, bool on) { s.expand.enabled = on; }},
+    {"print", [](State& s, bool on) { s.print_options.enabled = on; }},
+    {"color_head", [](State& s, bool on) { s.print_options.color_head.enabled = on; }},
+    {"grain", [](State& s, bool on) { s.grain_options.enabled = on; }},
+    {"halation", [](State& s, bool on) { s.halation_options.enabled = on; }},
+    {"bloom", [](State& s, bool on) { s.bloom_options.enabled = on; }},
+    {"vignette", [](State& s, bool on) { s.vignette_options.enabled = on; }},
+    {"film_breath", [](State& s, bool on) { s.film_breath.enabled = on; }},
+    {"gate_weave", [](State& s, bool on) { s.gate_weave.enabled = on; }},
+    {"film_damage", [](State& s, bool on) { s.film_damage.enabled = on; }},
+    {"overscan", [](State& s, bool on) { s.overscan.enabled = on; }},
+    {"monitor_colors", [](State& s, bool on) { s.output.false_colors.enabled = on; }},
+};
 
-void film_frame(benchmark::State& state, const State& settings) {
+constexpr int every_tool = -1;
+constexpr int no_tool = -2;
+
+// Every tool present; on: every tool of the film road, none, or only the one `on` names.
+State engine_state(int on) {
+  State s;
+  s.film_breath.available = true;
+  s.gate_weave.available = true;
+  for (int i = 0; i < static_cast<int>(std::size(engine_tools)); ++i)
+    engine_tools[i].enable(s, on == every_tool || on == i);
+  korvanta::RandomTimeCurves curves;
+  curves.apply(s);
+  return s;
+}
+
+void BM_Memcpy_Frame(benchmark::State& state) { korvanta::bench::memcpy_on_threads(state, frame_bytes); }
+void BM_Memcpy_EngineFrame(benchmark::State& state) { korvanta::bench::memcpy_on_threads(state, engine_bytes); }
+
+void film_frame(benchmark::State& state, const State& settings, std::size_t frame_width = ::frame_width,
+                std::size_t frame_height = ::frame_height) {
   const void* queue = korvanta::bench::queue_with_workers(static_cast<unsigned>(state.range(0)));
-  const std::vector<float> pixels = frame_pixels();
+  const std::vector<float> pixels = frame_pixels(frame_width, frame_height);
   korvanta::TextureDesc desc;
   desc.width = frame_width;
   desc.height = frame_height;
@@ -90,7 +139,7 @@ void film_frame(benchmark::State& state, const State& settings) {
   };
   run();
   for (auto _ : state) run();
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * frame_bytes));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * frame_width * frame_height * 16));
 }
 
 void BM_FilmHalation_Frame(benchmark::State& state) { film_frame(state, halation_state()); }
@@ -100,14 +149,34 @@ void BM_NaiveOpenCVHalation_Frame(benchmark::State& state) {
   korvanta::bench::naive_opencv_halation(state, frame_pixels(), frame_width, frame_height, halation_state());
 }
 
+void BM_Engine_AllTools(benchmark::State& state) {
+  film_frame(state, engine_state(every_tool), engine_width, engine_height);
+}
+void BM_Engine_NoTool(benchmark::State& state) { film_frame(state, engine_state(no_tool), engine_width, engine_height); }
+
+// range(1): the tool on.
+void BM_Engine_OneTool(benchmark::State& state) {
+  state.SetLabel(engine_tools[state.range(1)].name);
+  film_frame(state, engine_state(static_cast<int>(state.range(1))), engine_width, engine_height);
+}
+
 void workers(benchmark::internal::Benchmark* b) {
   b->Arg(1)->Arg(8)->ArgName("workers")->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+void each_tool(benchmark::internal::Benchmark* b) {
+  for (int i = 0; i < static_cast<int>(std::size(engine_tools)); ++i) b->Args({1, i});
+  b->ArgNames({"workers", "tool"})->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 BENCHMARK(BM_Memcpy_Frame)->Apply(workers);
 BENCHMARK(BM_FilmHalation_Frame)->Apply(workers);
 BENCHMARK(BM_NaiveOpenCVHalation_Frame)->Apply(workers);
 BENCHMARK(BM_FilmBloom_Frame)->Apply(workers);
+BENCHMARK(BM_Memcpy_EngineFrame)->Apply(workers);
+BENCHMARK(BM_Engine_AllTools)->Apply(workers);
+BENCHMARK(BM_Engine_NoTool)->Apply(workers);
+BENCHMARK(BM_Engine_OneTool)->Apply(each_tool);
 
 }  // namespace
 

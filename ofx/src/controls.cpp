@@ -3,6 +3,7 @@
 #include "korvanta/ofx/blur_context.h"
 #include "korvanta/ofx/color_checker_context.h"
 #include "korvanta/ofx/export_context.h"
+#include "korvanta/ofx/bloom_context.h"
 #include "korvanta/ofx/grain_context.h"
 #include "korvanta/ofx/film_compression_context.h"
 #include "korvanta/ofx/film_damage_context.h"
@@ -38,6 +39,8 @@ std::shared_ptr<EffectContext> make_control(Tool tool, std::uint32_t tool_mask, 
         case Tool::Halation:
             return std::make_shared<HalationContext>(tool_mask, default_on_mask, user, effect,
                                                      (tool_mask & mask::halation_blue_compensation) == 0);
+        case Tool::Bloom:
+            return std::make_shared<BloomContext>(tool_mask, default_on_mask, user, effect);
         case Tool::GateWeave:
             return std::make_shared<GateWeaveContext>(tool_mask, default_on_mask, user, effect);
         case Tool::FilmDamage:

@@ -65,6 +65,12 @@ const std::vector<ToolRow>& tool_rows() {
          {{"halationEnabled", 0}, {"vignettePosition", std::vector<double>{0.5, -0.25}}, {"vignetteMaskMode", 1},
           {"vignetteEnabled", 1}},
          true},
+        {"bloom", {{"halationEnabled", 0}, {"bloomCorrectionEnabled", 1}}, true},
+        {"bloom, custom, mask mode",
+         {{"halationEnabled", 0}, {"bloomProfileSelector", "custom", 0}, {"bloomMaskMode", 1},
+          {"bloomCorrectionEnabled", 1}},
+         true},
+        {"halation and bloom", {{"bloomCorrectionEnabled", 1}}, true},
         {"vignette inside the gate", {{"halationEnabled", 0}, {"overscanEnabled", 1}, {"vignetteEnabled", 1}}, true},
         // Monitor views reach a final render only when asked to.
         {"false colours", {{"halationEnabled", 0}, {"monitorInFinalRender", 1}, {"falseColorEnabled", 1}}, true},

@@ -98,13 +98,19 @@ TEST_F(FilmStorageTest, RefreshFollowsTheLutFiles) {
     EXPECT_EQ(storage.get_ordered_index("c"), 2);
 }
 
-// Whichever order the revisions were stored in, completing them leaves the highest alone.
+// Whichever order the revisions were stored in, completing them leaves the highest alone. A
+// database file whose id index (found by name, so kept) runs by descending revision hands the
+// rows of one id over highest first.
 TEST_F(FilmStorageTest, RecordWithoutExpandSettingsIsCompletedFromItsFile) {
     write_lut("k", {{"nsexpandBlendingMode", "3"}, {"nsexpandImpact", "0.25"}});
     for (const bool highest_first : {false, true}) {
         SCOPED_TRACE(highest_first ? "highest revision stored first" : "lowest revision stored first");
         fill([&](sqlite::Connection& db) {
             db.execute("DELETE FROM \"profiles\"");
+            if (highest_first) {
+                db.execute("DROP INDEX \"idx_profiles_table_id\"");
+                db.execute("CREATE UNIQUE INDEX \"idx_profiles_table_id\" ON \"profiles\" (\"id\", \"revision\" DESC)");
+            }
             for (const std::int32_t revision : highest_first ? std::vector<std::int32_t>{2, 1} : std::vector<std::int32_t>{1, 2})
                 insert_film_row(db, {.id = "k", .revision = revision, .db_version = 100, .expand_mode = std::nullopt});
         });
