@@ -5,6 +5,7 @@
 #include "korvanta/ofx/export_context.h"
 #include "korvanta/ofx/bloom_context.h"
 #include "korvanta/ofx/grain_context.h"
+#include "korvanta/ofx/film_breath_context.h"
 #include "korvanta/ofx/film_compression_context.h"
 #include "korvanta/ofx/film_damage_context.h"
 #include "korvanta/ofx/film_expand_context.h"
@@ -41,6 +42,8 @@ std::shared_ptr<EffectContext> make_control(Tool tool, std::uint32_t tool_mask, 
                                                      (tool_mask & mask::halation_blue_compensation) == 0);
         case Tool::Bloom:
             return std::make_shared<BloomContext>(tool_mask, default_on_mask, user, effect);
+        case Tool::FilmBreath:
+            return std::make_shared<FilmBreathContext>(tool_mask, default_on_mask, user, effect);
         case Tool::GateWeave:
             return std::make_shared<GateWeaveContext>(tool_mask, default_on_mask, user, effect);
         case Tool::FilmDamage:

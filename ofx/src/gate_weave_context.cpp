@@ -2,6 +2,8 @@
 
 #include "korvanta/ofx/tools.h"
 
+#include "range_sliders.h"
+
 namespace korvanta::ofx {
 namespace {
 
@@ -13,18 +15,10 @@ constexpr PresetSelectorSpec selector_spec{"gateWeaveProfileSelector", "Profile"
 constexpr const char* period_name = "gateWeavePeriod";
 constexpr const char* keep_size_name = "gateWeaveKeepSize";
 constexpr const char* enabled_name = "gateWeaveEnabled";
-constexpr int period_min = 1;
-constexpr int period_max = 120;
 
 // The sliders, in describe order, with the range of `states::GateWeave` each one writes. A row
 // that `follows_preset` is hidden and set by a chosen preset; impact stays the user's.
-struct Slider {
-    const char* name;
-    const char* label;
-    const char* hint;
-    Range& (*field)(GateWeave&);
-    bool follows_preset;
-};
+using Slider = detail::RangeSlider<GateWeave>;
 
 constexpr std::array<Slider, GateWeaveContext::slider_count> sliders = {{
     {"gateWeaveOffset_x", "Translation X", "Horizontal translation Gate Weave Impact",
@@ -36,8 +30,6 @@ constexpr std::array<Slider, GateWeaveContext::slider_count> sliders = {{
     {"gateWeaveImpact", "Impact", "Total Impact Gate Weave", [](GateWeave& w) -> Range& { return w.impact; },
      false},
 }};
-
-const Range& field(const GateWeave& w, const Slider& s) { return s.field(const_cast<GateWeave&>(w)); }
 
 
 }  // namespace
@@ -73,10 +65,10 @@ void GateWeaveContext::describe(OFX::PageParamDescriptor* page, OFX::ImageEffect
     Selector::describe(desc, page, group, selector_spec);
     const GateWeave described = Selector::described(defaults);
     define_int_param(desc, period_name, "Period", "Gate Weave Duration In Frames", page, group, described.period,
-                     period_min, period_max);
+                     detail::period_min, detail::period_max);
     for (const Slider& s : sliders) {
-        const Range& range = field(defaults, s);
-        define_double_param(desc, s.name, s.label, s.hint, page, group, field(described, s).value, range.min,
+        const Range& range = s.of(defaults);
+        define_double_param(desc, s.name, s.label, s.hint, page, group, s.of(described).value, range.min,
                             range.max, 1.0);
     }
     define_bool_param(desc, keep_size_name, "Auto Zoom", "Zoom and Keep Source Size", page, group,
@@ -95,7 +87,7 @@ void GateWeaveContext::show_preset(const GateWeave& preset) {
     if (keep_size_) keep_size_->setValue(preset.auto_zoom);
     if (period_) period_->setValue(preset.period);
     for (std::size_t i = 0; i < sliders.size(); ++i)
-        if (sliders_[i]) sliders_[i]->setValue(field(preset, sliders[i]).value);
+        if (sliders_[i]) sliders_[i]->setValue(sliders[i].of(preset).value);
 }
 
 void GateWeaveContext::update_visibility() {

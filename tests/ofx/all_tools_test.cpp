@@ -71,6 +71,9 @@ const std::vector<ToolRow>& tool_rows() {
           {"bloomCorrectionEnabled", 1}},
          true},
         {"halation and bloom", {{"bloomCorrectionEnabled", 1}}, true},
+        {"film breath", {{"halationEnabled", 0}, {"filmBreathEnabled", 1}}, true},
+        {"film breath of no impact", {{"halationEnabled", 0}, {"filmBreathImpact", 0.0}, {"filmBreathEnabled", 1}},
+         false},
         {"vignette inside the gate", {{"halationEnabled", 0}, {"overscanEnabled", 1}, {"vignetteEnabled", 1}}, true},
         // Monitor views reach a final render only when asked to.
         {"false colours", {{"halationEnabled", 0}, {"monitorInFinalRender", 1}, {"falseColorEnabled", 1}}, true},

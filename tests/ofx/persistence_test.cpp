@@ -57,6 +57,8 @@ std::vector<SavedChoice> saved_choices() {
          [](const State& s) { EXPECT_FLOAT_EQ(s.gate_weave.translate_curve_y.impact.value, 50); }},
         {"bloom preset", "bloomProfileSelector", "second-bloom", 2, true,
          [](const State& s) { EXPECT_FLOAT_EQ(s.bloom_options.saturation.value, 40); }},
+        {"film breath preset", "filmBreathProfileSelector", "first-breath", 1, true,
+         [](const State& s) { EXPECT_EQ(s.film_breath.length, 30); }},
         {"overscan gate", "overscanGateSelector", gate, 3, false,
          [gate](const State& s) { EXPECT_EQ(s.overscan.id, gate); }},
     };
