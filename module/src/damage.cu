@@ -8,9 +8,10 @@
 // the patch's size around it, which bounds the pixels a patch can reach, so that a pixel far from
 // every patch costs one comparison per patch and is written exactly as it was read.
 //
-// The tile is read with filtering: bilinear samples spread over the pixel's footprint in the tile
-// (up to 4 x 4 of them where the patch is smaller than its tile), so thin hairs and scratches stay
-// continuous at every render scale; outside the tile's square nothing is drawn. The tile's value
+// The tile is read with filtering: bilinear samples at taps spread over the pixel (up to 4 x 4 of
+// them where the patch is smaller than its tile), so thin hairs and scratches stay continuous and
+// marks smaller than a pixel still darken it by their share at every render scale; outside the
+// tile's square nothing is drawn. The tile's value
 // is the mark's coverage, times the patch's opacity and the film-gate mask at the pixel.
 //
 // The marks are composited in linear light, one patch after another. Dirt on a print holds light
@@ -81,51 +82,43 @@ struct Pixel {
     const float h = th * p.size_b;
     const float dx = px - p.position[0] * static_cast<float>(frame.width);
     const float dy = py - p.position[1] * static_cast<float>(frame.height);
-    const float reach = reach_factor * max(fabsf(w), fabsf(h));
+    const float reach = reach_factor * max(fabsf(w), fabsf(h)) + 1.0f;  // and the pixel's own extent
     // A placeholder tile (no tile could be had) or a patch of no size draws nothing.
     if (!(fabsf(dy) <= reach) || !(fabsf(dx) <= reach) || is_placeholder(tile) || !(w > 0.0f) || !(h > 0.0f)) {
       return 0.0f;
     }
     const float cr = cosf(p.rotation);
     const float sr = sinf(p.rotation);
-    const float qx = (cr * dx + sr * dy) / w + 0.5f;
-    const float qy = (-sr * dx + cr * dy) / h + 0.5f;
-    if (qx < -clip || qx > 1.0f + clip || qy < -clip || qy > 1.0f + clip) {
-      return 0.0f;
-    }
     // The inverse of the perspective through its adjugate; m(i, j) = perspective[3 j + i].
     const float* m = p.perspective;
     const float a00 = m[4] * m[8] - m[7] * m[5], a01 = m[6] * m[5] - m[3] * m[8], a02 = m[3] * m[7] - m[6] * m[4];
     const float a10 = m[7] * m[2] - m[1] * m[8], a11 = m[0] * m[8] - m[6] * m[2], a12 = m[6] * m[1] - m[0] * m[7];
     const float a20 = m[1] * m[5] - m[4] * m[2], a21 = m[3] * m[2] - m[0] * m[5], a22 = m[0] * m[4] - m[3] * m[1];
-    const float hu = a00 * qx + a01 * qy + a02;
-    const float hv = a10 * qx + a11 * qy + a12;
-    const float hz = a20 * qx + a21 * qy + a22;
-    if (!(fabsf(hz) > 1.0e-12f)) {
-      return 0.0f;
-    }
-    float u = hu / hz;
-    float v = hv / hz;
-    u = p.flip_a != 0 ? 1.0f - u : u;
-    v = p.flip_b != 0 ? 1.0f - v : v;
-    if (!(u >= 0.0f && u <= 1.0f && v >= 0.0f && v <= 1.0f)) {
-      return 0.0f;
-    }
-    // The pixel's footprint in the tile: 1 / size texels per axis, sampled by up to 4 x 4 taps.
-    const float fu = 1.0f / w;
-    const float fv = 1.0f / h;
-    const int nu = min(max_taps, max(1, static_cast<int>(ceilf(1.0f / p.size_a))));
-    const int nv = min(max_taps, max(1, static_cast<int>(ceilf(1.0f / p.size_b))));
+    // Taps spread over the pixel, more where the patch is smaller than its tile (so that a mark
+    // smaller than a pixel still darkens it by its share), each taken back into the tile.
+    const int n = min(max_taps, max(1, static_cast<int>(ceilf(1.0f / min(p.size_a, p.size_b)))));
+    const float step = 1.0f / static_cast<float>(n);
     float sum = 0.0f;
-    for (int j = 0; j < nv; ++j) {
-      const float sv = v + ((static_cast<float>(j) + 0.5f) / static_cast<float>(nv) - 0.5f) * fv;
-      for (int i = 0; i < nu; ++i) {
-        const float su = u + ((static_cast<float>(i) + 0.5f) / static_cast<float>(nu) - 0.5f) * fu;
-        const bool inside = su >= 0.0f && su <= 1.0f && sv >= 0.0f && sv <= 1.0f;
-        sum += inside ? luminance(sample(tile, su, sv)) : 0.0f;
+    for (int j = 0; j < n; ++j) {
+      const float ty = dy + (static_cast<float>(j) + 0.5f) * step - 0.5f;
+      for (int i = 0; i < n; ++i) {
+        const float tx = dx + (static_cast<float>(i) + 0.5f) * step - 0.5f;
+        const float qx = (cr * tx + sr * ty) / w + 0.5f;
+        const float qy = (-sr * tx + cr * ty) / h + 0.5f;
+        const bool clipped = qx < -clip || qx > 1.0f + clip || qy < -clip || qy > 1.0f + clip;
+        const float hu = a00 * qx + a01 * qy + a02;
+        const float hv = a10 * qx + a11 * qy + a12;
+        const float hz = a20 * qx + a21 * qy + a22;
+        const bool defined = fabsf(hz) > 1.0e-12f;
+        float u = defined ? hu / hz : -1.0f;
+        float v = defined ? hv / hz : -1.0f;
+        u = p.flip_a != 0 ? 1.0f - u : u;
+        v = p.flip_b != 0 ? 1.0f - v : v;
+        const bool inside = !clipped && u >= 0.0f && u <= 1.0f && v >= 0.0f && v <= 1.0f;
+        sum += inside ? luminance(sample(tile, u, v)) : 0.0f;
       }
     }
-    const float value = clamp01(sum / static_cast<float>(nu * nv));
+    const float value = clamp01(sum * step * step);
     return value * clamp01(p.opacity) *
            gate_weight(mask, px / static_cast<float>(frame.width), py / static_cast<float>(frame.height));
   }
