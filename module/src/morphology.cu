@@ -13,7 +13,7 @@
 //   grey; alpha passes.
 // Radius 0 leaves every pixel as it is.
 
-#include <korvanta/module/kernel.h>
+#include <korvanta/module/light.h>
 
 using namespace korvanta::module;
 
@@ -27,14 +27,6 @@ __device__ __forceinline__ int2 input_texel(const Texture2D& input, const Textur
   const int i = static_cast<int>(floorf((x + 0.5f) * input.width / output.width));
   const int j = static_cast<int>(floorf((y + 0.5f) * input.height / output.height));
   return make_int2(min(i, static_cast<int>(input.width) - 1), min(j, static_cast<int>(input.height) - 1));
-}
-
-__device__ __forceinline__ float4 max4(float4 a, float4 b) {
-  return make_float4(max(a.x, b.x), max(a.y, b.y), max(a.z, b.z), max(a.w, b.w));
-}
-
-__device__ __forceinline__ float4 min4(float4 a, float4 b) {
-  return make_float4(min(a.x, b.x), min(a.y, b.y), min(a.z, b.z), min(a.w, b.w));
 }
 
 __device__ __forceinline__ float chroma(float4 c) { return max(c.x, max(c.y, c.z)) - min(c.x, min(c.y, c.z)); }

@@ -22,6 +22,7 @@
 #include <korvanta/kernels/overscan_kernel.h>
 #include <korvanta/kernels/overscan_overlay_kernel.h>
 #include <korvanta/kernels/transform_kernel.h>
+#include <korvanta/kernels/vignette_kernel.h>
 #include <korvanta/states/state.h>
 
 namespace korvanta::test {
@@ -492,6 +493,50 @@ TEST(OverscanKernel, CopiesTheSourceWithoutPublishingWhenOffOrTheGateIsUnknown) 
     EXPECT_FALSE(kernel.get_mask());
     EXPECT_TRUE(same_bytes(read(destination), picture));
   }
+}
+
+// Inside the gate the vignette darkens the picture once, to its full depth beyond its hard edge,
+// and never the gate; without a gate it darkens the whole frame as the vignette kernel does.
+TEST(OverscanKernel, DrawsTheVignetteOnceInsideTheGateOrOverTheWholeFrame) {
+  const void* queue = queue_with_workers(4);
+  constexpr std::size_t w = 96, h = 54;
+  auto run = [&](const State& s) {
+    auto source = make_texture(queue, w, h, flat(w, h, {0.8f, 0.8f, 0.8f, 1}));
+    auto destination = make_texture(queue, w, h);
+    OverscanKernel kernel(queue, s, source, destination);
+    kernel.process();
+    return std::make_pair(read(destination), kernel.get_mask() ? read(kernel.get_mask()) : std::vector<Pixel>{});
+  };
+  State plain = overscan_on();
+  State vignetted = overscan_on();
+  vignetted.vignette_options.enabled = true;
+  vignetted.vignette_options.exposure.value = -2;
+  vignetted.vignette_options.gradient.value = 10;
+  vignetted.vignette_options.gradient_feather.value = 0;
+  const auto [framed, mask] = run(plain);
+  const auto [darkened, unused] = run(vignetted);
+  const float full_depth = 0.8f * std::exp2(-2.0f / 2.2f);
+  int deep = 0;
+  for (std::size_t y = 0; y < h; ++y)
+    for (std::size_t x = 0; x < w; ++x) {
+      const std::size_t i = y * w + x;
+      const float d = std::hypot(x + 0.5f - w / 2.0f, y + 0.5f - h / 2.0f) / (h / 2.0f);
+      if (mask[i].r == 0.0f) {
+        ASSERT_EQ(darkened[i].r, framed[i].r) << "the gate itself at " << x << "," << y;
+      } else if (mask[i].r == 1.0f && framed[i].r == 0.8f && d > 0.3f) {
+        ASSERT_NEAR(darkened[i].r, full_depth, 1e-4f) << x << "," << y;
+        ++deep;
+      }
+    }
+  EXPECT_GT(deep, 100);
+  EXPECT_NEAR(darkened[27 * w + 48].r, 0.8f, 1e-6f) << "the centre keeps its light";
+
+  State no_gate = vignetted;
+  no_gate.overscan.enabled = false;
+  auto source = make_texture(queue, w, h, flat(w, h, {0.8f, 0.8f, 0.8f, 1}));
+  auto expected = make_texture(queue, w, h);
+  VignetteKernel(queue, no_gate, source, expected).process();
+  EXPECT_TRUE(same_bytes(run(no_gate).first, read(expected)));
 }
 
 TEST(OverscanKernel, PlacementFollowsTheGateCentreAndKeepsAFitOfOneFinite) {

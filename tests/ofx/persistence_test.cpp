@@ -59,6 +59,8 @@ std::vector<SavedChoice> saved_choices() {
          [](const State& s) { EXPECT_FLOAT_EQ(s.bloom_options.saturation.value, 40); }},
         {"film breath preset", "filmBreathProfileSelector", "first-breath", 1, true,
          [](const State& s) { EXPECT_EQ(s.film_breath.length, 30); }},
+        {"print", "printProfileList", "cineon:film-log", 1, false,
+         [](const State& s) { EXPECT_TRUE(s.print_options.cineon_print_space); }},
         {"overscan gate", "overscanGateSelector", gate, 3, false,
          [gate](const State& s) { EXPECT_EQ(s.overscan.id, gate); }},
     };
@@ -87,6 +89,31 @@ TEST(Persistence, AReopenedProjectKeepsTheChosenOptions) {
             c.check(loaded.hooks().render_state(*instance));
             EXPECT_TRUE(instance->messages().empty());
         }
+    }
+}
+
+// The shape list follows the gate: a saved shape of a saved gate stays chosen.
+TEST(Persistence, AReopenedProjectKeepsTheGatesShape) {
+    const gate_repo& repository = get_gate_repository();
+    const auto& gate = *repository.get(repository.get_ids_by_tags({}).at(3));
+    ASSERT_GT(gate.shapes.size(), 1u);
+    const int shape = static_cast<int>(gate.shapes.size()) - 1;
+    for (const host::HostMode mode : {host::HostMode::Standard, host::HostMode::NoStrChoice}) {
+        SCOPED_TRACE(host::host_mode_name(mode));
+        const host::HostOptions options = host::host_options(mode);
+        Loaded loaded(KORVANTA_ALL_TOOLS_BUNDLE, options);
+        host::InstanceOptions saved;
+        if (options.str_choice)
+            saved.saved_values = {{"overscanGateSelector", gate.id},
+                                  {"overscanGateShapeShapeSelector", gate.shapes.back().state.id}};
+        else
+            saved.saved_values = {{"overscanGateSelector", 3}, {"overscanGateShapeShapeSelector", shape}};
+        auto instance = loaded.plugin.create_instance({}, saved);
+        host::FloatImage source(4, 4), output(4, 4);
+        render(*instance, source, output);
+        const State s = loaded.hooks().render_state(*instance);
+        EXPECT_EQ(s.overscan.id, gate.id);
+        EXPECT_EQ(s.overscan.gate_shape_id, gate.shapes.back().state.id);
     }
 }
 

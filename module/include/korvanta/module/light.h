@@ -8,6 +8,7 @@
 #if !defined(__CUDACC__)
 // glibc's vector pow (libmvec) on four lanes: the SSE variant, which every x86-64 has.
 extern "C" __m128 _ZGVbN4vv_powf(__m128, __m128);
+extern "C" __m128 _ZGVbN4v_log1pf(__m128);
 #endif
 
 namespace korvanta::module {
@@ -53,6 +54,52 @@ __device__ __forceinline__ float4 mix(float4 a, float4 b, float w) {
 __device__ __forceinline__ float luminance(float4 c) { return 0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z; }
 
 __device__ __forceinline__ float brightest(float4 c) { return max(c.x, max(c.y, c.z)); }
+
+#if !defined(__CUDACC__)
+__forceinline__ __m128 as_m128(float4 v) {
+  __m128 m;
+  __builtin_memcpy(&m, &v, sizeof m);
+  return m;
+}
+/// The lanes of a where `take` is set, else those of b.
+__forceinline__ float4 pick(__m128 take, __m128 a, __m128 b) {
+  const __m128 r = _mm_or_ps(_mm_and_ps(take, a), _mm_andnot_ps(take, b));
+  float4 out;
+  __builtin_memcpy(&out, &r, sizeof out);
+  return out;
+}
+#endif
+
+/// log1pf of every channel: one vector call on the stand-in.
+__device__ __forceinline__ float4 log1p4(float4 v) {
+#if defined(__CUDACC__)
+  return make_float4(log1pf(v.x), log1pf(v.y), log1pf(v.z), log1pf(v.w));
+#else
+  const __m128 r = _ZGVbN4v_log1pf(as_m128(v));
+  float4 out;
+  __builtin_memcpy(&out, &r, sizeof out);
+  return out;
+#endif
+}
+
+/// min and max of every channel, as min(float, float) and max(float, float) give them (a NaN
+/// operand gives the other one): one comparison of all four on the stand-in.
+__device__ __forceinline__ float4 min4(float4 a, float4 b) {
+#if defined(__CUDACC__)
+  return make_float4(min(a.x, b.x), min(a.y, b.y), min(a.z, b.z), min(a.w, b.w));
+#else
+  const __m128 p = as_m128(a), q = as_m128(b);
+  return pick(_mm_or_ps(_mm_cmplt_ps(p, q), _mm_cmpunord_ps(q, q)), p, q);
+#endif
+}
+__device__ __forceinline__ float4 max4(float4 a, float4 b) {
+#if defined(__CUDACC__)
+  return make_float4(max(a.x, b.x), max(a.y, b.y), max(a.z, b.z), max(a.w, b.w));
+#else
+  const __m128 p = as_m128(a), q = as_m128(b);
+  return pick(_mm_or_ps(_mm_cmplt_ps(q, p), _mm_cmpunord_ps(q, q)), p, q);
+#endif
+}
 
 __device__ __forceinline__ float clamp01(float v) { return min(max(v, 0.0f), 1.0f); }
 
