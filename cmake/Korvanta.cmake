@@ -5,6 +5,32 @@ function(korvanta_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
 endfunction()
 
+# Two faults of rapidjson 1.1.0 that clang sees: GenericStringRef's assignment operator assigns
+# to const members (g++ never looks at it, clang 19 rejects it), and the parse stack's growth
+# test adds an offset to a null pointer (UndefinedBehaviorSanitizer stops there). For clang, a
+# copy of the installed headers, mended as rapidjson itself later did, is searched first.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  find_path(KORVANTA_RAPIDJSON_INCLUDE rapidjson/document.h)
+  set(_korvanta_dir "${CMAKE_BINARY_DIR}/rapidjson-clang")
+  if(KORVANTA_RAPIDJSON_INCLUDE AND NOT EXISTS "${_korvanta_dir}/rapidjson/document.h")
+    file(COPY "${KORVANTA_RAPIDJSON_INCLUDE}/rapidjson" DESTINATION "${_korvanta_dir}")
+    foreach(mend IN ITEMS
+        "document.h|GenericStringRef& operator=(const GenericStringRef& rhs) { s = rhs.s\\; length = rhs.length\\; }|GenericStringRef& operator=(const GenericStringRef& rhs) = delete\\;"
+        "internal/stack.h|stackTop_ + sizeof(T) * count > stackEnd_|static_cast<std::ptrdiff_t>(sizeof(T) * count) > (stackEnd_ - stackTop_)")
+      string(REPLACE "|" ";" mend "${mend}")
+      list(GET mend 0 file)
+      list(GET mend 1 bad)
+      list(GET mend 2 good)
+      file(READ "${_korvanta_dir}/rapidjson/${file}" text)
+      string(REPLACE "${bad}" "${good}" text "${text}")
+      file(WRITE "${_korvanta_dir}/rapidjson/${file}" "${text}")
+    endforeach()
+  endif()
+  if(EXISTS "${_korvanta_dir}/rapidjson/document.h")
+    include_directories(BEFORE SYSTEM "${_korvanta_dir}")
+  endif()
+endif()
+
 if(KORVANTA_SANITIZE)
   string(REPLACE ";" "," _korvanta_san "${KORVANTA_SANITIZE}")
   add_compile_options(-fsanitize=${_korvanta_san} -fno-omit-frame-pointer -fno-sanitize-recover=all)
@@ -98,8 +124,15 @@ function(korvanta_kernel_module target)
     target_include_directories(${name} PRIVATE
       ${PROJECT_SOURCE_DIR}/module/include ${PROJECT_SOURCE_DIR}/gpu/include ${PROJECT_SOURCE_DIR}/platform/cuda/include)
     target_link_libraries(${name} PRIVATE korvanta_cuda_module_entry mvec m)
-    target_compile_options(${name} PRIVATE -O3 ${arch} -ffp-contract=off -fno-math-errno -fno-trapping-math -fopenmp-simd)
+    target_compile_options(${name} PRIVATE -O3 ${arch} -ffp-contract=off -fno-math-errno -fno-trapping-math -fopenmp-simd
+      # clang reports each simd loop it leaves scalar (those that call a kernel body).
+      $<$<CXX_COMPILER_ID:Clang>:-Wno-pass-failed>)
     target_compile_definitions(${name} PRIVATE KORVANTA_MODULE_SIMD=1)
+    if(KORVANTA_FUZZ)
+      # The fuzzers are about the parsers: the module's kernels are built plain, which is quicker.
+      target_compile_options(${name} PRIVATE -fno-sanitize=all)
+      target_link_options(${name} PRIVATE -fno-sanitize=all)
+    endif()
     set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ${suffix} OUTPUT_NAME ${target}
       CXX_STANDARD ${KORVANTA_MODULE_CXX_STANDARD} CXX_STANDARD_REQUIRED ON CXX_EXTENSIONS OFF
       CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)

@@ -22,11 +22,10 @@ constexpr float false_color_top_ire = 109.0f;
 KORVANTA_KERNEL(kernel_falseColor, Texture2D source, Texture2D destination, const float* palette, int palette_size) {
   KORVANTA_PER_PIXEL(destination);
   const float4 c = fetch(source, destination, x, y);
-  const float ire = 100.0f * luminance(c);
   const float zones = static_cast<float>(palette_size);
-  // NaN falls to the first zone.
-  const float scaled = ire > 0.0f ? ire * (zones / false_color_top_ire) : 0.0f;
-  const int zone = max(static_cast<int>(min(scaled, zones - 1.0f)), 0);
+  // The zone of the luma in IRE, 100 IRE at an encoded 1.0; NaN falls to the first zone.
+  const float scaled = luminance(c) * (100.0f * zones / false_color_top_ire);
+  const int zone = static_cast<int>(min(max(scaled, 0.0f), zones - 1.0f));
   const float* entry = palette + 3 * zone;
   write(destination, x, y, make_float4(entry[0], entry[1], entry[2], c.w));
 }

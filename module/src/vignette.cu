@@ -26,7 +26,11 @@ KORVANTA_KERNEL(kernel_vignette, Texture2D source, Texture2D destination, float2
   const float unit = 2.0f / h;
   const float dx = ((static_cast<float>(x) + 0.5f) - centre.x * w) * unit * exp2f(-ratio);
   const float dy = ((static_cast<float>(y) + 0.5f) - centre.y * h) * unit;
-  const float weight = smooth_ramp(inner_edge, outer_edge, sqrtf(dx * dx + dy * dy));
+  // smooth_ramp of light.h, with the division by the uniform span made a product.
+  const float d = sqrtf(dx * dx + dy * dy);
+  const float span = outer_edge - inner_edge;
+  const float t = span > 0.0f ? clamp01((d - inner_edge) * (1.0f / span)) : (d >= outer_edge ? 1.0f : 0.0f);
+  const float weight = t * t * (3.0f - 2.0f * t);
   const float stops = exposure * weight;
   const float k = opacity == 1.0f
                       ? exp2f(stops * (1.0f / 2.2f))

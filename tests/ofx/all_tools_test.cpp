@@ -24,6 +24,8 @@ struct ToolRow {
     std::vector<Edit> edits;
     /// Whether the tool must change the test frame.
     bool changes_frame;
+    /// The frames rendered; the last is checked (animated tools start a new cycle on new settings).
+    int frames = 1;
 };
 
 /// One row per tool; a tool's issue adds its row when its control lands.
@@ -61,7 +63,12 @@ const std::vector<ToolRow>& tool_rows() {
           {"bloomCorrectionEnabled", 1}},
          true},
         {"halation and bloom", {{"bloomCorrectionEnabled", 1}}, true},
-        {"film breath", {{"halationEnabled", 0}, {"filmBreathEnabled", 1}}, true},
+        // New settings restart the breath on its still first key, so the second frame is checked; the
+        // drift is strong enough never to round away in half floats.
+        {"film breath",
+         {{"halationEnabled", 0}, {"filmBreathProfileSelector", "custom", 0}, {"filmBreathExposure", 100.0},
+          {"filmBreathContrast", 100.0}, {"filmBreathColor", 100.0}, {"filmBreathEnabled", 1}},
+         true, 2},
         {"film breath of no impact", {{"halationEnabled", 0}, {"filmBreathImpact", 0.0}, {"filmBreathEnabled", 1}},
          false},
         {"vignette inside the gate", {{"halationEnabled", 0}, {"overscanEnabled", 1}, {"vignetteEnabled", 1}}, true},
@@ -113,7 +120,14 @@ TEST(AllTools, EveryToolRendersInEveryHostMode) {
             }
             auto source = test_frame();
             auto output = filled(source.width(), source.height(), -1.0f);
-            render(*instance, source, output, options.cuda);
+            for (int frame = 0; frame < row.frames; ++frame) {
+                host::RenderRequest request;
+                request.images["Source"] = source.view();
+                request.images["Output"] = output.view();
+                request.cuda = options.cuda;
+                request.time = frame;
+                instance->render(request);
+            }
             EXPECT_TRUE(instance->messages().empty()) << instance->messages().front().text;
             const std::vector<float> in = pixels(source), out = pixels(output);
             EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float v) { return std::isfinite(v); }));
