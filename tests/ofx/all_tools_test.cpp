@@ -24,7 +24,8 @@ struct ToolRow {
     std::vector<Edit> edits;
     /// Whether the tool must change the test frame.
     bool changes_frame;
-    /// The frames rendered; the last is checked (animated tools start a new cycle on new settings).
+    /// The frames rendered; of more than one, the first is not checked (animated tools start a new
+    /// cycle, on a still key, on new settings).
     int frames = 1;
 };
 
@@ -73,12 +74,12 @@ const std::vector<ToolRow>& tool_rows() {
           {"bloomCorrectionEnabled", 1}},
          true},
         {"halation and bloom", {{"bloomCorrectionEnabled", 1}}, true},
-        // New settings restart the breath on its still first key, so the second frame is checked; the
-        // drift is strong enough never to round away in half floats.
+        // New settings restart the breath on its still first key, so the frames after it are checked:
+        // its random drift may start too small to show in half floats, never over two periods.
         {"film breath",
          {{"halationEnabled", 0}, {"filmBreathProfileSelector", "custom", 0}, {"filmBreathExposure", 100.0},
           {"filmBreathContrast", 100.0}, {"filmBreathColor", 100.0}, {"filmBreathEnabled", 1}},
-         true, 2},
+         true, 7},
         {"film breath of no impact", {{"halationEnabled", 0}, {"filmBreathImpact", 0.0}, {"filmBreathEnabled", 1}},
          false},
         {"vignette inside the gate", {{"halationEnabled", 0}, {"overscanEnabled", 1}, {"vignetteEnabled", 1}}, true},
@@ -129,19 +130,22 @@ TEST(AllTools, EveryToolRendersInEveryHostMode) {
                 instance->user_edit(edit.name, as_index ? host::Value{edit.index_without_str_choice} : edit.value);
             }
             auto source = test_frame();
-            auto output = filled(source.width(), source.height(), -1.0f);
+            const std::vector<float> in = pixels(source);
+            bool changed = false;
             for (int frame = 0; frame < row.frames; ++frame) {
+                auto output = filled(source.width(), source.height(), -1.0f);
                 host::RenderRequest request;
                 request.images["Source"] = source.view();
                 request.images["Output"] = output.view();
                 request.cuda = options.cuda;
                 request.time = frame;
                 instance->render(request);
+                const std::vector<float> out = pixels(output);
+                EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float v) { return std::isfinite(v); })) << frame;
+                if (frame > 0 || row.frames == 1) changed |= out != in;
             }
             EXPECT_TRUE(instance->messages().empty()) << instance->messages().front().text;
-            const std::vector<float> in = pixels(source), out = pixels(output);
-            EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float v) { return std::isfinite(v); }));
-            EXPECT_EQ(out != in, row.changes_frame);
+            EXPECT_EQ(changed, row.changes_frame);
         }
     }
 }
