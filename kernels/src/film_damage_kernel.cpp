@@ -1,5 +1,8 @@
 #include <korvanta/kernels/film_damage_kernel.h>
 
+#include <memory>
+#include <vector>
+
 #include <korvanta/assets/patch_repository.h>
 #include <korvanta/gpu/texture_holder.h>
 #include <korvanta/kernels/patch_kernel.h>
@@ -51,18 +54,19 @@ void FilmDamageKernel::process() {
                                  .freeze = d.freeze,
                                  .mask = overscan_mask_ ? overscan_mask_ : open_mask(get_command_queue(), source),
                                  .frame_time = d.frame_time};
-    auto current = source;
+    // Every kind's patches in one sequence of batches, each kind's in its order: the frame is
+    // read and written once per six patches rather than once per kind.
+    std::vector<std::unique_ptr<PatchKernel>> kinds;
+    std::vector<impl::PatchSlot> slots;
     for (const states::PatchState& kind : d.get_damage_types()) {
       if (!kind.enabled) continue;
       const auto bundle = repository->get(kind.get_id_hash());
       if (!bundle) continue;
-      PatchKernel patch(get_command_queue(), scaled(kind, *state_), bundle, options, current, destination,
-                        get_wait_completed(), get_library_path());
-      patch.set_shared_params(get_shared_params());
-      patch.process();
-      current = destination;
-      drawn = true;
+      kinds.push_back(std::make_unique<PatchKernel>(get_command_queue(), scaled(kind, *state_), bundle, options,
+                                                    source, destination, get_wait_completed(), get_library_path()));
+      for (impl::PatchSlot& slot : kinds.back()->plan()) slots.push_back(std::move(slot));
     }
+    drawn = impl::draw_batches(*this, slots, source, destination);
   }
   if (!drawn) PassKernel::process();
 }

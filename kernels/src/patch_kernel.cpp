@@ -105,22 +105,36 @@ std::size_t PatchKernelImpl::patch_count() const {
   return std::isfinite(n) && n > 0.0f ? static_cast<std::size_t>(n) : 0;
 }
 
+namespace {
+
+std::vector<PatchSlot> slots_of(const std::shared_ptr<PatchKernelImpl>& patch, int offset, int count) {
+  std::vector<PatchSlot> slots;
+  for (int k = 0; k < count; ++k) slots.push_back({patch, offset + k});
+  return slots;
+}
+
+}  // namespace
+
 PatchNxKernel::PatchNxKernel(const void* command_queue, const char* kernel_name, int offset, int count,
                              const std::shared_ptr<PatchKernelImpl>& patch,
                              const std::shared_ptr<TextureHolder>& source,
                              const std::shared_ptr<TextureHolder>& destination, bool wait_until_completed,
                              const std::string& library_path)
+    : PatchNxKernel(command_queue, kernel_name, slots_of(patch, offset, count), source, destination,
+                    wait_until_completed, library_path) {}
+
+PatchNxKernel::PatchNxKernel(const void* command_queue, const char* kernel_name, std::vector<PatchSlot> slots,
+                             const std::shared_ptr<TextureHolder>& source,
+                             const std::shared_ptr<TextureHolder>& destination, bool wait_until_completed,
+                             const std::string& library_path)
     : korvanta::Kernel(command_queue, kernel_name, source, destination, wait_until_completed, library_path),
-      patch_(patch),
-      offset_(offset),
-      count_(count) {
-  choose_textures();
+      slots_(std::move(slots)) {
+  for (const PatchSlot& slot : slots_) choose_textures(*slot.patch);
 }
 
 PatchNxKernel::~PatchNxKernel() = default;
 
-void PatchNxKernel::choose_textures() {
-  PatchKernelImpl& p = *patch_;
+void PatchNxKernel::choose_textures(PatchKernelImpl& p) {
   const std::size_t n = p.patch_count();
   if (!p.bundle || p.textures.size() >= n) return;
   const float sb = p.state.size_balance.map();
@@ -147,8 +161,7 @@ void PatchNxKernel::choose_textures() {
   }
 }
 
-PatchParams PatchNxKernel::make_patch_params() {
-  PatchKernelImpl& p = *patch_;
+PatchParams PatchNxKernel::make_patch_params(PatchKernelImpl& p) {
   const states::PatchState& s = p.state;
   std::mt19937_64& e = p.random.patch;
   PatchParams block{};
@@ -177,7 +190,7 @@ PatchParams PatchNxKernel::make_patch_params() {
   return block;
 }
 
-void PatchNxKernel::adjust_params(PatchParams& block) {
+void PatchNxKernel::adjust_params(PatchParams& block, const states::PatchState& state) {
   float origin[2] = {0.0f, 0.0f}, extent[2] = {1.0f, 1.0f};
   if (const auto& shared = get_shared_params(); shared && shared->size() >= 4) {
     origin[0] = (*shared)[0];
@@ -187,7 +200,7 @@ void PatchNxKernel::adjust_params(PatchParams& block) {
   }
   block.position[0] = (block.position[0] - origin[0]) / extent[0];
   block.position[1] = (block.position[1] - origin[1]) / extent[1];
-  const float reference = patch_reference_width(patch_->state);
+  const float reference = patch_reference_width(state);
   const auto source = get_source();
   const float w = static_cast<float>(source->get_width());
   const float h = static_cast<float>(source->get_height());
@@ -198,10 +211,11 @@ void PatchNxKernel::adjust_params(PatchParams& block) {
 }
 
 void PatchNxKernel::setup(CommandEncoder& encoder) {
-  PatchKernelImpl& p = *patch_;
-  const bool freeze = p.options.freeze;
-  for (int k = 0; k < count_; ++k) {
-    const std::size_t n = offset_ + k;
+  const int count = static_cast<int>(slots_.size());
+  for (int k = 0; k < count; ++k) {
+    PatchKernelImpl& p = *slots_[static_cast<std::size_t>(k)].patch;
+    const bool freeze = p.options.freeze;
+    const std::size_t n = static_cast<std::size_t>(slots_[static_cast<std::size_t>(k)].number);
     const std::size_t size = p.textures.size();
     const std::size_t t = n != 0 && size != 0 ? n % size : 0;
     if (p.textures.empty() && !p.placeholder) {
@@ -214,19 +228,55 @@ void PatchNxKernel::setup(CommandEncoder& encoder) {
       p.placeholder = desc.make(get_command_queue(), black);
     }
     encoder.set(p.textures.empty() ? p.placeholder : p.textures[t], static_cast<int>(arg::patch(k)));
-    PatchParams block = make_patch_params();
+    PatchParams block = make_patch_params(p);
     if (freeze) {
       block = get_patch_params_cache()->get_params(block, p.state, t);
       block.opacity = p.state.opacity.map();
       block.chromaticity = p.state.chromaticity.map();
     }
-    adjust_params(block);
+    adjust_params(block, p.state);
     auto buffer = MemoryHolder::Make(get_command_queue(), &block, sizeof block);
     p.param_buffers.push_back(buffer);
     encoder.set(buffer, static_cast<int>(arg::params(k)));
   }
-  if (!p.options.mask) p.options.mask = open_mask(get_command_queue(), get_source());
-  encoder.set(p.options.mask, static_cast<int>(arg::mask(count_)));
+  std::shared_ptr<TextureHolder>& mask = slots_.front().patch->options.mask;
+  if (!mask) mask = open_mask(get_command_queue(), get_source());
+  encoder.set(mask, static_cast<int>(arg::mask(static_cast<unsigned>(count))));
+}
+
+std::vector<PatchSlot> plan_patches(const std::shared_ptr<PatchKernelImpl>& patch) {
+  PatchKernelImpl& p = *patch;
+  const std::size_t n = p.patch_count();
+  std::size_t count = n;
+  if (p.options.amount_jitter && !p.options.freeze) {
+    const std::size_t low = count > static_cast<std::size_t>(count_jitter_span) ? count - count_jitter_span : 0;
+    count = std::uniform_int_distribution<std::size_t>(low, count)(p.random.count);
+  }
+  if (count == 0 || !p.bundle || p.bundle->get_ids().empty() || n == 0) return {};
+  return slots_of(patch, 0, static_cast<int>(count));
+}
+
+bool draw_batches(korvanta::Kernel& owner, const std::vector<PatchSlot>& slots,
+                  const std::shared_ptr<TextureHolder>& source, const std::shared_ptr<TextureHolder>& destination) {
+  auto current = source;
+  bool drawn = false;
+  for (std::size_t first = 0; first < slots.size(); first += arg::max_batch) {
+    const std::size_t batch = std::min<std::size_t>(arg::max_batch, slots.size() - first);
+    try {
+      std::vector<PatchSlot> part(slots.begin() + static_cast<std::ptrdiff_t>(first),
+                                  slots.begin() + static_cast<std::ptrdiff_t>(first + batch));
+      PatchNxKernel kernel(owner.get_command_queue(), patch_kernel_name(static_cast<int>(batch)), std::move(part),
+                           current, destination, owner.get_wait_completed(), owner.get_library_path());
+      kernel.set_shared_params(owner.get_shared_params());
+      kernel.Kernel::process();
+      current = destination;
+      drawn = true;
+    } catch (const std::exception& e) {
+      // The batch is skipped; the others still draw.
+      KORVANTA_LOG(" **** PatchKernel batch error: %s", e.what());
+    }
+  }
+  return drawn;
 }
 
 }  // namespace impl
@@ -256,51 +306,16 @@ const std::vector<std::shared_ptr<MemoryHolder>>& PatchKernel::param_buffers() c
 
 const std::vector<std::shared_ptr<TextureHolder>>& PatchKernel::textures() const { return impl_->textures; }
 
+std::vector<impl::PatchSlot> PatchKernel::plan() { return impl::plan_patches(impl_); }
+
 void PatchKernel::process() {
   const auto source = get_source();
   const auto destination = get_destination();
   if (!source || !destination) return;
-  impl::PatchKernelImpl& p = *impl_;
-  const std::size_t n = p.patch_count();
-  std::size_t count = n;
-  if (p.options.amount_jitter && !p.options.freeze) {
-    const std::size_t low = count > static_cast<std::size_t>(count_jitter_span) ? count - count_jitter_span : 0;
-    count = std::uniform_int_distribution<std::size_t>(low, count)(p.random.count);
-  }
-  if (count == 0 || !p.bundle || p.bundle->get_ids().empty() || n == 0) {
-    // Nothing to draw: a copy, which drawing in place makes needless.
-    if (source != destination) PassKernel(get_command_queue(), source, destination).process();
-    return;
-  }
-  const std::size_t full = count / arg::max_batch;
-  const std::size_t rest = count % arg::max_batch;
-  auto current = source;
-  int offset = 0;
-  const auto run = [&](int batch) {
-    impl::PatchNxKernel kernel(get_command_queue(), patch_kernel_name(batch), offset, batch, impl_, current,
-                               destination, get_wait_completed(), get_library_path());
-    kernel.set_shared_params(get_shared_params());
-    kernel.Kernel::process();
-    current = destination;
-    offset += batch;
-  };
-  for (std::size_t i = 0; i < full; ++i) {
-    try {
-      run(static_cast<int>(arg::max_batch));
-    } catch (const std::exception& e) {
-      // The batch is skipped; the others still draw.
-      KORVANTA_LOG(" **** PatchKernel batch error: %s", e.what());
-    }
-  }
-  if (rest > 0) {
-    try {
-      run(static_cast<int>(rest));
-    } catch (const std::exception& e) {
-      KORVANTA_LOG(" **** PatchKernel batch error: %s", e.what());
-    }
-  }
-  // Every batch failed: the destination still gets the frame.
-  if (current != destination) PassKernel(get_command_queue(), source, destination).process();
+  // Nothing drawn (nothing to draw, or every batch failed): a copy, which drawing in place makes
+  // needless.
+  if (!impl::draw_batches(*this, plan(), source, destination) && source != destination)
+    PassKernel(get_command_queue(), source, destination).process();
 }
 
 }  // namespace korvanta

@@ -51,6 +51,24 @@ __device__ __forceinline__ float3 layer_tint(unsigned int k) {
   }
 }
 
+// A texture's width and height as floats: the stand-in's views carry them converted.
+template <class T>
+__device__ __forceinline__ float extent_x(const T& t) {
+#if defined(__CUDACC__)
+  return static_cast<float>(t.width);
+#else
+  return t.fextent[0];
+#endif
+}
+template <class T>
+__device__ __forceinline__ float extent_y(const T& t) {
+#if defined(__CUDACC__)
+  return static_cast<float>(t.height);
+#else
+  return t.fextent[1];
+#endif
+}
+
 __device__ __forceinline__ unsigned int position_hash(const Params& p) {
   unsigned int h = __float_as_uint(p.position[0]) * 0x9e3779b1u ^ __float_as_uint(p.position[1]) * 0x85ebca77u;
   h ^= h >> 15;
@@ -66,25 +84,28 @@ struct Pixel {
   float4 light;
   bool touched;
   float px, py;  // the pixel's centre in frame pixels
+  float fw, fh;  // the frame's size
   const D& frame;
   const M& mask;
 
   __device__ __forceinline__ Pixel(float4 c, int x, int y, const D& destination, const M& gate)
       : read(c), light(c), touched(false), px(static_cast<float>(x) + 0.5f), py(static_cast<float>(y) + 0.5f),
-        frame(destination), mask(gate) {}
+        fw(extent_x(destination)), fh(extent_y(destination)), frame(destination), mask(gate) {}
 
   // The mark's coverage of this pixel: the tile's filtered value where the pixel falls inside it.
   template <class T>
   __device__ __forceinline__ float coverage(const T& tile, const Params& p) const {
-    const float tw = static_cast<float>(tile.width);
-    const float th = static_cast<float>(tile.height);
-    const float w = tw * p.size_a;
-    const float h = th * p.size_b;
-    const float dx = px - p.position[0] * static_cast<float>(frame.width);
-    const float dy = py - p.position[1] * static_cast<float>(frame.height);
+    // Most pixels lie far from a patch: the rows first, with as little as possible.
+    const float w = extent_x(tile) * p.size_a;
+    const float h = extent_y(tile) * p.size_b;
     const float reach = reach_factor * max(fabsf(w), fabsf(h)) + 1.0f;  // and the pixel's own extent
+    const float dy = py - p.position[1] * fh;
+    if (!(fabsf(dy) <= reach)) {
+      return 0.0f;
+    }
+    const float dx = px - p.position[0] * fw;
     // A placeholder tile (no tile could be had) or a patch of no size draws nothing.
-    if (!(fabsf(dy) <= reach) || !(fabsf(dx) <= reach) || is_placeholder(tile) || !(w > 0.0f) || !(h > 0.0f)) {
+    if (!(fabsf(dx) <= reach) || is_placeholder(tile) || !(w > 0.0f) || !(h > 0.0f)) {
       return 0.0f;
     }
     const float cr = cosf(p.rotation);
@@ -119,8 +140,7 @@ struct Pixel {
       }
     }
     const float value = clamp01(sum * step * step);
-    return value * clamp01(p.opacity) *
-           gate_weight(mask, px / static_cast<float>(frame.width), py / static_cast<float>(frame.height));
+    return value * clamp01(p.opacity) * gate_weight(mask, px / fw, py / fh);
   }
 
   template <class T>

@@ -28,6 +28,7 @@ class MemoryHolder;
 
 namespace impl {
 struct PatchKernelImpl;
+struct PatchSlot;
 }
 
 class PatchKernel : public PassKernel {
@@ -63,6 +64,9 @@ class PatchKernel : public PassKernel {
   const std::vector<std::shared_ptr<MemoryHolder>>& param_buffers() const;
   /// The tiles chosen this frame.
   const std::vector<std::shared_ptr<TextureHolder>>& textures() const;
+  /// This frame's patches, for drawing them in batches with other kinds' (after the count jitter,
+  /// which this draws).
+  std::vector<impl::PatchSlot> plan();
 
  private:
   std::shared_ptr<impl::PatchKernelImpl> impl_;
@@ -98,31 +102,48 @@ struct PatchKernelImpl {
   PatchRandom random;
 };
 
-/// One batch launch of `count` patches from patch number `offset` on.
+/// One patch of a batch: the kind it belongs to and its number among the kind's patches of the
+/// frame.
+struct PatchSlot {
+  std::shared_ptr<PatchKernelImpl> patch;
+  int number = 0;
+};
+
+/// One batch launch of up to six patches, of one kind or of several.
 class PatchNxKernel : public korvanta::Kernel {
  public:
+  /// `count` patches of one kind from patch number `offset` on.
   PatchNxKernel(const void* command_queue, const char* kernel_name, int offset, int count,
                 const std::shared_ptr<PatchKernelImpl>& patch, const std::shared_ptr<TextureHolder>& source,
                 const std::shared_ptr<TextureHolder>& destination, bool wait_until_completed = false,
                 const std::string& library_path = "");
+  PatchNxKernel(const void* command_queue, const char* kernel_name, std::vector<PatchSlot> slots,
+                const std::shared_ptr<TextureHolder>& source, const std::shared_ptr<TextureHolder>& destination,
+                bool wait_until_completed = false, const std::string& library_path = "");
   ~PatchNxKernel() override;
 
-  /// Chooses the frame's tiles when fewer than the patch count are chosen: per size class k a
-  /// share max(0, 1 - (1 - size balance) k) of them.
-  void choose_textures();
+  /// Chooses a kind's tiles for the frame when fewer than its patch count are chosen: per size
+  /// class k a share max(0, 1 - (1 - size balance) k) of them.
+  static void choose_textures(PatchKernelImpl& patch);
   /// The patches' tiles, parameter blocks and the mask.
   void setup(CommandEncoder& encoder) override;
   /// A fresh block: position, opacity, sizes, perspective, rotation and flip drawn in that order.
-  PatchParams make_patch_params();
+  static PatchParams make_patch_params(PatchKernelImpl& patch);
   /// Places the block on this frame: the position through the shared parameters' origin and
   /// extent, the sizes and frame scale relative to the reference width.
-  void adjust_params(PatchParams& block);
+  void adjust_params(PatchParams& block, const states::PatchState& state);
 
  private:
-  std::shared_ptr<PatchKernelImpl> patch_;
-  int offset_;
-  int count_;
+  std::vector<PatchSlot> slots_;
 };
+
+/// The kind's patches of the frame, after the count jitter; none when it draws nothing.
+std::vector<PatchSlot> plan_patches(const std::shared_ptr<PatchKernelImpl>& patch);
+
+/// Draws the patches in batches of up to six on `owner`'s queue, the first batch from `source` into
+/// `destination`, the others in place; a batch that fails is skipped. False when nothing was drawn.
+bool draw_batches(korvanta::Kernel& owner, const std::vector<PatchSlot>& slots,
+                  const std::shared_ptr<TextureHolder>& source, const std::shared_ptr<TextureHolder>& destination);
 
 /// The perspective of eight corner offsets j: the unit square's corners (0, 1), (1, 1), (1, 0),
 /// (0, 0) onto (j0, 1 - j1), (1 - j2, 1 - j3), (1 - j4, j5), (j6, j7), or the identity when `vary`
