@@ -44,7 +44,9 @@ PatchBundleImpl::PatchBundleImpl(const states::PatchState& kind, const TileTable
     limit = std::min(limit, largest);
     while (shortest() < limit) filling_pass();
     for (auto& [key, group] : groups) {
-        std::mt19937 engine(std::random_device{}());
+        // A fixed order for the kind and class: a frame's damage picks the same tiles in every
+        // process.
+        std::mt19937 engine(static_cast<std::uint32_t>(fnv1a64_add(state.get_id_hash(), key)));
         std::shuffle(group.begin(), group.end(), engine);
         ids.push_back(key);
     }

@@ -168,10 +168,12 @@ void HalationKernel::make_layers() {
   TextureDesc spread = desc;
   spread.width = static_cast<std::size_t>(layout.texture_width);
   spread.height = static_cast<std::size_t>(layout.texture_height);
-  // The spread light filtered along rows to the destination's width.
+  // The spread light filtered along rows to the destination's width, in floats: the sums of the
+  // spread's half texels are not rounded again before the columns' filter.
   TextureDesc rows = spread;
   const auto destination = destination_ ? destination_ : source;
   rows.width = destination->get_width();
+  rows.pixel_format = TextureDesc::rgba_float;
   const std::pair<std::shared_ptr<TextureHolder>*, const TextureDesc*> layers[] = {
       {&spread_layer_, &spread}, {&rows_layer_, &rows}, {&base_layer_, &working}, {&mask_layer_, &working}};
   for (auto [layer, d] : layers) {

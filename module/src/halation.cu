@@ -110,11 +110,7 @@ __device__ __forceinline__ void bspline_weights(float t, float w[4]) {
   w[3] = t3 / 6.0f;
 }
 
-// The added light of each colour channel rolled off above the knee; alpha none.
-__device__ __forceinline__ float4 glow_rolloff(float r, float g, float b) {
-  const float4 l = log1p4(make_float4(max(r, 0.0f) / glow_knee, max(g, 0.0f) / glow_knee, max(b, 0.0f) / glow_knee, 0.0f));
-  return make_float4(glow_knee * l.x, glow_knee * l.y, glow_knee * l.z, 0.0f);
-}
+__device__ __forceinline__ float glow_rolloff(float light) { return glow_knee * log1pf(max(light, 0.0f) / glow_knee); }
 
 }  // namespace halation
 
@@ -263,7 +259,8 @@ KORVANTA_KERNEL(kernel_halation_layer, Texture2D source, Texture2D destination, 
 
   const float gain = k > 0.0f ? k * glow_gain(strength > 0.0f ? 1.0f / strength : 1.0f, power + 1.0f) : 0.0f;
   const float warm_blue = neutral_blue + 0.5f * clamp01(blue_compensation) * (1.0f - neutral_blue);
-  const float4 glow = glow_rolloff(gain * red, gain * (neutral_green * neutral + own_green * green),
-                                   gain * (warm_blue * neutral + own_blue * blue));
-  write(destination, x, y, mask_view ? make_float4(m, m, m, src.w) : add_light(src, glow));
+  const float r = glow_rolloff(gain * red);
+  const float g = glow_rolloff(gain * (neutral_green * neutral + own_green * green));
+  const float bl = glow_rolloff(gain * (warm_blue * neutral + own_blue * blue));
+  write(destination, x, y, mask_view ? make_float4(m, m, m, src.w) : add_light(src, r, g, bl));
 }

@@ -7,6 +7,7 @@
 #include "korvanta/ofx/grain_context.h"
 #include "korvanta/ofx/film_breath_context.h"
 #include "korvanta/ofx/film_compression_context.h"
+#include "korvanta/ofx/film_damage_context.h"
 #include "korvanta/ofx/film_expand_context.h"
 #include "korvanta/ofx/film_print_context.h"
 #include "korvanta/ofx/film_profile_context.h"
@@ -45,6 +46,8 @@ std::shared_ptr<EffectContext> make_control(Tool tool, std::uint32_t tool_mask, 
             return std::make_shared<FilmBreathContext>(tool_mask, default_on_mask, user, effect);
         case Tool::GateWeave:
             return std::make_shared<GateWeaveContext>(tool_mask, default_on_mask, user, effect);
+        case Tool::FilmDamage:
+            return std::make_shared<FilmDamageContext>(tool_mask, default_on_mask, user, effect);
         case Tool::MonitorColors:
             return std::make_shared<MonitorColorsContext>(tool_mask, default_on_mask, user, effect);
         case Tool::Overscan:

@@ -7,6 +7,7 @@
 #include <korvanta/kernels/film_bloom_kernel.h>
 #include <korvanta/kernels/film_color_kernels.h>
 #include <korvanta/kernels/film_compression.h>
+#include <korvanta/kernels/film_damage_kernel.h>
 #include <korvanta/kernels/film_grain_kernel.h>
 #include <korvanta/kernels/film_print_kernel.h>
 #include <korvanta/kernels/film_profile_kernel.h>
@@ -138,6 +139,8 @@ const std::vector<ChainRow>& chain_rows() {
        make<FilmExpandKernel>},
       {Base::color_head, [](const State& s) { return s.print_options.color_head.available || s.film_breath.available; },
        nullptr, [](const State&) { return false; }, true, make<ColorHeadKernel>},
+      {Base::film_damage, [](const State& s) { return s.film_damage.available; }, nullptr, always, true,
+       make<FilmDamageKernel>},
       {Base::saturation, print_or_breath_present, nullptr, always, true, make<FilmSaturationKernel>},
       {Base::output_transform, input_present, nullptr, [](const State& s) { return s.output.space_active; }, true,
        make_stream_transform<0>},
@@ -199,6 +202,8 @@ const std::vector<UpdateRow>& update_rows() {
       // After the colour head, before film damage.
       {Base::overscan, nullptr, false, refresh<OverscanKernel>, false,
        [](const State& s, bool) { return s.overscan.enabled; }},
+      {Base::film_damage, nullptr, true, refresh<FilmDamageKernel>, false,
+       [](const State& s, bool) { return s.film_damage.enabled; }},
       {Base::expand, nullptr, false, refresh<FilmExpandKernel>, false,
        [](const State& s, bool) { return s.expand.enabled; }},
       {Base::output_transform, nullptr, false, nullptr, false,
@@ -215,6 +220,8 @@ struct ListenerRow {
 
 const std::vector<ListenerRow>& listener_rows() {
   static const std::vector<ListenerRow> rows = {
+      {Base::film_damage,
+       [](Kernel& k, const std::shared_ptr<TextureHolder>& m) { static_cast<FilmDamageKernel&>(k).set_mask(m); }},
       {Base::mixer,
        [](Kernel& k, const std::shared_ptr<TextureHolder>& m) { static_cast<HalationBloomMixer&>(k).set_gate_mask(m); }},
       {Base::halation,

@@ -30,6 +30,7 @@ FilmDamage& FilmDamage::operator=(const FilmDamage& other) {
     opacity = other.opacity;
     chromaticity = other.chromaticity;
     total_amount = other.total_amount;
+    frame_time = other.frame_time;
     damage_types = other.damage_types;
     return *this;
 }

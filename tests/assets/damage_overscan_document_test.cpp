@@ -162,17 +162,35 @@ TEST(FilmDamageDocument, EntriesOfUnknownKindsAreMatchedByPosition) {
     }
 }
 
+// Entries of built-in kinds are matched by id, not by position: in any order each gets its own
+// kind's switches and output scales.
 TEST(FilmDamageDocument, EntriesOfKnownKindsGetTheirKindsUnwrittenMembers) {
-    const FilmDamage d = read_damage(damage_json(3, "true", {"scratches"}));
-    ASSERT_EQ(d.damage_types.size(), 1u);
-    const PatchState& scratches = d.damage_types[0];
-    EXPECT_EQ(scratches.switches, (std::array<bool, 4>{true, true, false, false}));
-    EXPECT_EQ(scratches.scale.out_max, 1.0f);
-    // What the document holds stays as read.
-    EXPECT_EQ(scratches.scale.value, 1.0f);
-    EXPECT_EQ(scratches.scale.max, 100.0f);
-    EXPECT_EQ(scratches.name, "Some");
-    EXPECT_FALSE(scratches.enabled);
+    const std::array<bool, 4> all_on{true, true, true, true}, scratches_switches{true, true, false, false};
+    const struct {
+        std::vector<std::string> ids;
+        std::vector<std::array<bool, 4>> switches;
+        std::vector<float> scale_out_max;
+    } cases[] = {
+        {{"scratches"}, {scratches_switches}, {1}},
+        {{"scratches", "dust", "hairs"}, {scratches_switches, all_on, all_on}, {1, 2, 2}},
+        {{"hairs", "scratches"}, {all_on, scratches_switches}, {2, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ids.front() + " first of " + std::to_string(c.ids.size()));
+        const FilmDamage d = read_damage(damage_json(3, "true", c.ids));
+        ASSERT_EQ(d.damage_types.size(), c.ids.size());
+        for (std::size_t i = 0; i < c.ids.size(); ++i) {
+            const PatchState& entry = d.damage_types[i];
+            EXPECT_EQ(entry.id, c.ids[i]);
+            EXPECT_EQ(entry.switches, c.switches[i]) << i;
+            EXPECT_EQ(entry.scale.out_max, c.scale_out_max[i]) << i;
+            // What the document holds stays as read.
+            EXPECT_EQ(entry.scale.value, 1.0f);
+            EXPECT_EQ(entry.scale.max, 100.0f);
+            EXPECT_EQ(entry.name, "Some");
+            EXPECT_FALSE(entry.enabled);
+        }
+    }
 }
 
 TEST(FilmDamageDocument, AMissingOrMistypedRequiredKeyFails) {

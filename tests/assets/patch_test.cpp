@@ -277,12 +277,16 @@ TEST(PatchBundle, SkipsTilesTheLoaderRefuses) {
     EXPECT_TRUE(PatchBundle(kind("dust"), broken.table(), 0, {0}).get_ids().empty());
 }
 
-TEST(PatchBundle, EachBundleShufflesItsClassesAfresh) {
+// The classes are shuffled in an order fixed by the kind and the class, so that a frame's damage
+// picks the same tiles in every process.
+TEST(PatchBundle, ClassesAreShuffledTheSameWayForTheSameKind) {
     Tiles tiles;
     tiles.add(200, 4, 4);
     const auto table = tiles.table();
-    const PatchBundle a(kind("dust"), table, 0, {0}), b(kind("dust"), table, 0, {0});
-    EXPECT_NE(class_files(a, 16), class_files(b, 16));
+    const PatchBundle a(kind("dust"), table, 0, {0}), b(kind("dust"), table, 0, {0}), c(kind("hairs"), table, 0, {0});
+    EXPECT_EQ(class_files(a, 16), class_files(b, 16));
+    EXPECT_NE(class_files(a, 16), class_files(c, 16));
+    EXPECT_NE(class_files(a, 16), tiles.files);
 }
 
 }  // namespace

@@ -95,6 +95,13 @@ constexpr char grain_generator_8bit[] = "kernel_film_grain_generator_8bit";
 constexpr char grain_resampler[] = "kernel_film_grain_resampler";
 constexpr char grain_resampler_8bit[] = "kernel_film_grain_resampler_8bit";
 constexpr char scan_grain[] = "kernel_scan_grain";
+constexpr char patch01[] = "kernel_korvanta_patch01_overlay";
+constexpr char patch02[] = "kernel_korvanta_patch02_overlay";
+constexpr char patch03[] = "kernel_korvanta_patch03_overlay";
+constexpr char patch04[] = "kernel_korvanta_patch04_overlay";
+constexpr char patch05[] = "kernel_korvanta_patch05_overlay";
+constexpr char patch06[] = "kernel_korvanta_patch06_overlay";
+constexpr std::size_t t = texture_bytes;
 
 const abi::KernelEntry kernels[] = {
     Recorder<pass, texture_bytes, texture_bytes>::entry(),
@@ -143,6 +150,13 @@ const abi::KernelEntry kernels[] = {
     Recorder<grain_resampler, texture_bytes, texture_bytes, texture_bytes, 4, 4, 4, 4, 4, texture_bytes>::entry(),
     Recorder<grain_resampler_8bit, texture_bytes, texture_bytes, texture_bytes, 4, 4, 4, 4, 4, texture_bytes>::entry(),
     Recorder<scan_grain, texture_bytes, texture_bytes, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4>::entry(),
+    // The patch kernels: source, destination, (tile, parameter block) per patch, the mask.
+    Recorder<patch01, t, t, t, 8, t>::entry(),
+    Recorder<patch02, t, t, t, 8, t, 8, t>::entry(),
+    Recorder<patch03, t, t, t, 8, t, 8, t, 8, t>::entry(),
+    Recorder<patch04, t, t, t, 8, t, 8, t, 8, t, 8, t>::entry(),
+    Recorder<patch05, t, t, t, 8, t, 8, t, 8, t, 8, t, 8, t>::entry(),
+    Recorder<patch06, t, t, t, 8, t, 8, t, 8, t, 8, t, 8, t, 8, t>::entry(),
 };
 
 const abi::ModuleTable table{abi::module_magic, abi::module_version, sizeof kernels / sizeof kernels[0], kernels};

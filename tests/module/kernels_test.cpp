@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <korvanta/module/args/blend.h>
+#include <korvanta/module/args/damage.h>
 #include <korvanta/module/args/bloom.h>
 #include <korvanta/module/args/ca_reduction.h>
 #include <korvanta/module/args/camera.h>
@@ -217,6 +218,13 @@ TEST_F(ModuleTest, EveryKernelTakesTheSlotsItsArgumentHeaderNames) {
       {"kernel_channels_merge", channels_merge::count},
       {"kernel_halation_base", halation_base::count},
       {"kernel_halation_smooth", halation_smooth::count},
+      {"kernel_korvanta_patch01_overlay", patch_overlay::count(1)},
+      {"kernel_korvanta_patch02_overlay", patch_overlay::count(2)},
+      {"kernel_korvanta_patch03_overlay", patch_overlay::count(3)},
+      {"kernel_korvanta_patch04_overlay", patch_overlay::count(4)},
+      {"kernel_korvanta_patch05_overlay", patch_overlay::count(5)},
+      {"kernel_korvanta_patch06_overlay", patch_overlay::count(6)},
+      {"kernel_overlay_image", overlay_image::count},
       {"kernel_halation_rows", halation_rows::count},
       {"kernel_falseColor", false_color::count},
       {"kernel_clipping_colors", clipping_colors::count},
@@ -316,10 +324,9 @@ TEST_F(ModuleTest, TheModuleHoldsEveryKernelTheEffectsLaunch) {
       {"kernel_korvanta_overscan_overlay"}, {"kernel_korvanta_viewport_overlay"}, {"kernel_transformation"},
       {"kernel_gate_weave"}, {"kernel_film_grain_resampler"}, {"kernel_film_grain_resampler_8bit"},
       {"kernel_scan_grain"}, {"kernel_film_grain_generator"}, {"kernel_film_grain_generator_8bit"},
-      {"kernel_korvanta_patch01_overlay", pending}, {"kernel_korvanta_patch02_overlay", pending},
-      {"kernel_korvanta_patch03_overlay", pending}, {"kernel_korvanta_patch04_overlay", pending},
-      {"kernel_korvanta_patch05_overlay", pending}, {"kernel_korvanta_patch06_overlay", pending},
-      {"kernel_overlay_image", pending}, {"kernel_falseColor"}, {"kernel_clipping_colors"},
+      {"kernel_korvanta_patch01_overlay"}, {"kernel_korvanta_patch02_overlay"}, {"kernel_korvanta_patch03_overlay"},
+      {"kernel_korvanta_patch04_overlay"}, {"kernel_korvanta_patch05_overlay"}, {"kernel_korvanta_patch06_overlay"},
+      {"kernel_overlay_image"}, {"kernel_falseColor"}, {"kernel_clipping_colors"},
       {"kernel_korvanta_film_profile"}, {"kernel_film_print_lut"}, {"kernel_film_print"},
       {"kernel_film_saturation"}, {"kernel_color_head"}, {"kernel_stream_transform_ext"}, {"kernel_film_expand"},
       {"kernel_korvanta_clut_normalize"}, {"kernel_korvanta_output_blend"},

@@ -49,7 +49,7 @@ TEST(BundlePresets, EveryKindReadsWhole) {
     expect_complete<GrainProfileList>(2);
     expect_complete<FilmBreathProfileList>(2);
     expect_complete<GateWeaveProfileList>(4);
-    expect_complete<FilmDamageProfileList>(2);
+    expect_complete<FilmDamageProfileList>(6);
 }
 
 TEST(BundlePresets, HalationLooksRunFromSubtleToStrong) {

@@ -227,6 +227,13 @@ TEST(Base, ItemsAndEnabledFlagsFollowTheTools) {
         {Base::overscan, true},
         {Base::output_transform, true}}},
       {"overscan present and off", [](State& s) { s.overscan.available = true; }, {{Base::overscan, false}}},
+      {"film damage after the colour head, before saturation",
+       [](State& s) {
+         s.print_options.available = s.print_options.color_head.available = true;
+         s.film_damage.available = s.film_damage.enabled = true;
+       },
+       {{Base::film_print, true}, {Base::color_head, false}, {Base::film_damage, true}, {Base::saturation, true}}},
+      {"film damage present and off", [](State& s) { s.film_damage.available = true; }, {{Base::film_damage, false}}},
       {"vignette after halation, before overscan",
        [](State& s) {
          s.halation_options.available = s.halation_options.enabled = true;
@@ -285,6 +292,24 @@ TEST(Base, OverscanRegistersOneListenerPerBuiltReceiver) {
     return producer->get_listeners().size();
   };
   EXPECT_EQ(listeners(true), listeners(false) + 1);
+}
+
+TEST(Base, FilmDamageGetsTheStateTheParametersAndTheGateMask) {
+  const void* queue = test::make_queue();
+  State state = absent();
+  state.film_damage.available = state.overscan.available = true;
+  Base base(queue, state);
+  auto params = std::make_shared<Kernel::SharedParams>();
+  base.set_shared_params(params);
+  state.film_damage.enabled = true;
+  base.update(state);
+  const auto& damage = base.get_kernel(Base::film_damage);
+  ASSERT_NE(damage, nullptr);
+  EXPECT_EQ(damage->get_shared_params(), params);
+  EXPECT_FALSE(damage->is_identity());  // the state reached it: damage on, with the default kinds
+  auto* producer = dynamic_cast<OverscanMask*>(base.get_kernel(Base::overscan).get());
+  ASSERT_NE(producer, nullptr);
+  EXPECT_EQ(producer->get_listeners().size(), 1u);
 }
 
 TEST(Base, UpdateHandsTheStateToBothGrainKernelsAndTheParametersToFilmGrain) {

@@ -205,6 +205,36 @@ TEST(RandomTimeCurves, DamageAmountFactors) {
   }
 }
 
+// With the period jitter every frame draws its interval and weight: the amounts change on every
+// frame instead of running on straight lines, and stay within 0.01 to 1.
+TEST(RandomTimeCurves, PeriodJitterDrawsEveryFrameAndKeepsTheFactorsInRange) {
+  std::vector<float> seen[2];
+  int draws[2] = {};
+  for (const bool jitter : {false, true}) {
+    std::deque<float> us;
+    for (int i = 0; i < 4000; ++i) us.push_back(std::fmod(0.37f * static_cast<float>(i) + 0.11f, 1.0f));
+    auto engine = std::make_shared<ScriptedEngine>(us);
+    RandomTimeCurves curves(engine);
+    State state;
+    state.film_damage.enabled = true;
+    state.film_damage.damage_types = kinds(2);
+    state.film_damage.period = 3;
+    state.film_damage.length = 10;
+    state.film_damage.period_jitter = jitter;
+    for (int frame = 0; frame < 30; ++frame) {
+      curves.apply(state);
+      for (const float f : factors(state)) {
+        EXPECT_GE(f, 0.01f);
+        EXPECT_LE(f, 1.0f);
+        seen[jitter].push_back(f);
+      }
+    }
+    draws[jitter] = engine->draws;
+  }
+  EXPECT_GT(draws[true], draws[false] + 2 * 2 * 29);  // s and t per damage curve and frame
+  EXPECT_NE(seen[false], seen[true]);
+}
+
 TEST(RandomTimeCurves, ADamageTypeAddedLaterSharesTheFirstCurve) {
   // Period 2, length 2, no jitter: every damage curve draws two keys (the weave and breath curves
   // are set up first and draw nothing until used); u = 0.5 gives the key 0.4 of [-0.5, 1.3].

@@ -229,16 +229,58 @@ PresetFile gate_weave_file() {
     return make_file(list);
 }
 
+// The film damage looks, from a clean print to a worn one. Per kind (dust, hairs, scratches): how
+// many marks a frame carries (0 leaves the kind out), their size, how they spread over small and
+// large tiles (100 evenly) and how many of them are white (dirt on the negative, printed through)
+// rather than dark; then, on the controls' scales, the total amount (-50 to 50), the period in
+// frames between changes of the amounts, the marks' opacity and how coloured they are.
+struct DamageKindLook {
+    float amount, scale, size_balance, negative;
+};
+
+struct DamageLook {
+    const char* id;
+    const char* name;
+    DamageKindLook dust, hairs, scratches;
+    float total_amount;
+    std::int32_t period;
+    float opacity, chromaticity;
+};
+
+constexpr DamageLook damage_looks[] = {
+    {"fresh-print", "Fresh Print", {3, 35, 60, 0}, {0, 40, 50, 0}, {0, 20, 25, 0}, 0, 1, 70, 0},
+    {"light-dust", "Light Dust", {6, 40, 55, 0}, {1, 40, 50, 0}, {0, 20, 25, 0}, -20, 1, 80, 30},
+    {"negative-dirt", "Negative Dirt", {16, 45, 50, 90}, {5, 45, 50, 90}, {0, 20, 25, 0}, 0, 2, 90, 40},
+    {"archive-print", "Archive Print", {12, 55, 50, 20}, {4, 50, 50, 10}, {2, 25, 25, 0}, 10, 2, 90, 50},
+    {"scratched-reel", "Scratched Reel", {4, 45, 50, 0}, {2, 45, 50, 0}, {8, 40, 60, 30}, 20, 4, 100, 80},
+    {"heavy-wear", "Heavy Wear", {30, 65, 45, 35}, {10, 60, 50, 20}, {5, 35, 40, 25}, 40, 3, 100, 70},
+};
+constexpr const char* damage_default_id = "light-dust";
+
+FilmDamage make_damage(const DamageLook& look) {
+    FilmDamage d;
+    d.enabled = true;
+    d.total_amount.value = look.total_amount;
+    d.period = look.period;
+    d.opacity.value = look.opacity;
+    d.chromaticity.value = look.chromaticity;
+    auto kinds = d.get_damage_types();
+    for (PatchState& kind : kinds) {
+        const DamageKindLook& k = kind.id == "dust" ? look.dust : kind.id == "hairs" ? look.hairs : look.scratches;
+        kind.enabled = k.amount > 0;
+        kind.amount.value = k.amount;
+        kind.scale.value = k.scale;
+        kind.size_balance.value = k.size_balance;
+        kind.negative_balance.value = k.negative;
+    }
+    d.damage_types = kinds;
+    return d;
+}
+
 PresetFile damage_file() {
     FilmDamageProfileList list;
-    list.default_id = "light-dust";
-    FilmDamage light;
-    light.enabled = true;
-    light.total_amount.value = -20;
-    add(list, "light-dust", "Light Dust", light);
-    FilmDamage archive = light;
-    archive.total_amount.value = 30;
-    add(list, "archive-print", "Archive Print", archive);
+    list.default_id = damage_default_id;
+    for (const DamageLook& look : damage_looks) add(list, look.id, look.name, make_damage(look));
     return make_file(list);
 }
 

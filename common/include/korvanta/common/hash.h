@@ -22,4 +22,13 @@ constexpr std::uint64_t fnv1a64(std::string_view text) noexcept {
     return hash;
 }
 
+/// FNV-1a continued over the eight bytes of a value, least significant first.
+constexpr std::uint64_t fnv1a64_add(std::uint64_t hash, std::uint64_t value) noexcept {
+    for (int i = 0; i < 8; ++i) {
+        hash ^= (value >> (8 * i)) & 0xffu;
+        hash *= fnv1a64_prime;
+    }
+    return hash;
+}
+
 }  // namespace korvanta

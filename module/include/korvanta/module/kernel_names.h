@@ -86,7 +86,14 @@
   X(halation_rows, kernel_halation_rows)                    \
   X(false_color, kernel_falseColor)                          \
   X(clipping_colors, kernel_clipping_colors)                \
-  X(vignette, kernel_vignette)
+  X(vignette, kernel_vignette)                              \
+  X(patch01_overlay, kernel_korvanta_patch01_overlay)       \
+  X(patch02_overlay, kernel_korvanta_patch02_overlay)       \
+  X(patch03_overlay, kernel_korvanta_patch03_overlay)       \
+  X(patch04_overlay, kernel_korvanta_patch04_overlay)       \
+  X(patch05_overlay, kernel_korvanta_patch05_overlay)       \
+  X(patch06_overlay, kernel_korvanta_patch06_overlay)       \
+  X(overlay_image, kernel_overlay_image)
 
 namespace korvanta::module::names {
 

@@ -8,7 +8,6 @@
 #if !defined(__CUDACC__)
 // glibc's vector pow (libmvec) on four lanes: the SSE variant, which every x86-64 has.
 extern "C" __m128 _ZGVbN4vv_powf(__m128, __m128);
-extern "C" __m128 _ZGVbN4v_log1pf(__m128);
 #endif
 
 namespace korvanta::module {
@@ -69,18 +68,6 @@ __forceinline__ float4 pick(__m128 take, __m128 a, __m128 b) {
   return out;
 }
 #endif
-
-/// log1pf of every channel: one vector call on the stand-in.
-__device__ __forceinline__ float4 log1p4(float4 v) {
-#if defined(__CUDACC__)
-  return make_float4(log1pf(v.x), log1pf(v.y), log1pf(v.z), log1pf(v.w));
-#else
-  const __m128 r = _ZGVbN4v_log1pf(as_m128(v));
-  float4 out;
-  __builtin_memcpy(&out, &r, sizeof out);
-  return out;
-#endif
-}
 
 /// min and max of every channel, as min(float, float) and max(float, float) give them (a NaN
 /// operand gives the other one): one comparison of all four on the stand-in.

@@ -41,6 +41,10 @@ public:
     Range opacity{100, 0, 100, 0, 1};
     Range chromaticity{100, 0, 100, 0, 1};
     Range total_amount{0, -50, 50, 0.5, 1.5};
+    /// The frame the damage is drawn for, the render time the damage control writes; not part
+    /// of the document. It picks the frame's random damage, so a frame gets the same damage on
+    /// every render.
+    double frame_time = 0;
     /// Guarded by the lock against the render path; the serializers read it without the
     /// lock, on copies owned by one thread.
     std::vector<PatchState> damage_types;
