@@ -160,8 +160,9 @@ TEST(Persistence, AReopenedProjectKeepsTheGatesShape) {
 /// The string choices whose options come from data a later bundle, library or flag can change.
 const std::vector<std::string>& choices_of_outside_options() {
     static const std::vector<std::string> names = {
-        "halationProfileSelector", "grainProfileSelector", "gateWeaveProfileSelector", "bloomProfileSelector",
-        "filmBreathProfileSelector", "profileList", "printProfileList", "overscanGateSelector",
+        "halationProfileSelector",   "grainProfileSelector", "gateWeaveProfileSelector",
+        "bloomProfileSelector",      "filmBreathProfileSelector", "filmDamageGlobalPresetSelector",
+        "profileList",               "printProfileList",     "overscanGateSelector",
         "overscanGateShapeShapeSelector", "inputSource"};
     return names;
 }
