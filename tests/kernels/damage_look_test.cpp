@@ -188,6 +188,32 @@ TEST(DamageLook, AFrameIsTheSameOnEveryRenderAndFreezeHoldsIt) {
   EXPECT_TRUE(same(render(queue, damage_state(4, true), w, h, in), render(queue, damage_state(9, true), w, h, in)));
 }
 
+// The kinds' patches are drawn in one sequence of batches; the frame is the one that drawing each
+// kind by itself, one after another, gives (up to the light's round trip between launches).
+TEST(DamageLook, BatchesAcrossKindsDrawWhatOneKindAfterAnotherDraws) {
+  const void* queue = make_queue();
+  const std::size_t w = 480, h = 270;
+  const auto in = ramp(w, h);
+  const State s = damage_state(6);
+  const auto merged = render(queue, s, w, h, in);
+  auto source = make_texture(queue, w, h, in);
+  auto destination = make_texture(queue, w, h);
+  const auto mask = open_mask(queue, source);
+  auto current = source;
+  for (const states::PatchState& kind : s.film_damage.get_damage_types()) {
+    PatchKernel(queue, FilmDamageKernel::scaled(kind, s), get_patch_repository()->get(kind.get_id_hash()),
+                {.amount_jitter = false, .mask = mask, .frame_time = 6}, current, destination)
+        .process();
+    current = destination;
+  }
+  const auto one_by_one = read(destination);
+  ASSERT_EQ(merged.size(), one_by_one.size());
+  float worst = 0;
+  for (std::size_t i = 0; i < merged.size(); ++i) worst = std::max(worst, std::fabs(merged[i].g - one_by_one[i].g));
+  EXPECT_LE(worst, 1e-5f);
+  EXPECT_FALSE(same(merged, in));
+}
+
 TEST(DamageLook, InPlaceBatchesAreTheSameUnderShuffledBlocks) {
   const std::size_t w = 160, h = 90;
   const auto in = ramp(w, h);

@@ -7,6 +7,7 @@
 
 #include <korvanta/module/args/blend.h>
 #include <korvanta/module/args/damage.h>
+#include <korvanta/module/args/overlay.h>
 #include <korvanta/module/args/bloom.h>
 #include <korvanta/module/args/ca_reduction.h>
 #include <korvanta/module/args/camera.h>

@@ -34,7 +34,3 @@ constexpr unsigned count(unsigned n) { return 2 * n + 3; }
 constexpr unsigned max_batch = 6;
 
 }  // namespace korvanta::module::patch_overlay
-
-namespace korvanta::module::overlay_image {
-enum Arg : unsigned { source, destination, image, amount, is_mode_999, is_mode_1000, offset, count };
-}
