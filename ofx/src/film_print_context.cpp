@@ -103,7 +103,7 @@ FilmPrintContext::FilmPrintContext(std::uint32_t tool_mask, std::uint32_t defaul
                                    std::shared_ptr<platform::User> user, OFX::ImageEffect* effect)
     : EffectContext(tool_mask, default_on_mask, std::move(user), effect) {
     if (effect_ == nullptr) return;
-    selector_ = fetch<OFX::StrChoiceParam>(selector_name);
+    selector_ = IdChoice(effect_, selector_name);
     download_ = fetch<OFX::PushButtonParam>(download_name);
     for (std::size_t i = 0; i < sliders.size(); ++i) sliders_[i] = fetch<OFX::DoubleParam>(sliders[i].row.name);
     emulation_ = fetch<OFX::BooleanParam>(emulation_name);
@@ -132,7 +132,9 @@ void FilmPrintContext::describe(OFX::PageParamDescriptor* page, OFX::ImageEffect
             // The catalogue's looks as they stand now, so that a new instance starts on the first.
             const std::vector<PrintLutEntry> entries = get_print_lut_catalogue().get_entries();
             for (const PrintLutEntry& entry : entries) selector->appendOption(entry.id, entry.caption);
-            if (!entries.empty()) selector->setDefault(entries.front().id);
+            const std::string default_id = entries.empty() ? std::string() : entries.front().id;
+            if (!default_id.empty()) selector->setDefault(default_id);
+            IdChoice::describe_saved_id(desc, *selector, selector_name, "Profile", default_id, group);
             auto* download = desc.definePushButtonParam(download_name);
             download->setLabels("Download Profiles", "Download Profiles", "Download Profiles");
             download->setParent(*group);
@@ -177,7 +179,8 @@ const PrintLutEntry* FilmPrintContext::entry_of(const std::string& id) const {
 }
 
 void FilmPrintContext::update_profiles_selector() {
-    if (!selector_ || !user_) return;
+    OFX::StrChoiceParam* selector = selector_.param();
+    if (!selector || !user_) return;
     PrintLutCatalogue& catalogue = get_print_lut_catalogue();
     // The catalogue is rebuilt and published whole, so a render of another instance reading it
     // meanwhile sees either the old list or the new one.
@@ -185,18 +188,14 @@ void FilmPrintContext::update_profiles_selector() {
     print_luts_ = catalogue.get_entries();
     if (download_) download_->setIsSecret(added > 0);
 
-    const std::string current = selector_->getValue();
-    if (selector_->getNOptions() > 0) selector_->resetOptions();
-    const PrintLutEntry* selected = nullptr;
-    for (const PrintLutEntry& entry : print_luts_) {
-        selector_->appendOption(entry.id, entry.caption);
-        if (entry.id == current) {
-            selector_->setValue(entry.id);
-            selected = &entry;
-        }
-    }
+    if (selector->getNOptions() > 0) selector->resetOptions();
+    for (const PrintLutEntry& entry : print_luts_) selector->appendOption(entry.id, entry.caption);
+    const std::string default_id = print_luts_.empty() ? std::string() : print_luts_.front().id;
+    if (!default_id.empty()) selector->setDefault(default_id);
+    // The saved id, not a position, names the print: a catalogue with other prints keeps it.
+    selector_.show(default_id);
+    const PrintLutEntry* selected = entry_of(selector_.chosen());
     if (auto* white = sliders_[target_white]) white->setEnabled(selected && selected->has_iso_index);
-    if (!print_luts_.empty()) selector_->setDefault(print_luts_.front().id);
 }
 
 State FilmPrintContext::refresh_profiles(State state, const OFX::InstanceChangedArgs&, const std::string&) {
@@ -205,6 +204,7 @@ State FilmPrintContext::refresh_profiles(State state, const OFX::InstanceChanged
 }
 
 State FilmPrintContext::changed_param(State state, const OFX::InstanceChangedArgs& args, const std::string& name) {
+    const bool chosen = selector_.note_change(args, name);
     if (args.reason != OFX::eChangeUserEdit) return state;
     const bool ganged = gang_ && gang_->getValue();
     const std::size_t moved = row_of(name);
@@ -218,8 +218,8 @@ State FilmPrintContext::changed_param(State state, const OFX::InstanceChangedArg
         const double value = sliders_[moved]->getValueAtTime(args.time);
         for (const std::size_t other : filters)
             if (other != moved && sliders_[other]) sliders_[other]->setValue(value);
-    } else if (name == selector_name && selector_) {
-        if (const PrintLutEntry* entry = entry_of(selector_->getValue())) {
+    } else if (chosen) {
+        if (const PrintLutEntry* entry = entry_of(selector_.chosen())) {
             if (auto* white = sliders_[target_white]) {
                 white->setEnabled(entry->has_iso_index);
                 if (entry->has_iso_index) white->setValue(get_default_state().print_options.print_media.iso_index);
@@ -250,7 +250,7 @@ State FilmPrintContext::update_state(State state, const OFX::RenderArguments& ar
     print.enabled = print_enabled_ ? print_enabled_->getValue() : false;
     print.color_head.enabled = print.toning.enabled = head_enabled_ ? head_enabled_->getValue() : false;
     if (gang_) print.color_head.colors_gang = gang_->getValue();
-    if (selector_ && user_) (void)state.set_print_profile(selector_->getValue(), *user_);
+    if (selector_.exists() && user_) (void)state.set_print_profile(selector_.chosen(), *user_);
     report_unavailable(state);
     return state;
 }
@@ -260,7 +260,7 @@ void FilmPrintContext::report_unavailable(const State& state) {
     const std::string& id = print.print_media.profile.id;
     const PrintLutEntry* entry = entry_of(id);
     // A built-in look has no file; a downloaded one must be in the catalogue with its file.
-    const bool missing = selector_ && print.enabled && !id.empty() &&
+    const bool missing = selector_.exists() && print.enabled && !id.empty() &&
                          (!entry || (!entry->is_builtin && !file_access_ok(print.print_media.profile.get_file_path(), access_read)));
     if (!missing) {
         reported_id_.clear();

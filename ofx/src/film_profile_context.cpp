@@ -40,7 +40,7 @@ FilmProfileContext::FilmProfileContext(std::uint32_t tool_mask, std::uint32_t de
     : EffectContext(tool_mask, default_on_mask, std::move(user), effect) {
     if (effect_ == nullptr) return;
     download_ = fetch<OFX::PushButtonParam>(download_name);
-    selector_ = fetch<OFX::StrChoiceParam>(selector_name);
+    selector_ = IdChoice(effect_, selector_name);
     push_pull_ = fetch<OFX::DoubleParam>(push_pull_name);
     enabled_ = fetch<OFX::BooleanParam>(enabled_name);
     for (std::size_t i = 0; i < developer_rows.size(); ++i)
@@ -60,9 +60,12 @@ void FilmProfileContext::describe(OFX::PageParamDescriptor* page, OFX::ImageEffe
     auto* selector = define_str_choice_param(desc, selector_name, "Profile", "Choose Film Profile", page, group);
     selector->setAnimates(false);
     // A new instance starts on the default stock when the library holds it.
+    std::string default_id;
     if (user_)
         if (const auto found = user_->get_film_storage()->get_profile(default_film_profile_id, -1))
-            selector->setDefault(found->id);
+            default_id = found->id;
+    if (!default_id.empty()) selector->setDefault(default_id);
+    IdChoice::describe_saved_id(desc, *selector, selector_name, "Profile", default_id, group);
 
     auto* download = desc.definePushButtonParam(download_name);
     download->setLabels("Download Profiles", "Download Profiles", "Download Profiles");
@@ -88,31 +91,39 @@ void FilmProfileContext::describe(OFX::PageParamDescriptor* page, OFX::ImageEffe
 }
 
 void FilmProfileContext::update_profiles_selector(double time) {
-    if (!selector_ || !user_) return;
+    OFX::StrChoiceParam* selector = selector_.param();
+    if (!selector || !user_) return;
     const auto& storage = user_->get_film_storage();
     const auto ids = storage->get_profile_ids();
     if (!ids || ids->empty()) {
-        if (selector_->getNOptions() > 0) selector_->resetOptions();
-        selector_->appendOption(placeholder_id, placeholder_label);
-        selector_->setHint("Check updates to download profiles");
-        selector_->setDefault(placeholder_id);
-        selector_->setEnabled(false);
+        if (selector->getNOptions() > 0) selector->resetOptions();
+        selector->appendOption(placeholder_id, placeholder_label);
+        selector->setHint("Check updates to download profiles");
+        selector->setDefault(placeholder_id);
+        selector->setEnabled(false);
         if (download_) download_->setIsSecret(false);
         return;
     }
     if (default_profile_id_.empty())
         if (const auto found = storage->get_profile(default_film_profile_id, -1)) default_profile_id_ = found->id;
-    selector_->setDefault(default_profile_id_);
-    if (selector_->getNOptions() > 0) selector_->resetOptions();
+    selector->setDefault(default_profile_id_);
+    if (selector->getNOptions() > 0) selector->resetOptions();
+    std::string first;
     for (const std::string& id : *ids)
-        if (const auto record = storage->get_profile(id, -1)) selector_->appendOption(record->id, record->caption);
-    selector_->setEnabled(true);
-    selector_->setHint("Choose Film Profile");
-    const std::string current = selector_->getValueAtTime(time);
+        if (const auto record = storage->get_profile(id, -1)) {
+            selector->appendOption(record->id, record->caption);
+            if (first.empty()) first = record->id;
+        }
+    selector->setEnabled(true);
+    selector->setHint("Choose Film Profile");
+    // The saved id, not a position, names the stock: a library with other profiles keeps it.
+    const std::string current = selector_.chosen();
     if (const auto record = storage->get_profile(current, -1)) {
-        if (storage->get_ordered_index(record->id) >= 0) selector_->deleteAllKeys();
-        selector_->setValueAtTime(time, record->id);
+        if (storage->get_ordered_index(record->id) >= 0) selector->deleteAllKeys();
+        if (selector->hasOption(record->id)) selector->setValueAtTime(time, record->id);
     }
+    // A stock the library lacks is rendered as none and reported; the choice shows the default.
+    selector_.show(selector->hasOption(default_profile_id_) ? default_profile_id_ : first);
     if (download_) download_->setIsSecret(true);
 }
 
@@ -121,10 +132,11 @@ State FilmProfileContext::refresh_profiles(State state, const OFX::InstanceChang
     return state;
 }
 
-State FilmProfileContext::changed_param(State state, const OFX::InstanceChangedArgs&, const std::string& name) {
-    if (name == selector_name && selector_) {
-        selector_->deleteAllKeys();
-        if (!default_profile_id_.empty()) selector_->setDefault(default_profile_id_);
+State FilmProfileContext::changed_param(State state, const OFX::InstanceChangedArgs& args, const std::string& name) {
+    if (name == selector_name && selector_.exists()) {
+        selector_.note_change(args, name);
+        selector_.param()->deleteAllKeys();
+        if (!default_profile_id_.empty()) selector_.param()->setDefault(default_profile_id_);
     }
     return state;
 }
@@ -141,7 +153,7 @@ State FilmProfileContext::update_state(State state, const OFX::RenderArguments& 
     const double t = args.time;
     // An id the library does not know leaves the reference without a file (the kernel then
     // copies its source through); the user hears of it once.
-    if (selector_ && user_) (void)state.set_film_profile(selector_->getValue(), *user_);
+    if (selector_.exists() && user_) (void)state.set_film_profile(selector_.chosen(), *user_);
     if (enabled_) state.film.enabled = enabled_->getValueAtTime(t);
     if (push_pull_) state.film.iso_index = static_cast<float>(push_pull_->getValueAtTime(t));
     detail::write_rows(state, developer_rows, developer_, t);
@@ -153,7 +165,7 @@ State FilmProfileContext::update_state(State state, const OFX::RenderArguments& 
 void FilmProfileContext::report_unavailable(const State& state) {
     const states::CLutFile& profile = state.film.profile;
     // The placeholder of an empty library says so itself, with the download button beside it.
-    const bool missing = state.film.enabled && selector_ && !profile.id.empty() && profile.id != placeholder_id &&
+    const bool missing = state.film.enabled && selector_.exists() && !profile.id.empty() && profile.id != placeholder_id &&
                          !profile.is_exist;
     if (!missing) {
         reported_id_.clear();

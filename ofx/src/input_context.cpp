@@ -34,7 +34,9 @@ InputContext::InputContext(std::uint32_t tool_mask, std::uint32_t default_on_mas
     enabled_param = fetch<OFX::BooleanParam>(enabled_name);
     ca_amount_param = fetch<OFX::DoubleParam>(ca_amount_name);
     ca_details_param = fetch<OFX::DoubleParam>(ca_details_name);
-    source_param = fetch<OFX::StrChoiceParam>(source_name);
+    source_ = IdChoice(effect_, source_name);
+    // A source this list lacks (another product's flags) shows the default; its id stays saved.
+    source_.show(streams->get(default_entry).id);
     vendor_param = fetch<OFX::StringParam>(vendor_name);
     model_param = fetch<OFX::StringParam>(model_name);
     format_param = fetch<OFX::StringParam>(format_name);
@@ -61,6 +63,7 @@ void InputContext::describe(OFX::PageParamDescriptor* page, OFX::ImageEffectDesc
             source->appendOption(entry.id, entry.name);
         }
         source->setDefault(list.get(default_entry).id);
+        IdChoice::describe_saved_id(desc, *source, source_name, "Source", list.get(default_entry).id, group);
 
         const auto& exposure = defaults.camera.exposure;
         define_double_param(desc, exposure_name, "Exposure Comp.", "Camera Exposure Compensation", page, group,
@@ -104,6 +107,11 @@ State InputContext::disable(State state, const OFX::InstanceChangedArgs&, const 
     return state;
 }
 
+State InputContext::changed_param(State state, const OFX::InstanceChangedArgs& args, const std::string& name) {
+    source_.note_change(args, name);
+    return state;
+}
+
 State InputContext::update_state(State state, const OFX::RenderArguments& args) {
     states::Input& in = state.input;
     const double t = args.time;
@@ -115,7 +123,7 @@ State InputContext::update_state(State state, const OFX::RenderArguments& args) 
             static_cast<float>(exposure_param->getValueAtTime(t)) / in.camera.exposure.delim;
     if (temperature_param) in.wb.temperature.value = static_cast<float>(temperature_param->getValueAtTime(t));
     if (tint_param) in.wb.tint.value = static_cast<float>(tint_param->getValueAtTime(t));
-    in.space = source_param ? stream_of(*streams, source_param->getValue()) : streams->get(default_entry);
+    in.space = source_.exists() ? stream_of(*streams, source_.chosen()) : streams->get(default_entry);
     in.second_space = streams->get(default_entry);
 
     if (in.space.type != StreamSpace::camera_type) {

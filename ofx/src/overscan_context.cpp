@@ -83,12 +83,12 @@ OverscanContext::OverscanContext(std::uint32_t tool_mask, std::uint32_t default_
     enabled_ = fetch<OFX::BooleanParam>(enabled_name);
     perforation_ = fetch<OFX::ChoiceParam>(perforation_name);
     orientation_ = fetch<OFX::ChoiceParam>(orientation_name);
-    gate_ = fetch<OFX::StrChoiceParam>(gate_name);
-    shape_ = fetch<OFX::StrChoiceParam>(shape_name);
-    if (gate_) {
+    gate_ = IdChoice(effect_, gate_name);
+    shape_ = IdChoice(effect_, shape_name);
+    if (gate_.exists()) {
         fill_gate_options();
         // A reopened project keeps the shape it was saved with.
-        if (shape_) fill_shape_options(gate_->getValue(), false);
+        fill_shape_options(gate_.chosen(), false);
     }
 }
 
@@ -108,12 +108,18 @@ void OverscanContext::describe(OFX::PageParamDescriptor* page, OFX::ImageEffectD
     const gate_repo& repository = get_gate_repository();
     for (const std::uint64_t id : repository.get_ids_by_tags({}))
         if (const auto& format = repository.get(id)) gate->appendOption(format->id, format->caption);
-    if (const auto& format = repository.get(default_gate_id_hash())) gate->setDefault(format->id);
+    std::string default_gate;
+    if (const auto& format = repository.get(default_gate_id_hash())) default_gate = format->id;
+    if (!default_gate.empty()) gate->setDefault(default_gate);
+    IdChoice::describe_saved_id(desc, *gate, gate_name, "Gate Type", default_gate, group);
     auto* shape = define_str_choice_param(desc, shape_name, "Gate Shape", "Choose Film Gate Shape", page, group);
+    std::string default_shape;
     if (const auto& format = gate_repo::get_by_id(defaults.id)) {
         for (const auto& record : format->shapes) shape->appendOption(record.state.id, record.state.name);
-        if (!format->shapes.empty()) shape->setDefault(format->shapes.front().state.id);
+        if (!format->shapes.empty()) default_shape = format->shapes.front().state.id;
     }
+    if (!default_shape.empty()) shape->setDefault(default_shape);
+    IdChoice::describe_saved_id(desc, *shape, shape_name, "Gate Shape", default_shape, group);
 
     define_choice(desc, page, group, perforation_name, "Perforation Mode", perforation_mode_labels,
                   choice_index(perforation_mode_values, defaults.perforation_mode));
@@ -137,32 +143,36 @@ void OverscanContext::describe(OFX::PageParamDescriptor* page, OFX::ImageEffectD
 }
 
 void OverscanContext::fill_gate_options() {
-    gate_->deleteAllKeys();
-    if (gate_->getNOptions() > 0) gate_->resetOptions();
+    OFX::StrChoiceParam* gate = gate_.param();
+    if (!gate) return;
+    gate->deleteAllKeys();
+    if (gate->getNOptions() > 0) gate->resetOptions();
     const gate_repo& repository = get_gate_repository();
+    std::string default_gate;
     for (const std::uint64_t id : repository.get_ids_by_tags({})) {
         const auto& format = repository.get(id);
         if (!format) continue;
-        gate_->appendOption(format->id, format->caption);
-        if (id == default_gate_id_hash()) gate_->setDefault(format->id);
+        gate->appendOption(format->id, format->caption);
+        if (id == default_gate_id_hash()) default_gate = format->id;
     }
+    if (!default_gate.empty()) gate->setDefault(default_gate);
+    // A gate a later bundle lacks shows the default; its id stays saved.
+    gate_.show(default_gate);
 }
 
 void OverscanContext::fill_shape_options(const std::string& gate_id, bool select_first) {
-    if (!shape_) return;
-    const std::string current = shape_->getValue();
-    shape_->deleteAllKeys();
-    if (shape_->getNOptions() > 0) shape_->resetOptions();
+    OFX::StrChoiceParam* shape = shape_.param();
+    if (!shape) return;
+    shape->deleteAllKeys();
+    if (shape->getNOptions() > 0) shape->resetOptions();
     const auto& format = gate_repo::get_by_id(gate_id);
     if (!format || format->shapes.empty()) return;
-    bool keeps = false;
-    for (const auto& record : format->shapes) {
-        shape_->appendOption(record.state.id, record.state.name);
-        keeps = keeps || record.state.id == current;
-    }
+    for (const auto& record : format->shapes) shape->appendOption(record.state.id, record.state.name);
     const std::string& first = format->shapes.front().state.id;
-    shape_->setDefault(first);
-    if (select_first || !keeps) shape_->setValue(first);
+    shape->setDefault(first);
+    // Read once the gate's shapes are listed: without string choices an unsaved id is the shown one.
+    if (!select_first) shape_.show(first);
+    if (select_first || !shape->hasOption(shape_.chosen())) shape_.choose(first);
 }
 
 State OverscanContext::disable(State state, const OFX::InstanceChangedArgs&, const std::string&) {
@@ -172,12 +182,14 @@ State OverscanContext::disable(State state, const OFX::InstanceChangedArgs&, con
 }
 
 State OverscanContext::changed_param(State state, const OFX::InstanceChangedArgs& args, const std::string& name) {
+    const bool gate_chosen = gate_.note_change(args, name);
+    const bool shape_chosen = shape_.note_change(args, name);
     if (args.reason != OFX::eChangeUserEdit) return state;
-    if (name == gate_name && gate_) {
-        state.overscan.id = gate_->getValue();
+    if (gate_chosen) {
+        state.overscan.id = gate_.chosen();
         fill_shape_options(state.overscan.id);
-    } else if (name == shape_name && shape_) {
-        state.overscan.gate_shape_id = shape_->getValue();
+    } else if (shape_chosen) {
+        state.overscan.gate_shape_id = shape_.chosen();
     } else if (name == enabled_name && enabled_) {
         state.overscan.enabled = enabled_->getValue();
         if (!state.overscan.enabled) get_gates_cache().reset();
@@ -197,8 +209,8 @@ State OverscanContext::update_state(State state, const OFX::RenderArguments& arg
         if (switches_[i]) o.*switches[i].flag = switches_[i]->getValueAtTime(args.time);
     if (perforation_) o.perforation_mode = choice_value(perforation_mode_values, perforation_->getValueAtTime(args.time));
     if (orientation_) o.film_orientation = choice_value(film_orientation_values, orientation_->getValueAtTime(args.time));
-    if (gate_) o.id = gate_->getValue();
-    if (shape_) o.gate_shape_id = shape_->getValue();
+    if (gate_.exists()) o.id = gate_.chosen();
+    if (shape_.exists()) o.gate_shape_id = shape_.chosen();
     o.enabled = enabled_ ? enabled_->getValue() : false;
     o.time = args.time;
     if (o.enabled) check_gate(o);

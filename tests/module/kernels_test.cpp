@@ -308,14 +308,10 @@ TEST_F(ModuleTest, SplittingAndMergingAllChannelsAtOnceMatchesOneChannelAtATime)
   }
 }
 
-// Every kernel that the effect kernels launch by name, as the plug-in's effects name them. A
-// kernel still being written is marked pending: it need not be there yet, and once it is, its mark
-// must go.
+// Every kernel that the effect kernels launch by name, as the plug-in's effects name them.
 TEST_F(ModuleTest, TheModuleHoldsEveryKernelTheEffectsLaunch) {
-  constexpr bool pending = true;
   const struct {
     std::string_view name;
-    bool pending = false;
   } kernels[] = {
       {"kernel_halation_mask"}, {"kernel_halation_contrast"}, {"kernel_halation_layer"}, {"kernel_blend"},
       {"kernel_vignette"}, {"kernel_glowMaskBlender"}, {"kernel_glowBlender"},
@@ -348,13 +344,8 @@ TEST_F(ModuleTest, TheModuleHoldsEveryKernelTheEffectsLaunch) {
     const bool named = std::find(names::all.begin(), names::all.end(), k.name) != names::all.end();
     CUfunction f = nullptr;
     const bool defined = cuModuleGetFunction(&f, module_, std::string(k.name).c_str()) == CUDA_SUCCESS;
-    if (k.pending) {
-      EXPECT_EQ(named, defined) << "a kernel in the module is in the name table";
-      EXPECT_FALSE(defined) << "this kernel has landed: drop its pending mark";
-    } else {
-      EXPECT_TRUE(named) << "missing from the name table";
-      EXPECT_TRUE(defined) << "missing from the module";
-    }
+    EXPECT_TRUE(named) << "missing from the name table";
+    EXPECT_TRUE(defined) << "missing from the module";
   }
 }
 

@@ -210,6 +210,80 @@ TEST_F(FilmControls, ARemovedFilmProfileIsNotRenderedUnderItsIdAndIsReportedOnce
     EXPECT_NE(messages.front().text.find("\"stock\""), std::string::npos);
 }
 
+// A project names its film and print profiles by id in every host mode. Reopened after the
+// libraries gained profiles that move its choices to other positions, it opens on the same
+// profiles; after they lost them it keeps their ids, renders neither and says so, and the choices
+// show the defaults.
+TEST_F(FilmControls, AReopenedProjectKeepsItsProfilesWhenTheLibrariesChange) {
+    const char* films = "film_profiles_1_4.db";
+    const char* prints = "print_profiles_1_4.db";
+    for (const host::HostMode mode : {host::HostMode::Standard, host::HostMode::NoStrChoice,
+                                      host::HostMode::FixedDefaults, host::HostMode::Minimal}) {
+        SCOPED_TRACE(host::host_mode_name(mode));
+        const host::HostOptions host_options = host::host_options(mode);
+        for (const char* id : {"stock-a", "stock-b", "stock-c"}) remove_profile(films, id);
+        for (const char* id : {"print-a", "print-b"}) remove_profile(prints, id);
+        add_profile(films, "film", "stock-b");
+        add_profile(films, "film", "stock-c");
+        add_profile(prints, "print", "print-b");
+        Loaded in_mode(KORVANTA_ALL_TOOLS_BUNDLE, host_options);
+        // The positions of the options as they stand now, from a host that lists them by id.
+        const auto position = [&](const std::string& param, const std::string& id) {
+            const auto listed = options(*loaded->plugin.create_instance(), param);
+            return static_cast<int>(std::find(listed.begin(), listed.end(), id) - listed.begin());
+        };
+        const auto choose = [&](host::Instance& instance, const std::string& param, const std::string& id) {
+            if (host_options.str_choice) instance.user_edit(param, id);
+            else instance.user_edit(param, position(param, id));
+        };
+        const auto shows = [&](host::Instance& instance, const std::string& param, const std::string& id) {
+            if (host_options.str_choice) EXPECT_EQ(std::get<std::string>(instance.value(param)), id) << param;
+            else EXPECT_EQ(std::get<int>(instance.value(param)), position(param, id)) << param;
+        };
+
+        // The project as the host saves it.
+        host::InstanceOptions saved;
+        {
+            auto instance = in_mode.plugin.create_instance();
+            choose(*instance, "profileList", "stock-c");
+            choose(*instance, "printProfileList", "print-b");
+            for (const std::string param : {"profileList", "printProfileList"})
+                for (const std::string& name : {param, param + "Id"})
+                    if (instance->has_param(name)) saved.saved_values[name] = instance->value(name);
+        }
+        EXPECT_EQ(saved.saved_values.size(), host_options.str_choice ? 2u : 4u);
+
+        add_profile(films, "film", "stock-a");
+        add_profile(prints, "print", "print-a");
+        ASSERT_EQ(position("profileList", "stock-c"), 2);
+        ASSERT_EQ(position("printProfileList", "print-b"), 3);
+        // Reopens the project: what the choices show, and whether the saved profiles render.
+        const auto reopen = [&](const std::string& film_shown, const std::string& print_shown, bool found) {
+            auto reopened = in_mode.plugin.create_instance({}, saved);
+            shows(*reopened, "profileList", film_shown);
+            shows(*reopened, "printProfileList", print_shown);
+            render_once(*reopened);
+            const State state = in_mode.hooks().param_state(*reopened);
+            EXPECT_EQ(state.film.profile.id, "stock-c");
+            EXPECT_EQ(state.film.profile.is_exist, found);
+            EXPECT_EQ(state.print_options.print_media.profile.id, "print-b");
+            EXPECT_EQ(state.print_options.print_media.profile.is_exist, found);
+            return reopened->messages();
+        };
+        EXPECT_TRUE(reopen("stock-c", "print-b", true).empty());
+
+        remove_profile(films, "stock-c");
+        remove_profile(prints, "print-b");
+        const bool by_id = host_options.str_choice;
+        const auto messages = reopen(by_id ? "stock-c" : "stock-a", by_id ? "print-b" : "linear", false);
+        ASSERT_EQ(messages.size(), 2u);
+        for (const char* id : {"\"stock-c\"", "\"print-b\""})
+            EXPECT_TRUE(std::any_of(messages.begin(), messages.end(),
+                                    [&](const auto& m) { return m.text.find(id) != std::string::npos; }))
+                << id;
+    }
+}
+
 TEST_F(FilmControls, GangedFiltersMoveTogetherOnUserEditsOnly) {
     auto instance = loaded->plugin.create_instance();
     instance->user_edit("slideColorHeadYellow", 7.0);

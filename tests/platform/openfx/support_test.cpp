@@ -336,6 +336,8 @@ TEST(OfxSupportStrChoice, OnAnIntegerChoiceValuesAreStillReadAndSetByOptionName)
 
   IntChoiceHost::index = 1;
   EXPECT_EQ(choice.getValue(), "normal");
+  EXPECT_TRUE(choice.hasOption("half"));
+  EXPECT_FALSE(choice.hasOption("Normal - fast"));  // a label is no option value
   choice.setValue("half");
   EXPECT_EQ(IntChoiceHost::index, 0);
   try {
@@ -356,6 +358,20 @@ TEST(OfxSupportStrChoice, OnAnIntegerChoiceValuesAreStillReadAndSetByOptionName)
   EXPECT_EQ(std::get<int>(props.values[kOfxParamPropDefault][0]), 1);
   EXPECT_EQ(choice.getDefault(), "strong");
   EXPECT_EQ(std::get<std::string>(props.values[kOfxParamPropChoiceOption][1]), "Strong");
+  EXPECT_TRUE(choice.hasOption("strong"));
+  EXPECT_FALSE(choice.hasOption("half"));
+}
+
+TEST(OfxSupportStrChoice, AStringChoiceHasTheOptionsOfItsEnum) {
+  FakeHost fake;
+  FakeProps props;
+  props.values[kOfxParamPropChoiceEnum] = {std::string("half"), std::string("normal")};
+  props.values[kOfxParamPropChoiceOption] = {std::string("Normal - fast"), std::string("High - slow")};
+  OFX::StrChoiceParam choice("precision", nullptr, props.handle());
+  EXPECT_TRUE(choice.hasOption("normal"));
+  EXPECT_FALSE(choice.hasOption("High - slow"));
+  choice.resetOptions();
+  EXPECT_FALSE(choice.hasOption("normal"));
 }
 
 // ---------------------------------------------------------------------------------------------

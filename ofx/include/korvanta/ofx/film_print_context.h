@@ -7,6 +7,7 @@
 /// `print_options` of the `State`.
 
 #include "korvanta/ofx/effect_context.h"
+#include "korvanta/ofx/id_choice.h"
 #include "korvanta/presets/print_lut_catalogue.h"
 
 #include <array>
@@ -46,7 +47,7 @@ private:
     OFX::BooleanParam* print_enabled_ = nullptr;
     OFX::BooleanParam* head_enabled_ = nullptr;
     OFX::BooleanParam* gang_ = nullptr;
-    OFX::StrChoiceParam* selector_ = nullptr;
+    IdChoice selector_;
     OFX::PushButtonParam* download_ = nullptr;
     std::vector<PrintLutEntry> print_luts_;
     std::string reported_id_;

@@ -5,6 +5,7 @@
 /// and `input.developer` of the `State`.
 
 #include "korvanta/ofx/effect_context.h"
+#include "korvanta/ofx/id_choice.h"
 
 #include <array>
 #include <string>
@@ -34,7 +35,7 @@ private:
     void report_unavailable(const State& state);
 
     OFX::PushButtonParam* download_ = nullptr;
-    OFX::StrChoiceParam* selector_ = nullptr;
+    IdChoice selector_;
     OFX::DoubleParam* push_pull_ = nullptr;
     OFX::BooleanParam* enabled_ = nullptr;
     std::array<OFX::DoubleParam*, 4> developer_{};

@@ -5,6 +5,7 @@
 /// saved with the project; it writes `input` of the `State`.
 
 #include "korvanta/ofx/effect_context.h"
+#include "korvanta/ofx/id_choice.h"
 #include "korvanta/processor/stream_input.h"
 
 #include <memory>
@@ -20,6 +21,7 @@ public:
     void describe(OFX::PageParamDescriptor* page, OFX::ImageEffectDescriptor& desc,
                   OFX::ContextEnum context) override;
     State disable(State state, const OFX::InstanceChangedArgs& args, const std::string& name) override;
+    State changed_param(State state, const OFX::InstanceChangedArgs& args, const std::string& name) override;
     State update_state(State state, const OFX::RenderArguments& args) override;
 
 private:
@@ -28,7 +30,7 @@ private:
     OFX::DoubleParam* ca_details_param = nullptr;
     OFX::DoubleParam* temperature_param = nullptr;
     OFX::DoubleParam* tint_param = nullptr;
-    OFX::StrChoiceParam* source_param = nullptr;
+    IdChoice source_;
     OFX::DoubleParam* exposure_param = nullptr;
     OFX::StringParam* vendor_param = nullptr;
     OFX::StringParam* model_param = nullptr;

@@ -6,6 +6,7 @@
 /// switched off.
 
 #include "korvanta/ofx/effect_context.h"
+#include "korvanta/ofx/id_choice.h"
 
 #include <array>
 #include <string>
@@ -27,8 +28,8 @@ public:
     /// Lists every gate of the repository, in its order, the default gate as default.
     void fill_gate_options();
     /// Lists the shapes of the gate `gate_id` (none for an unknown gate). With `select_first` the
-    /// first shape becomes the default and the value; otherwise a value that names one of the
-    /// gate's shapes is kept.
+    /// first shape becomes the default and the chosen one; otherwise a chosen id that names one of
+    /// the gate's shapes is kept.
     void fill_shape_options(const std::string& gate_id, bool select_first = true);
 
     static constexpr std::size_t slider_count = 6;
@@ -43,8 +44,8 @@ private:
     OFX::BooleanParam* enabled_ = nullptr;
     OFX::ChoiceParam* perforation_ = nullptr;
     OFX::ChoiceParam* orientation_ = nullptr;
-    OFX::StrChoiceParam* gate_ = nullptr;
-    OFX::StrChoiceParam* shape_ = nullptr;
+    IdChoice gate_;
+    IdChoice shape_;
     std::string warned_;
 };
 

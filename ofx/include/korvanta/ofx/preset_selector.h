@@ -9,9 +9,8 @@
 ///   preset; the tool's preset-driven sliders are hidden and not read;
 /// - "custom", an empty value, an id the bundle no longer has, or any choice when the index file is
 ///   missing or damaged: custom, the sliders shown and read.
-/// On a host without string choices the choice is an integer choice, and a hidden string parameter
-/// (the selector's name + "Id") saves the chosen id, so a later bundle with other presets reopens a
-/// project on the same look.
+/// The choice is saved by id on every host (IdChoice), so a later bundle with other presets reopens
+/// a project on the same look.
 ///
 /// How a control uses it (ofx/src/halation_context.cpp is the model):
 /// ```
@@ -35,6 +34,7 @@
 
 #include "korvanta/common/error.h"
 #include "korvanta/common/hash.h"
+#include "korvanta/ofx/id_choice.h"
 #include "korvanta/presets/profile_repository.h"
 
 #include <optional>
@@ -67,14 +67,12 @@ class PresetSelectorBase {
 public:
     static constexpr const char* custom_id = "custom";
     static constexpr const char* custom_label = "Custom";
-    /// The hidden string parameter that saves the chosen id on hosts without string choices.
-    static std::string saved_id_name(const std::string& selector_name) { return selector_name + "Id"; }
 
     /// The chosen option's id as the parameters hold it: "custom", a preset id, an id no preset has
     /// or "". "custom" without a selector.
     std::string chosen() const;
     /// Whether the instance has the selector.
-    bool exists() const { return choice_ != nullptr; }
+    bool exists() const { return choice_.exists(); }
 
 protected:
     PresetSelectorBase() = default;
@@ -91,9 +89,7 @@ protected:
     bool note_change(const OFX::InstanceChangedArgs& args, const std::string& name);
 
 private:
-    std::string name_;
-    OFX::StrChoiceParam* choice_ = nullptr;
-    OFX::StringParam* saved_id_ = nullptr;
+    IdChoice choice_;
 };
 
 template <class List>

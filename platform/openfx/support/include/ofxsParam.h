@@ -306,6 +306,8 @@ class StrChoiceParam : public ScalarParam<std::string> {
   int getNOptions() const;
   void appendOption(const std::string& value, const std::string& label);
   void resetOptions();
+  /// Whether an option has this value.
+  bool hasOption(const std::string& value) const;
   bool isIntegerFallback() const { return fallback_; }
 
   std::string getValue() const;

@@ -442,6 +442,14 @@ void StrChoiceParam::resetOptions() {
   options_.values.clear();
 }
 
+bool StrChoiceParam::hasOption(const std::string& value) const {
+  if (fallback_) return indexOf(value) >= 0;
+  const int count = props_.propGetDimension(kOfxParamPropChoiceEnum, false);
+  for (int i = 0; i < count; ++i)
+    if (props_.propGetString(kOfxParamPropChoiceEnum, i) == value) return true;
+  return false;
+}
+
 std::string StrChoiceParam::valueAt(int index) const {
   std::lock_guard lock(mutex_);
   if (index < 0 || static_cast<std::size_t>(index) >= options_.values.size()) return {};
