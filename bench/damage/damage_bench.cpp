@@ -7,7 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <korvanta/bench/frames.h>
+#include <korvanta/bench/kernel_run.h>
 #include <korvanta/bench/queue.h>
 #include <korvanta/bench/threads.h>
 #include <korvanta/kernels/film_damage_kernel.h>
@@ -18,9 +18,9 @@ namespace {
 
 using namespace korvanta;
 
-constexpr std::size_t frame_width = 3840;
-constexpr std::size_t frame_height = 2160;
-constexpr std::size_t frame_bytes = frame_width * frame_height * 16;
+using bench::frame_bytes;
+using bench::frame_height;
+using bench::frame_width;
 // Frames drawn before timing: every tile the timed frames choose is then on the device.
 constexpr int warm_frames = 64;
 

@@ -6,7 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <korvanta/bench/frames.h>
+#include <korvanta/bench/kernel_run.h>
 #include <korvanta/bench/queue.h>
 #include <korvanta/bench/threads.h>
 #include <korvanta/kernels/vignette_kernel.h>
@@ -16,22 +16,16 @@ namespace {
 
 using namespace korvanta;
 
-constexpr std::size_t frame_width = 3840;
-constexpr std::size_t frame_height = 2160;
-constexpr std::size_t frame_bytes = frame_width * frame_height * 16;
+using bench::frame_bytes;
+using bench::frame_height;
+using bench::frame_width;
 
 void BM_Memcpy_Frame(benchmark::State& state) { bench::memcpy_on_threads(state, frame_bytes); }
 
 void BM_Vignette_Defaults(benchmark::State& state) {
-  const void* queue = bench::queue_with_workers(static_cast<unsigned>(state.range(0)));
-  const auto source = bench::textured_frame(queue, frame_width, frame_height);
-  const auto destination = bench::textured_frame(queue, frame_width, frame_height);
   State s;
   s.vignette_options.enabled = true;
-  VignetteKernel kernel(queue, s, source, destination);
-  kernel.process();
-  for (auto _ : state) kernel.process();
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * frame_bytes));
+  bench::run_kernel<VignetteKernel>(state, s);
 }
 
 // Inside the overscan gate the vignette runs in place.

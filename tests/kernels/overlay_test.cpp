@@ -43,7 +43,7 @@ TEST(Overlay, APictureFitsKeepingItsAspectAndIsCentred) {
     EXPECT_FLOAT_EQ(kernel.get_offset().x, r.x);
     EXPECT_FLOAT_EQ(kernel.get_offset().y, r.y);
   }
-  // The spec's own case, refitted: a 3840 x 2160 picture on a 1080 x 1920 frame.
+  // A UHD picture refitted to a portrait HD frame: 3840 x 2160 on 1080 x 1920.
   const auto large = make_texture(queue, 3840, 2160);
   auto portrait = make_texture(queue, 1080, 1920);
   OverlayKernel kernel(queue, portrait, portrait, large, {});

@@ -1,9 +1,7 @@
 #pragma once
-// What the profile kernels' benchmarks share: a kernel run over a 3840 x 2160 float frame, and a
-// profile file written once per process with the bench's own key in the product's key file.
+// What the profile kernels' benchmarks share besides the kernel run: a profile file written with
+// the bench's own key in the product's key file.
 // Needs the tests folder on the include path (the fixture writer of the user tests).
-
-#include <benchmark/benchmark.h>
 
 #include <array>
 #include <cstddef>
@@ -14,30 +12,12 @@
 #include <string>
 #include <vector>
 
-#include <korvanta/bench/frames.h>
-#include <korvanta/bench/queue.h>
+#include <korvanta/bench/kernel_run.h>
 #include <korvanta/common/globals.h>
-#include <korvanta/states/state.h>
 
 #include "user/lut_fixture.h"
 
 namespace korvanta::bench {
-
-constexpr std::size_t frame_width = 3840;
-constexpr std::size_t frame_height = 2160;
-constexpr std::size_t frame_bytes = frame_width * frame_height * 16;
-
-/// Runs kernel K, made from the settings, over a frame on range(0) workers.
-template <class K>
-void run_kernel(benchmark::State& state, const State& settings) {
-  const void* queue = queue_with_workers(static_cast<unsigned>(state.range(0)));
-  const auto source = textured_frame(queue, frame_width, frame_height);
-  const auto destination = textured_frame(queue, frame_width, frame_height);
-  K kernel(queue, settings, source, destination);
-  kernel.process();
-  for (auto _ : state) kernel.process();
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * frame_bytes));
-}
 
 /// A fresh folder holding `file_name`: a profile of `tables` tables of 64 points per axis
 /// (r², g, 1 − b); `clut` marks a camera profile.
