@@ -1,5 +1,9 @@
 #include <korvanta/kernels/film_color_kernels.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+
 #include <korvanta/module/args/film.h>
 #include <korvanta/module/args/print.h>
 #include <korvanta/module/kernel_names.h>
@@ -84,6 +88,20 @@ bool ColorHeadKernel::is_identity() const {
   return (untoned && unfiltered) || head.blending.opacity.map() == 0;
 }
 
+namespace {
+
+/// The colour head's filtration as gains of the encoded channels: 2^-filter of linear light per
+/// channel, divided by their Rec.709 luminance to the power preserve_exposure, under the 2.2 power.
+std::array<float, 3> filtration_gains(const states::ColorHead& head) {
+  const float r = std::exp2(-head.cyan.map()), g = std::exp2(-head.magenta.map()), b = std::exp2(-head.yellow.map());
+  const float preserve = std::clamp(head.preserve_exposure.map(), 0.0f, 1.0f);
+  const float keep = std::exp2(-preserve * std::log2(0.2126f * r + 0.7152f * g + 0.0722f * b));
+  const float e = 1.0f / 2.2f;
+  return {std::pow(r * keep, e), std::pow(g * keep, e), std::pow(b * keep, e)};
+}
+
+}  // namespace
+
 void ColorHeadKernel::setup(CommandEncoder& encoder) {
   namespace arg = module::color_head;
   const states::ColorHead& head = state_->print_options.color_head;
@@ -100,6 +118,10 @@ void ColorHeadKernel::setup(CommandEncoder& encoder) {
   encoder.set(toning.highlights.map() * t, arg::highlights);
   encoder.set(head.blending.opacity.map(), arg::opacity);
   encoder.set(head.preserve_density ? 2 : 0, arg::density_mode);
+  const std::array<float, 3> gains = filtration_gains(head);
+  encoder.set(gains[0], arg::red_gain);
+  encoder.set(gains[1], arg::green_gain);
+  encoder.set(gains[2], arg::blue_gain);
 }
 
 }  // namespace korvanta

@@ -47,11 +47,13 @@ void VignetteKernel::setup(CommandEncoder& encoder) {
   encoder.set(size - f_in, arg::inner_edge);
   encoder.set(size + f_out, arg::outer_edge);
   encoder.set(preview ? preview_exposure : v.exposure.value, arg::exposure);
-  encoder.set((v.ratio.map() - 0.5f) * 2.0f, arg::ratio);
+  const float ratio = (v.ratio.map() - 0.5f) * 2.0f;
+  encoder.set(ratio, arg::ratio);
   encoder.set(preview ? 1.0f : v.opacity.map(), arg::opacity);
   for (const arg::Arg reserved : {arg::reserved_a, arg::reserved_b, arg::reserved_c, arg::reserved_d})
     encoder.set(std::int32_t{0}, reserved);
   encoder.set(static_cast<std::int32_t>(source->get_width()), arg::width);
+  encoder.set(std::exp2(-ratio), arg::aspect);
 }
 
 }  // namespace korvanta

@@ -24,7 +24,8 @@
 // kernel_color_head: the printer's colour head and split toning.
 // - Filtration: yellow, magenta and cyan in -1 to 1 take up to one stop of blue, green or red light
 //   away (or add it, below 0); preserve_exposure in 0 to 1 divides the gains by that power of their
-//   Rec.709 luminance, so at 1 the filtration moves the colour but not the brightness.
+//   Rec.709 luminance, so at 1 the filtration moves the colour but not the brightness. The gains
+//   are uniform: the host computes them from the filters and preserve_exposure and passes them.
 // - Split toning: the tones of shadows, midtones and highlights (warm above 0, cool below) are
 //   weighted by (1 - Y)^2, 2 Y (1 - Y) and Y^2 of the pixel's encoded luma Y in [0, 1]; their sum t
 //   scales red by (1 + t / 2) and blue by (1 - t / 2), normalised to keep the luma.
@@ -118,16 +119,13 @@ KORVANTA_KERNEL(kernel_film_saturation, Texture2D source, Texture2D destination,
 }
 
 KORVANTA_KERNEL(kernel_color_head, Texture2D source, Texture2D destination, Texture2D mask, float yellow, float magenta,
-                float cyan, float /*unit*/, float preserve_exposure, float shadows, float midtones, float highlights,
-                float opacity, int density_mode) {
+                float cyan, float /*unit*/, float /*preserve_exposure*/, float shadows, float midtones,
+                float highlights, float opacity, int density_mode, float red_gain, float green_gain, float blue_gain) {
   using namespace print_kernels;
   KORVANTA_PER_PIXEL(destination);
   const float4 in = read(source, x, y);
-  // Filtration gains of linear light, then kept in luminance as far as asked.
-  const float r = exp2f(-cyan), g = exp2f(-magenta), b = exp2f(-yellow);
-  const float keep = exp2f(-__saturatef(preserve_exposure) * log2f(0.2126f * r + 0.7152f * g + 0.0722f * b));
-  const float e = 1.0f / 2.2f;
-  float4 c = gains(in, powf(r * keep, e), powf(g * keep, e), powf(b * keep, e));
+  // The filtration, its uniform gains computed once by the host.
+  float4 c = gains(in, red_gain, green_gain, blue_gain);
   // Split toning by the source's luma.
   const float Y = clamp01(luma709(in));
   const float ws = (1.0f - Y) * (1.0f - Y), wh = Y * Y;

@@ -2,8 +2,9 @@
 //
 // Distances are measured from the centre in units of half the frame's height, so a ratio of 0 gives
 // a circle; the ratio stretches the ellipse's horizontal axis by 2^ratio (wider for ratio > 0,
-// narrower for ratio < 0). Between the inner and the outer edge radius the weight rises from 0 to 1
-// along a smooth cubic; the pixel's light is scaled by 2^(exposure * weight) in linear light, and
+// narrower for ratio < 0): horizontal distances are scaled by `aspect`, 2^-ratio, which the host
+// computes once. Between the inner and the outer edge radius the weight rises from 0 to 1 along a
+// smooth cubic; the pixel's light is scaled by 2^(exposure * weight) in linear light, and
 // that scaled light is mixed with the pixel's own by opacity. Alpha is kept. A pixel whose scale is
 // exactly 1 (inside the inner edge, exposure 0, opacity 0) keeps its value exactly. Only the pixel
 // being written is read, so the kernel runs in place.
@@ -18,13 +19,13 @@
 using namespace korvanta::module;
 
 KORVANTA_KERNEL(kernel_vignette, Texture2D source, Texture2D destination, float2 centre, float inner_edge,
-                float outer_edge, float exposure, float ratio, float opacity, int /*reserved_a*/, int /*reserved_b*/,
-                int /*reserved_c*/, int /*reserved_d*/, int /*width*/) {
+                float outer_edge, float exposure, float /*ratio*/, float opacity, int /*reserved_a*/, int /*reserved_b*/,
+                int /*reserved_c*/, int /*reserved_d*/, int /*width*/, float aspect) {
   KORVANTA_PER_PIXEL(destination);
   const float w = static_cast<float>(destination.width);
   const float h = static_cast<float>(destination.height);
   const float unit = 2.0f / h;
-  const float dx = ((static_cast<float>(x) + 0.5f) - centre.x * w) * unit * exp2f(-ratio);
+  const float dx = ((static_cast<float>(x) + 0.5f) - centre.x * w) * unit * aspect;
   const float dy = ((static_cast<float>(y) + 0.5f) - centre.y * h) * unit;
   // smooth_ramp of light.h, with the division by the uniform span made a product.
   const float d = sqrtf(dx * dx + dy * dy);

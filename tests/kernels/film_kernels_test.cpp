@@ -145,6 +145,26 @@ TEST_F(FilmProfileFixture, TheStocksTablesAreAppliedAndHighlightsKept) {
   EXPECT_NEAR(render(film, {grey})[0].g, pulled / 2, 1e-3f);
 }
 
+// Float tables are read without per-texel checks in a normal launch (tests run in the strict
+// mode, which checks every texel). Both give the same bits, inside the table and at its edges.
+TEST_F(FilmProfileFixture, TheTablesGiveTheSameBitsWithAndWithoutAccessChecks) {
+  const auto curve = [](float r, float g, float b) { return Colour{r * r, std::sqrt(g), 1 - b * g}; };
+  states::FilmProfile film = profile("curved.mlut", {curve, inverse, halved});
+  film.iso_index = 0.4f;
+  std::vector<Pixel> pixels = test_row();
+  for (int i = 0; i < 64; ++i) pixels.push_back({i / 63.0f, 1 - i / 50.0f, (i * 7 % 64) / 60.0f, 1.0f});
+  const cuda_host::Config before = cuda_host::current_config();
+  std::vector<Pixel> out[2];
+  for (const bool strict : {false, true}) {
+    cuda_host::Config config = before;
+    config.strict = strict;
+    cuda_host::configure(config);
+    out[strict] = render(film, pixels);
+  }
+  cuda_host::configure(before);
+  expect_same(out[false], out[true]);
+}
+
 TEST_F(FilmProfileFixture, CompressionRollsOffHighlightsWithoutClipping) {
   states::FilmProfile film = profile("identity.mlut", {identity, identity, identity});
   const std::vector<Pixel> highlights = {{1.5f, 2.0f, 4.0f, 1.0f}};
@@ -355,6 +375,7 @@ TEST(ColorHeadKernel, ArgumentsOfFiltersAndToning) {
   EXPECT_EQ(e.get<float>(arg::preserve_exposure), 1.0f);
   EXPECT_EQ(e.get<float>(arg::opacity), 1.0f);
   EXPECT_EQ(e.get<std::int32_t>(arg::density_mode), 0);
+  for (const auto a : {arg::red_gain, arg::green_gain, arg::blue_gain}) EXPECT_EQ(e.get<float>(a), 1.0f);
   // Without the overscan tool a 1 x 1 mask stands in, made once.
   const auto mask = e.textures.at(arg::mask);
   EXPECT_EQ(mask->get_width(), 1u);
@@ -370,6 +391,21 @@ TEST(ColorHeadKernel, ArgumentsOfFiltersAndToning) {
   kernel.setup(changed);
   EXPECT_FLOAT_EQ(changed.get<float>(arg::yellow), 0.5f);
   EXPECT_EQ(changed.get<std::int32_t>(arg::density_mode), 2);
+  // Yellow takes blue light away; with the exposure kept, red and green make up for it, so the
+  // gains of linear light (the encoded gains to the 2.2) keep the luminance.
+  const float r = changed.get<float>(arg::red_gain), g = changed.get<float>(arg::green_gain),
+              b = changed.get<float>(arg::blue_gain);
+  EXPECT_LT(b, 1.0f);
+  EXPECT_GT(r, 1.0f);
+  EXPECT_EQ(r, g);
+  EXPECT_NEAR(0.2126f * decode(r) + 0.7152f * decode(g) + 0.0722f * decode(b), 1.0f, 1e-5f);
+  // Without keeping it, only blue changes: half a stop of its light.
+  state.print_options.color_head.preserve_exposure.value = 0;
+  kernel.set_state(state);
+  RecordingEncoder free;
+  kernel.setup(free);
+  EXPECT_EQ(free.get<float>(arg::red_gain), 1.0f);
+  EXPECT_NEAR(decode(free.get<float>(arg::blue_gain)), std::exp2(-0.5f), 1e-6f);
 }
 
 TEST(ColorHeadKernel, FiltersAndTonesMoveTheColourNeutralSettingsKeepIt) {

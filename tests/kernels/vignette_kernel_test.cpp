@@ -74,6 +74,8 @@ TEST(VignetteKernel, EncodesTheArgumentTable) {
     for (const arg::Arg reserved : {arg::reserved_a, arg::reserved_b, arg::reserved_c, arg::reserved_d})
       EXPECT_EQ(encoder.get<std::int32_t>(reserved), 0);
     EXPECT_EQ(encoder.get<std::int32_t>(arg::width), static_cast<std::int32_t>(c.width));
+    // The horizontal scale of the ellipse, 2^-ratio: 1 for a circle, sqrt(2) at a ratio of -0.5.
+    EXPECT_FLOAT_EQ(encoder.get<float>(arg::aspect), std::exp2(-c.expected.ratio));
     EXPECT_EQ(encoder.count(), static_cast<std::size_t>(arg::count) - 2);  // the two textures are Kernel's
   }
 }

@@ -125,7 +125,7 @@ TEST_F(ModuleTest, KernelsTakeTheArgumentsTheLayerEncodes) {
       {"kernel_glowBlendInverseMask", {texture, texture, texture}},
       {"kernel_glowMaskBlender", {texture, texture, texture}},
       {"kernel_glowBlender", {texture, texture, texture, texture, 1, 4, 4, 4, texture}},
-      {"kernel_vignette", {texture, texture, 8, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4}},
+      {"kernel_vignette", {texture, texture, 8, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4}},
   };
   for (const auto& k : kernels) {
     SCOPED_TRACE(k.name);

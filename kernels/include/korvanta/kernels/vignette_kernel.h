@@ -20,7 +20,7 @@ class VignetteKernel : public Kernel, public OverscanMask {
   void set_state(const State& state);
   const State& get_state() const { return *state_; }
 
-  /// Encodes the centre, the two edge radii, exposure, ratio, opacity and the source's width from
+  /// Encodes the centre, the two edge radii, exposure, ratio, opacity, the source's width and 2^-ratio from
   /// `vignette_options`: on a portrait source the size shrinks by width / height; in preview (mask
   /// view, or the centre being dragged) the edge is hard, the exposure -3 stops and the opacity 1.
   void setup(CommandEncoder& encoder) override;

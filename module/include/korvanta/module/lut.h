@@ -42,6 +42,46 @@ __device__ __forceinline__ float3 trilinear(const Read& at, int i, int j, int k,
   return lerp3(front, back, d);
 }
 
+#if !defined(__CUDACC__)
+/// Whether the launch has typed the view as float texels read without bound checks.
+template <class V>
+constexpr bool unchecked_float_texels() {
+  if constexpr (requires {
+                  V::fixed_storage;
+                  V::fixed_strict;
+                }) {
+    return V::fixed_storage == Storage::float4_texels && !V::fixed_strict;
+  } else {
+    return false;
+  }
+}
+
+/// trilinear() of float texels on four lanes: the same operations in the same order, so the same
+/// values, with each point one load from offsets computed once per axis.
+template <class V>
+__forceinline__ float4 trilinear_float_texels(const V& lut, int i, int j, int k, int i1, int j1, int k1, float a,
+                                              float b, float d) {
+  // The indices kept inside the array, as the checked reads keep them.
+  const size_t x0 = static_cast<size_t>(clamp_index(i, lut.extent[0])) * 16;
+  const size_t x1 = static_cast<size_t>(clamp_index(i1, lut.extent[0])) * 16;
+  const size_t y0 = static_cast<size_t>(clamp_index(j, lut.extent[1])) * lut.row_pitch;
+  const size_t y1 = static_cast<size_t>(clamp_index(j1, lut.extent[1])) * lut.row_pitch;
+  const size_t z0 = static_cast<size_t>(clamp_index(k, lut.extent[2])) * lut.slice_pitch;
+  const size_t z1 = static_cast<size_t>(clamp_index(k1, lut.extent[2])) * lut.slice_pitch;
+  const unsigned char* base = lut.data;
+  const auto at = [&](size_t x, size_t y, size_t z) { return _mm_loadu_ps(reinterpret_cast<const float*>(base + z + y + x)); };
+  const auto mix = [](__m128 p, __m128 q, __m128 w) { return _mm_add_ps(p, _mm_mul_ps(w, _mm_sub_ps(q, p))); };
+  const __m128 wa = _mm_set1_ps(a), wb = _mm_set1_ps(b), wd = _mm_set1_ps(d);
+  const __m128 front = mix(mix(at(x0, y0, z0), at(x1, y0, z0), wa), mix(at(x0, y1, z0), at(x1, y1, z0), wa), wb);
+  const __m128 back = mix(mix(at(x0, y0, z1), at(x1, y0, z1), wa), mix(at(x0, y1, z1), at(x1, y1, z1), wa), wb);
+  const __m128 v = mix(front, back, wd);
+  float4 out;
+  __builtin_memcpy(&out, &v, sizeof out);
+  out.w = 1.0f;
+  return out;
+}
+#endif
+
 /// The table's colour at a colour, trilinear between its points; alpha is 1.
 KORVANTA_TEXTURE_3D(V) __device__ __forceinline__ float4 lookup3d(const V& lut, float3 c) {
   const int n = static_cast<int>(lut.width);
@@ -60,6 +100,11 @@ KORVANTA_TEXTURE_3D(V) __device__ __forceinline__ float4 lookup3d(const V& lut, 
     };
     v = trilinear(at, i, j, k, i1, j1, k1, a, b, d);
     return make_float4(v.x, v.y, v.z, 1.0f);
+  }
+#endif
+#if !defined(__CUDACC__)
+  if constexpr (unchecked_float_texels<V>()) {
+    return trilinear_float_texels(lut, i, j, k, i1, j1, k1, a, b, d);
   }
 #endif
   // On the stand-in the launch has typed the view by its storage already.

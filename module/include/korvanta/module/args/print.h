@@ -41,6 +41,9 @@ enum Arg : unsigned {
   highlights,
   opacity,
   density_mode,       ///< 2 keeps each pixel's density (its brightest channel), 0 does not
+  red_gain,           ///< the filtration's gain of encoded red, from the filters and preserve_exposure
+  green_gain,
+  blue_gain,
   count
 };
 }  // namespace color_head

@@ -16,6 +16,7 @@ enum Arg : unsigned {
   reserved_c,  ///< int 0
   reserved_d,  ///< int 0
   width,       ///< int: the source's width in pixels
+  aspect,      ///< float: 2^-ratio, the horizontal distances' scale
   count
 };
 }  // namespace korvanta::module::vignette
