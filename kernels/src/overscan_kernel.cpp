@@ -9,6 +9,7 @@
 #include <korvanta/kernels/overscan_overlay_kernel.h>
 #include <korvanta/kernels/transform_kernel.h>
 #include <korvanta/kernels/vignette_kernel.h>
+#include <korvanta/module/args/overscan.h>
 #include <korvanta/module/kernel_names.h>
 #include <korvanta/states/state.h>
 
@@ -49,6 +50,27 @@ std::shared_ptr<TextureHolder> turn_into(const std::shared_ptr<TextureHolder>& t
     return CommandEncoder::Size::From(target);
   });
   return target;
+}
+
+// The gate run of "kernel_korvanta_overscan_overlay" over the frame that a TransformKernel with
+// `placement` would draw from `source`, in one launch of "kernel_korvanta_overscan_framed_overlay".
+void framed_overlay(const void* queue, const std::shared_ptr<TextureHolder>& source,
+                    const std::shared_ptr<TextureHolder>& result, const std::shared_ptr<TextureHolder>& image,
+                    const TransformKernel::Options& placement) {
+  namespace arg = module::korvanta_overscan_framed_overlay;
+  const math::float2 offset = OverscanOverlayKernel::centred_offset(*result, *image);
+  Function(queue, module::names::overscan_framed_overlay).execute([&](CommandEncoder& encoder) {
+    encoder.set(source, arg::source);
+    encoder.set(result, arg::destination);
+    encoder.set(image, arg::overlay);
+    encoder.set(OverscanOverlayKernel::Options{}.amount, arg::amount);
+    encoder.set(offset, arg::offset);
+    encoder.set(placement.scale_x, arg::scale_x);
+    encoder.set(placement.scale_y, arg::scale_y);
+    encoder.set(placement.translate_x, arg::translate_x);
+    encoder.set(placement.translate_y, arg::translate_y);
+    return CommandEncoder::Size::From(result);
+  });
 }
 
 }  // namespace
@@ -126,13 +148,19 @@ void OverscanKernel::process() {
   const bool turned = ov.film_orientation == horizontal;
   if (turned) source = TextureHolder::Rotate90(source, rotate_clockwise);
 
-  const auto frame = TextureHolder::Make(queue, source->get_desc());
   const Placement p = place(s, source->get_desc());
-  TransformKernel(queue, TransformKernel::Options{-p.tx, -p.ty, 0.0f, p.inverse_zoom, p.inverse_zoom}, source, frame)
-      .process();
+  const TransformKernel::Options placement{-p.tx, -p.ty, 0.0f, p.inverse_zoom, p.inverse_zoom};
+  const bool own_result = turned || has_viewport;
+  const bool vignette_inside = s.vignette_options.available && s.vignette_options.enabled;
+  // Without a vignette between them, the gate run draws the frame itself where the gate lets it
+  // show (a result of the frame's size): the frame texture is then never made.
+  const bool framed_by_overlay = !vignette_inside && (own_result || (destination->get_width() == source->get_width() &&
+                                                                     destination->get_height() == source->get_height()));
+  const auto frame = framed_by_overlay ? source : TextureHolder::Make(queue, source->get_desc());
+  if (!framed_by_overlay) TransformKernel(queue, placement, source, frame).process();
 
   // The vignette of the picture inside the gate: scaled with the picture, its centre moved with it.
-  if (s.vignette_options.available && s.vignette_options.enabled) {
+  if (vignette_inside) {
     State inside = s;
     states::Vignette& v = inside.vignette_options;
     v.gradient.value *= p.inverse_zoom;
@@ -158,10 +186,13 @@ void OverscanKernel::process() {
     layer_mask = TextureHolder::Crop(layer_mask, 0.0f, 0.0f, v, v);
   }
 
-  const bool own_result = turned || has_viewport;
   const auto result = own_result ? TextureHolder::Make(queue, source->get_desc()) : destination;
   OverscanOverlayKernel overlay(queue, nullptr, nullptr, image, OverscanOverlayKernel::Options{});
-  overlay.process(frame, result);
+  if (framed_by_overlay) {
+    framed_overlay(queue, source, result, image, placement);
+  } else {
+    overlay.process(frame, result);
+  }
   std::shared_ptr<TextureHolder> mask = TextureHolder::Make(queue, result->get_desc());
   overlay.set_overlay(layer_mask);
   overlay.process(mask, mask);

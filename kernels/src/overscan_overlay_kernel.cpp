@@ -18,13 +18,14 @@ OverscanOverlayKernel::~OverscanOverlayKernel() = default;
 
 void OverscanOverlayKernel::set_overlay(const std::shared_ptr<TextureHolder>& overlay) { overlay_ = overlay; }
 
+math::float2 OverscanOverlayKernel::centred_offset(const TextureHolder& destination, const TextureHolder& overlay) {
+  return {(static_cast<float>(destination.get_width()) - static_cast<float>(overlay.get_width())) * 0.5f,
+          (static_cast<float>(destination.get_height()) - static_cast<float>(overlay.get_height())) * 0.5f};
+}
+
 void OverscanOverlayKernel::setup(CommandEncoder& encoder) {
   namespace arg = module::korvanta_overscan_overlay;
-  if (const auto destination = get_destination(); destination && overlay_) {
-    offset_ = math::float2{(static_cast<float>(destination->get_width()) - static_cast<float>(overlay_->get_width())) * 0.5f,
-                           (static_cast<float>(destination->get_height()) - static_cast<float>(overlay_->get_height())) *
-                               0.5f};
-  }
+  if (const auto destination = get_destination(); destination && overlay_) offset_ = centred_offset(*destination, *overlay_);
   encoder.set(overlay_, arg::overlay);
   encoder.set(options_.amount, arg::amount);
   encoder.set(options_.is_mode_999, arg::is_mode_999);

@@ -16,11 +16,18 @@
 // content is not defined: it takes the overlay's values, and outside the overlay 1, the light of
 // the picture that shows there in the gate run. The two mode flags change nothing here.
 //
+// "kernel_korvanta_overscan_framed_overlay" is the gate run over the frame that
+// "kernel_transformation" would draw from the source with the same scale and translation (angle
+// 0), in one launch: the same composite, the source sampled as that kernel samples it, and only
+// where the overlay lets it show.
+//
 // "kernel_korvanta_viewport_overlay" writes the overlay into the destination at `offset` and keeps
 // the source outside it.
 
 #include <korvanta/module/args/overscan.h>
 #include <korvanta/module/light.h>
+
+#include "transformed.h"
 
 using namespace korvanta::module;
 using korvanta::module::korvanta_overscan::Options;
@@ -92,6 +99,22 @@ KORVANTA_KERNEL(kernel_korvanta_overscan_overlay, Texture2D source, Texture2D de
   const float4 below = shows ? read(source, x, y) : make_float4(1.0f, 1.0f, 1.0f, 1.0f);
   const float4 result = in_place ? (covered ? top : below) : (opacity >= 1.0f ? top : over(top, amount, below));
   write(destination, x, y, result);
+}
+
+KORVANTA_KERNEL(kernel_korvanta_overscan_framed_overlay, Texture2D source, Texture2D destination, Texture2D overlay,
+                float amount, float2 offset, float scale_x, float scale_y, float translate_x, float translate_y) {
+  KORVANTA_PER_PIXEL(destination);
+  const int ox = x - static_cast<int>(floorf(offset.x));
+  const int oy = y - static_cast<int>(floorf(offset.y));
+  const bool covered = inside(overlay, ox, oy);
+  const float4 top = covered ? read(overlay, ox, oy) : make_float4(0.0f, 0.0f, 0.0f, 0.0f);
+  const float opacity = clamp01(top.w * amount);
+  float4 below = make_float4(1.0f, 1.0f, 1.0f, 1.0f);
+  if (opacity < 1.0f) {  // a branch, so that the gate material costs no sample
+    below = transformed(source, static_cast<float>(destination.width), static_cast<float>(destination.height), x, y,
+                        scale_x, scale_y, translate_x, translate_y, 0.0f);
+  }
+  write(destination, x, y, opacity >= 1.0f ? top : over(top, amount, below));
 }
 
 KORVANTA_KERNEL(kernel_korvanta_viewport_overlay, Texture2D source, Texture2D destination, Texture2D overlay,

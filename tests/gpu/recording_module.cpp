@@ -101,6 +101,12 @@ constexpr char patch03[] = "kernel_korvanta_patch03_overlay";
 constexpr char patch04[] = "kernel_korvanta_patch04_overlay";
 constexpr char patch05[] = "kernel_korvanta_patch05_overlay";
 constexpr char patch06[] = "kernel_korvanta_patch06_overlay";
+constexpr char crop[] = "kernel_crop";
+constexpr char rotate90[] = "kernel_rotate90";
+constexpr char transformation[] = "kernel_transformation";
+constexpr char overscan[] = "kernel_korvanta_overscan";
+constexpr char overscan_overlay[] = "kernel_korvanta_overscan_overlay";
+constexpr char overscan_framed_overlay[] = "kernel_korvanta_overscan_framed_overlay";
 constexpr std::size_t t = texture_bytes;
 
 const abi::KernelEntry kernels[] = {
@@ -157,6 +163,13 @@ const abi::KernelEntry kernels[] = {
     Recorder<patch04, t, t, t, 8, t, 8, t, 8, t, 8, t>::entry(),
     Recorder<patch05, t, t, t, 8, t, 8, t, 8, t, 8, t, 8, t>::entry(),
     Recorder<patch06, t, t, t, 8, t, 8, t, 8, t, 8, t, 8, t, 8, t>::entry(),
+    // The overscan: the gate pictures are cut, the frame turned, moved and framed, the mask drawn.
+    Recorder<crop, t, t, 4, 4>::entry(),
+    Recorder<rotate90, t, t, 4>::entry(),
+    Recorder<transformation, t, t, 4, 4, 4, 4, 4>::entry(),
+    Recorder<overscan, t, t, t, t, t, t, t, t, t, 8>::entry(),
+    Recorder<overscan_overlay, t, t, t, 4, 1, 1, 8>::entry(),
+    Recorder<overscan_framed_overlay, t, t, t, 4, 8, 4, 4, 4, 4>::entry(),
 };
 
 const abi::ModuleTable table{abi::module_magic, abi::module_version, sizeof kernels / sizeof kernels[0], kernels};

@@ -33,6 +33,9 @@ class OverscanOverlayKernel : public Kernel {
 
   const math::float2& get_offset() const { return offset_; }
 
+  /// The offset in pixels that centres an overlay on a destination.
+  static math::float2 centred_offset(const TextureHolder& destination, const TextureHolder& overlay);
+
  private:
   std::shared_ptr<TextureHolder> overlay_;
   Options options_;

@@ -80,6 +80,7 @@
   X(gate_weave, kernel_gate_weave)                          \
   X(overscan, kernel_korvanta_overscan)                     \
   X(overscan_overlay, kernel_korvanta_overscan_overlay)     \
+  X(overscan_framed_overlay, kernel_korvanta_overscan_framed_overlay) \
   X(viewport_overlay, kernel_korvanta_viewport_overlay)     \
   X(halation_base, kernel_halation_base)                    \
   X(halation_smooth, kernel_halation_smooth)                \

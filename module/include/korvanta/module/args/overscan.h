@@ -35,6 +35,10 @@ namespace korvanta::module::korvanta_overscan_overlay {
 enum Arg : unsigned { source, destination, overlay, amount, is_mode_999, is_mode_1000, offset, count };
 }
 
+namespace korvanta::module::korvanta_overscan_framed_overlay {
+enum Arg : unsigned { source, destination, overlay, amount, offset, scale_x, scale_y, translate_x, translate_y, count };
+}
+
 namespace korvanta::module::korvanta_viewport_overlay {
 enum Arg : unsigned { source, destination, overlay, offset, count };
 }
