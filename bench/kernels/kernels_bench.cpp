@@ -2,7 +2,8 @@
 // frame's bytes on the same number of stand-in workers.
 // Goals at 8 workers: the stream transform with a 65-point table within 4x the memcpy, the
 // chromatic-aberration reduction at its defaults (working size 720 lines) within 8x, each monitor
-// view (false colours, clipping colours) within 2x.
+// view (false colours, clipping colours) within 2x. The false colours are also timed with their
+// legend.
 //
 // Run: build/default/bench/kernels/korvanta_kernels_bench.ofx.bundle/Contents/Linux-x86-64/korvanta_kernels_bench
 
@@ -90,7 +91,17 @@ void BM_Pass(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * frame_bytes));
 }
 
-void BM_FalseColors(benchmark::State& state) { monitor_view<FalseColorsKernel>(state, {}); }
+void BM_FalseColors(benchmark::State& state) { monitor_view<FalseColorsKernel>(state, {.scale_enabled = false}); }
+// With the legend, as the post stage runs it: a new kernel each frame, whose pictures are fitted to
+// the frame (at this size, the pictures' own).
+void BM_FalseColors_Legend(benchmark::State& state) {
+  const void* queue = bench::queue_with_workers(static_cast<unsigned>(state.range(0)));
+  const auto source = bench::textured_frame(queue, frame_width, frame_height);
+  const auto destination = bench::textured_frame(queue, frame_width, frame_height);
+  FalseColorsKernel(queue, {}, nullptr, nullptr).process(source, destination);  // decodes the pictures
+  for (auto _ : state) FalseColorsKernel(queue, {}, nullptr, nullptr).process(source, destination);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * frame_bytes));
+}
 void BM_ClippingColors(benchmark::State& state) {
   monitor_view<ClippingColorsKernel>(state, {5.0f / 255.0f, 250.0f / 255.0f});
 }
@@ -105,6 +116,7 @@ BENCHMARK(BM_StreamTransform_IntoStream)->Apply(workers);
 BENCHMARK(BM_CAReduction_Defaults)->Apply(workers);
 BENCHMARK(BM_Pass)->Apply(workers);
 BENCHMARK(BM_FalseColors)->Apply(workers);
+BENCHMARK(BM_FalseColors_Legend)->Apply(workers);
 BENCHMARK(BM_ClippingColors)->Apply(workers);
 
 }  // namespace

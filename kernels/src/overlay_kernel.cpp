@@ -1,7 +1,10 @@
 #include <korvanta/kernels/overlay_kernel.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
+#include <korvanta/assets/overlay_pictures.h>
 #include <korvanta/gpu/command_encoder.h>
 #include <korvanta/gpu/texture_holder.h>
 #include <korvanta/gpu/texture_input.h>
@@ -11,6 +14,48 @@
 namespace korvanta {
 
 namespace arg = module::overlay_image;
+
+namespace {
+
+/// The last fit of each picture, queue and resample mode, process-wide: the stage makes its kernels
+/// anew for every frame, and a frame of the size before finds its fit here instead of resampling
+/// again. A fit of a picture that has gone is dropped.
+class FitCache {
+ public:
+  template <class Make>
+  std::shared_ptr<TextureHolder> get(const std::shared_ptr<TextureHolder>& picture, const void* queue, int mode,
+                                     const TextureDesc& desc, Make&& make) {
+    std::lock_guard guard(mutex_);
+    std::erase_if(entries_, [](const Entry& e) { return e.picture.expired(); });
+    auto entry = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
+      return e.queue == queue && e.mode == mode && e.picture.lock() == picture;
+    });
+    if (entry == entries_.end()) entry = entries_.insert(entries_.end(), Entry{picture, queue, mode, nullptr});
+    if (!entry->fitted || !(entry->fitted->get_desc() == desc)) {
+      entry->fitted.reset();  // released before its successor is made
+      entry->fitted = make();
+    }
+    return entry->fitted;
+  }
+
+ private:
+  struct Entry {
+    std::weak_ptr<TextureHolder> picture;
+    const void* queue;
+    int mode;
+    std::shared_ptr<TextureHolder> fitted;
+  };
+  std::mutex mutex_;
+  std::vector<Entry> entries_;
+};
+
+FitCache& fit_cache() {
+  // Never destroyed: its textures would outlive the devices, which unload releases first.
+  static auto* const cache = new FitCache;
+  return *cache;
+}
+
+}  // namespace
 
 OverlayKernel::OverlayKernel(const void* command_queue, const std::shared_ptr<TextureHolder>& source,
                              const std::shared_ptr<TextureHolder>& destination,
@@ -25,8 +70,10 @@ OverlayKernel::OverlayKernel(const void* command_queue, const std::shared_ptr<Te
 OverlayKernel::~OverlayKernel() = default;
 
 void OverlayKernel::set_image(const std::shared_ptr<TextureHolder>& image) {
-  image_ = image;
-  scaled_image_.reset();
+  if (image != image_) {
+    image_ = image;
+    scaled_image_.reset();
+  }
   fit_image();
 }
 
@@ -38,6 +85,9 @@ void OverlayKernel::set_destination(const std::shared_ptr<TextureHolder>& destin
 void OverlayKernel::fit_image() {
   const auto destination = get_destination();
   if (!destination || !image_) return;
+  if (scaled_image_ && destination->get_width() == fitted_width_ && destination->get_height() == fitted_height_)
+    return;
+  scaled_image_.reset();
   const float dw = static_cast<float>(destination->get_width());
   const float dh = static_cast<float>(destination->get_height());
   const float scale =
@@ -48,8 +98,18 @@ void OverlayKernel::fit_image() {
   TextureDesc desc = image_->get_desc();
   desc.width = static_cast<std::size_t>(width);
   desc.height = static_cast<std::size_t>(height);
-  scaled_image_ = desc.make(get_command_queue());
-  ResampleKernel(get_command_queue(), image_, scaled_image_, resample_mode_, get_wait_completed()).process();
+  const bool copying_mode = resample_mode_ == ResampleKernel::bilinear || resample_mode_ == ResampleKernel::box_average;
+  if (desc == image_->get_desc() && copying_mode) {
+    scaled_image_ = image_;  // the resampling would copy it
+  } else {
+    scaled_image_ = fit_cache().get(image_, get_command_queue(), resample_mode_, desc, [&] {
+      auto fitted = desc.make(get_command_queue());
+      ResampleKernel(get_command_queue(), image_, fitted, resample_mode_, get_wait_completed()).process();
+      return fitted;
+    });
+  }
+  fitted_width_ = destination->get_width();
+  fitted_height_ = destination->get_height();
   // Centred along the axis with room to spare; the other starts at 0 (an offset kept from an
   // earlier fit would misplace the picture).
   const bool full_width = destination->get_width() == desc.width;
@@ -109,6 +169,38 @@ std::shared_ptr<TextureHolder> image_cache::get_texture(const void* command_queu
     // The cache reports nothing: a picture it cannot make is only a missing one.
     return nullptr;
   }
+}
+
+namespace {
+
+/// One row per tier, each of the same picture.
+std::vector<image_item> tier_rows(const std::string& stem, EncodedImage picture) {
+  std::vector<image_item> rows;
+  for (const auto& [tier, suffix] : {std::pair{0, "_1k"}, std::pair{1, "_4k"}, std::pair{2, "_8k"}})
+    rows.push_back({tier, stem + suffix, picture.data(), picture.size()});
+  return rows;
+}
+
+}  // namespace
+
+const std::vector<image_item>& false_color_gradient_image::images() const {
+  static const std::vector<image_item> rows = tier_rows("falsecolor_gradient", false_color_gradient_picture());
+  return rows;
+}
+
+const std::vector<image_item>& false_color_scale_image::images() const {
+  static const std::vector<image_item> rows = tier_rows("falsecolor_scale", false_color_scale_picture());
+  return rows;
+}
+
+false_color_gradient_image& get_false_color_gradient_image() {
+  static auto* const images = new false_color_gradient_image;
+  return *images;
+}
+
+false_color_scale_image& get_false_color_scale_image() {
+  static auto* const images = new false_color_scale_image;
+  return *images;
 }
 
 }  // namespace overlay

@@ -57,6 +57,8 @@ constexpr float amount_rolloff = 1.3f;
 constexpr float max_modulation = 0.5f;
 // Unit standard deviation of value noise with smoothstep weights (its standard deviation is 26/35).
 constexpr float noise_norm = 35.0f / 26.0f;
+// A hash byte's step as a lattice value: bytes uniform on 0..255 give unit variance.
+constexpr float byte_unit = 1.7320508f / 127.5f;
 // Grain range stored in an 8-bit texel: -range .. range.
 constexpr float range_8bit = 3.0f;
 // The host's response curves at level 0 and at full level; scan grain's amount is half the curve.
@@ -74,18 +76,18 @@ __device__ __forceinline__ unsigned int lattice_hash(int i, int j, unsigned int 
   return h;
 }
 
-// Four values of unit variance from the bytes of one hash: shared, red, green, blue.
-__device__ __forceinline__ float4 lattice_values(unsigned int h) {
-  const float s = 1.7320508f / 127.5f;
-  return make_float4((static_cast<float>(h & 255u) - 127.5f) * s, (static_cast<float>((h >> 8) & 255u) - 127.5f) * s,
-                     (static_cast<float>((h >> 16) & 255u) - 127.5f) * s,
-                     (static_cast<float>(h >> 24) - 127.5f) * s);
+// The four bytes of one hash as floats, 0 to 255: shared, red, green, blue.
+__device__ __forceinline__ float4 lattice_bytes(unsigned int h) {
+  return make_float4(static_cast<float>(h & 255u), static_cast<float>((h >> 8) & 255u),
+                     static_cast<float>((h >> 16) & 255u), static_cast<float>(h >> 24));
 }
 
 __device__ __forceinline__ float4 mix4(float4 a, float4 b, float t) {
   return make_float4(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t);
 }
 
+// The lattice bytes around (u, v) blended with smoothstep weights, still 0 to 255: the bytes are
+// centred and scaled once, after the blend, which is the same affine map.
 __device__ __forceinline__ float4 value_noise(float u, float v, unsigned int seed) {
   const float fu = floorf(u);
   const float fv = floorf(v);
@@ -95,9 +97,9 @@ __device__ __forceinline__ float4 value_noise(float u, float v, unsigned int see
   float b = v - fv;
   a = a * a * (3.0f - 2.0f * a);
   b = b * b * (3.0f - 2.0f * b);
-  const float4 top = mix4(lattice_values(lattice_hash(i, j, seed)), lattice_values(lattice_hash(i + 1, j, seed)), a);
+  const float4 top = mix4(lattice_bytes(lattice_hash(i, j, seed)), lattice_bytes(lattice_hash(i + 1, j, seed)), a);
   const float4 bottom =
-      mix4(lattice_values(lattice_hash(i, j + 1, seed)), lattice_values(lattice_hash(i + 1, j + 1, seed)), a);
+      mix4(lattice_bytes(lattice_hash(i, j + 1, seed)), lattice_bytes(lattice_hash(i + 1, j + 1, seed)), a);
   return mix4(top, bottom, b);
 }
 
@@ -117,9 +119,12 @@ __device__ __forceinline__ float4 grain_field(float px, float py, float cell, in
   const float cs = sinf(rotation + cluster_turn) * inv / cluster_cell;
   const float4 coarse = value_noise(cc * px - cs * py, cs * px + cc * py, seed ^ 0x5bd1e995u);
   const float w = cluster_flag != 0 ? 1.0f / max(cluster_size, 0.05f) : 0.0f;
-  const float total = noise_norm * rsqrtf(1.0f + w * w);
-  n = make_float4((n.x + w * coarse.x) * total, (n.y + w * coarse.y) * total, (n.z + w * coarse.z) * total,
-                  (n.w + w * coarse.w) * total);
+  // A byte b stands for the lattice value (b - 127.5) * byte_unit, of unit variance.
+  const float f = byte_unit * noise_norm * rsqrtf(1.0f + w * w);
+  const float fc = w * f;
+  const float offset = -127.5f * (f + fc);
+  n = make_float4(n.x * f + coarse.x * fc + offset, n.y * f + coarse.y * fc + offset, n.z * f + coarse.z * fc + offset,
+                  n.w * f + coarse.w * fc + offset);
   const float k = color_flag != 0 ? clamp01(color) : 0.0f;
   const float m = (1.0f - k) * rsqrtf((1.0f - k) * (1.0f - k) + k * k);
   const float l = k * rsqrtf((1.0f - k) * (1.0f - k) + k * k);

@@ -2,9 +2,10 @@
 // do not grade it, so they work on the encoded signal as a waveform monitor does.
 //
 // False colours: the signal's Rec.709 luma in IRE (100 at an encoded 1.0) picks one of the
-// palette's zones; the zones split 0 to 109 IRE evenly, the darkest signal taking the first entry
-// and anything at or above 109 IRE the last. The palette holds each entry's red, green and blue.
-// Alpha is kept.
+// palette's zones; the zones split 0 to 100 IRE evenly, the darkest signal taking the first entry
+// and anything from 15/16 of full white up (super-whites to the legend's 109 IRE and beyond) the
+// last, so that the legend's ramp, black to full white, shows every zone in a band of its own.
+// The palette holds each entry's red, green and blue. Alpha is kept.
 //
 // Clipping colours: a pixel whose brightest channel lies above `high` is shown red, one whose
 // brightest channel lies below `low` (every channel crushed) blue; every other pixel is kept.
@@ -15,7 +16,7 @@ using namespace korvanta::module;
 
 namespace {
 
-constexpr float false_color_top_ire = 109.0f;
+constexpr float false_color_full_scale_ire = 100.0f;
 
 }  // namespace
 
@@ -24,7 +25,7 @@ KORVANTA_KERNEL(kernel_falseColor, Texture2D source, Texture2D destination, cons
   const float4 c = fetch(source, destination, x, y);
   const float zones = static_cast<float>(palette_size);
   // The zone of the luma in IRE, 100 IRE at an encoded 1.0; NaN falls to the first zone.
-  const float scaled = luminance(c) * (100.0f * zones / false_color_top_ire);
+  const float scaled = luminance(c) * (100.0f * zones / false_color_full_scale_ire);
   const int zone = static_cast<int>(min(max(scaled, 0.0f), zones - 1.0f));
   const float* entry = palette + 3 * zone;
   write(destination, x, y, make_float4(entry[0], entry[1], entry[2], c.w));

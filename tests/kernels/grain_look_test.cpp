@@ -3,6 +3,8 @@
 // on every render of a frame, and leaves the image alone where it adds nothing.
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cmath>
 #include <numeric>
 
@@ -264,6 +266,76 @@ TEST_F(GrainLook, TheEightBitKernelsGiveTheSameLookWithinOneCodeValue) {
                       std::abs(full[i].b - eight[i].b)});
   EXPECT_LE(worst, 1.0f / 255);
   EXPECT_NE(std::memcmp(full.data(), in.pixels.data(), full.size() * sizeof(Pixel)), 0);
+}
+
+// The grain field as a small CPU reference computes it in double precision: value noise of the
+// hash bytes on a fine lattice and on a coarser one turned against it, of unit variance, the
+// colour layers mixed into the shared one.
+namespace reference {
+
+std::uint32_t lattice_hash(int i, int j, std::uint32_t seed) {
+  std::uint32_t h = (static_cast<std::uint32_t>(i) * 0x8da6b343u) ^ (static_cast<std::uint32_t>(j) * 0xd8163841u) ^ seed;
+  h ^= h >> 16;
+  h *= 0x7feb352du;
+  h ^= h >> 15;
+  h *= 0x846ca68bu;
+  h ^= h >> 16;
+  return h;
+}
+
+std::array<double, 4> value_noise(double u, double v, std::uint32_t seed) {
+  const double fu = std::floor(u), fv = std::floor(v);
+  const int i = static_cast<int>(fu), j = static_cast<int>(fv);
+  double a = u - fu, b = v - fv;
+  a = a * a * (3 - 2 * a);
+  b = b * b * (3 - 2 * b);
+  const std::uint32_t h[4] = {lattice_hash(i, j, seed), lattice_hash(i + 1, j, seed), lattice_hash(i, j + 1, seed),
+                              lattice_hash(i + 1, j + 1, seed)};
+  const double weight[4] = {(1 - a) * (1 - b), a * (1 - b), (1 - a) * b, a * b};
+  std::array<double, 4> n{};
+  for (int c = 0; c < 4; ++c)
+    for (int k = 0; k < 4; ++k) n[c] += weight[k] * ((h[k] >> (8 * c) & 255u) - 127.5) * std::sqrt(3.0) / 127.5;
+  return n;
+}
+
+// Red, green, blue and the shared grain of canvas texel (x, y).
+Pixel film_grain(int x, int y, const FilmGrainGenerator::Options& o, float phase) {
+  const std::uint32_t seed = static_cast<std::uint32_t>(phase * 16777216.0f) * 0x9e3779b9u + 0x632be5abu;
+  const double px = x + 0.5, py = y + 0.5, inv = 1 / std::max(4.5 * o.scale, 0.25);
+  const double c = std::cos(o.rotation) * inv, s = std::sin(o.rotation) * inv;
+  const double cc = std::cos(o.rotation + 0.7) * inv / 2.13, cs = std::sin(o.rotation + 0.7) * inv / 2.13;
+  const auto fine = value_noise(c * px - s * py, s * px + c * py, seed);
+  const auto coarse = value_noise(cc * px - cs * py, cs * px + cc * py, seed ^ 0x5bd1e995u);
+  const double w = 1 / std::max(o.cluster_size, 0.05f);
+  std::array<double, 4> n{};
+  for (int k = 0; k < 4; ++k) n[k] = (fine[k] + w * coarse[k]) * 35.0 / 26.0 / std::sqrt(1 + w * w);
+  const double colour = std::clamp(o.color, 0.0f, 1.0f), norm = std::hypot(1 - colour, colour);
+  const double m = (1 - colour) / norm, l = colour / norm;
+  return {static_cast<float>(m * n[0] + l * n[1]), static_cast<float>(m * n[0] + l * n[2]),
+          static_cast<float>(m * n[0] + l * n[3]), static_cast<float>(n[0])};
+}
+
+}  // namespace reference
+
+TEST_F(GrainLook, TheGrainFieldMatchesTheReference) {
+  const std::size_t width = 90, height = 52;
+  auto source = make_texture(queue, width, height);
+  auto grain = make_texture(queue, width, height);
+  State s = grain_state(20, 7);
+  s.grain_options.rotation = 0.4f;
+  const FilmGrainGenerator::Options options = grain_generator_options(s.grain_options);
+  FilmGrainGenerator(queue, options, source, grain).process();
+  const std::vector<Pixel> field = read(grain);
+  const float phase = film_grain_random_source().phase(s.grain_options.frame_time);
+  float worst = 0;
+  for (std::size_t y = 0; y < height; ++y)
+    for (std::size_t x = 0; x < width; ++x) {
+      const Pixel want = reference::film_grain(static_cast<int>(x), static_cast<int>(y), options, phase);
+      const Pixel got = field[y * width + x];
+      worst = std::max({worst, std::abs(got.r - want.r), std::abs(got.g - want.g), std::abs(got.b - want.b),
+                        std::abs(got.a - want.a)});
+    }
+  EXPECT_LT(worst, 1e-4f);
 }
 
 TEST_F(GrainLook, ScanGrainAveragesOutAndFollowsTheAmount) {

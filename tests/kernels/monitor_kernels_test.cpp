@@ -6,6 +6,9 @@
 
 #include "fixture.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace korvanta::test {
 namespace {
 
@@ -15,7 +18,7 @@ Pixel grey(float ire) { return {ire / 100.0f, ire / 100.0f, ire / 100.0f, 0.5f};
 TEST(FalseColors, EachBrightnessTakesItsZoneOfThePalette) {
   const void* queue = make_queue();
   const std::vector<float> palette = make_false_colors_palette();
-  const float zone_width = 109.0f / 16.0f;
+  const float zone_width = 100.0f / 16.0f;
   const struct {
     Pixel pixel;
     std::size_t zone;
@@ -24,7 +27,8 @@ TEST(FalseColors, EachBrightnessTakesItsZoneOfThePalette) {
       {{-0.5f, -0.5f, -0.5f, 0.5f}, 0},
       {grey(zone_width * 0.99f), 0},
       {grey(zone_width * 1.01f), 1},
-      {grey(50), 7},
+      {grey(50), 8},
+      {grey(99.6f), 15},  // the legend's white: an 8-bit 255 decoded as 255/256
       {grey(zone_width * 14.99f), 14},
       {grey(108.9f), 15},
       {grey(400), 15},
@@ -44,6 +48,108 @@ TEST(FalseColors, EachBrightnessTakesItsZoneOfThePalette) {
     EXPECT_EQ(out[i].g, palette[3 * cases[i].zone + 1]);
     EXPECT_EQ(out[i].b, palette[3 * cases[i].zone + 2]);
     EXPECT_EQ(out[i].a, 0.5f);
+  }
+}
+
+// The zone of a pixel of the view: the palette entry it equals, or -1.
+int zone_of(const Pixel& p, const std::vector<float>& palette) {
+  for (std::size_t z = 0; z < palette.size() / 3; ++z)
+    if (p.r == palette[3 * z] && p.g == palette[3 * z + 1] && p.b == palette[3 * z + 2]) return static_cast<int>(z);
+  return -1;
+}
+
+bool white(const Pixel& p) { return p.r >= 0.95f && p.r == p.g && p.g == p.b; }
+
+// The legend's pictures are UHD; on a 1920 x 1080 frame they are fitted at half their size.
+TEST(FalseColors, TheLegendsRampShowsEveryZoneAndItsLabelsStayWhite) {
+  const void* queue = make_queue();
+  const std::size_t w = 1920, h = 1080;
+  const std::vector<float> palette = make_false_colors_palette();
+  auto source = make_texture(queue, w, h, flat(w, h, grey(30)));
+  auto destination = make_texture(queue, w, h);
+  FalseColorsKernel kernel(queue, {}, nullptr, nullptr);
+  kernel.process(source, destination);
+  const auto out = read(destination);
+  auto at = [&](std::size_t x, std::size_t y) { return out[y * w + x]; };
+  const int plain = zone_of(at(960, 540), palette);
+  EXPECT_EQ(plain, 4);
+
+  // The strip: x 81 to 111, y 75 to 1004, its edge pixels half covered. Down it, the zones fall
+  // from the top one to the bottom one, each row false-coloured across the strip.
+  int last = 15;
+  std::vector<bool> seen(16, false);
+  for (std::size_t y = 76; y <= 1003; ++y) {
+    const int zone = zone_of(at(96, y), palette);
+    ASSERT_GE(zone, 0) << y;
+    EXPECT_LE(zone, last) << y;
+    last = zone;
+    seen[static_cast<std::size_t>(zone)] = true;
+    for (const std::size_t x : {82, 110}) EXPECT_EQ(zone_of(at(x, y), palette), zone) << x << ", " << y;
+  }
+  EXPECT_EQ(zone_of(at(96, 76), palette), 15);
+  EXPECT_EQ(zone_of(at(96, 1003), palette), 0);
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), true), 16);
+  for (const auto& [x, y] : {std::pair{96, 72}, {96, 1007}, {113, 540}, {300, 540}})
+    EXPECT_EQ(zone_of(at(x, y), palette), plain) << x << ", " << y;
+
+  // The scale, x 0 to 81: a half-transparent panel over the colours, white labels and ticks at the
+  // ramp's top, middle and bottom.
+  EXPECT_EQ(zone_of(at(40, 300), palette), -1);
+  EXPECT_FALSE(white(at(40, 300)));
+  for (const std::size_t y : {75, 540, 1004}) {
+    SCOPED_TRACE(y);
+    EXPECT_TRUE(white(at(75, y)));  // the tick
+    std::size_t label = 0;
+    for (std::size_t ly = y - 12; ly <= y + 12; ++ly)
+      for (std::size_t lx = 0; lx < 66; ++lx) label += white(at(lx, ly));
+    EXPECT_GE(label, 20u);
+  }
+
+  // Without the scale: the plain false colours, the same everywhere on this flat frame.
+  kernel.set_options({.scale_enabled = false});
+  kernel.process(source, destination);
+  const auto without = read(destination);
+  EXPECT_TRUE(std::all_of(without.begin(), without.end(),
+                          [&](const Pixel& p) { return std::memcmp(&p, &out[540 * w + 960], sizeof p) == 0; }));
+}
+
+// Each destination width takes its tier's pictures; every tier holds the same UHD picture.
+TEST(FalseColors, TheLegendPicturesFollowTheResolutionTier) {
+  const void* queue = make_queue();
+  auto& gradient = overlay::get_false_color_gradient_image();
+  auto& scale = overlay::get_false_color_scale_image();
+  const struct {
+    overlay::image_cache& kind;
+    const char* stem;
+  } kinds[] = {{gradient, "falsecolor_gradient"}, {scale, "falsecolor_scale"}};
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.stem);
+    const auto& rows = k.kind.images();
+    ASSERT_EQ(rows.size(), 3u);
+    const char* suffixes[] = {"_1k", "_4k", "_8k"};
+    for (int tier = 0; tier < 3; ++tier) {
+      EXPECT_EQ(rows[tier].tier, tier);
+      EXPECT_EQ(rows[tier].name, std::string(k.stem) + suffixes[tier]);
+      EXPECT_EQ(rows[tier].data, rows[0].data);
+      EXPECT_EQ(rows[tier].size, rows[0].size);
+    }
+    EXPECT_EQ(k.kind.get(queue, 3), nullptr);
+  }
+  const auto picture = gradient.get(queue, 0);
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->get_width(), 3840u);
+  EXPECT_EQ(picture->get_height(), 2160u);
+
+  FalseColorsKernel kernel(queue, {}, nullptr, nullptr);
+  const struct {
+    std::size_t width;
+    int tier;
+  } widths[] = {{1024, 0}, {1025, 1}, {4096, 1}, {4097, 2}};
+  for (const auto& row : widths) {
+    SCOPED_TRACE(row.width);
+    kernel.set_destination(make_texture(queue, row.width, 1));
+    EXPECT_EQ(kernel.get_image(), gradient.get(queue, row.tier));
+    EXPECT_EQ(kernel.get_scale_overlay()->get_image(), scale.get(queue, row.tier));
   }
 }
 

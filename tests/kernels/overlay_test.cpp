@@ -54,6 +54,38 @@ TEST(Overlay, APictureFitsKeepingItsAspectAndIsCentred) {
   EXPECT_FLOAT_EQ(kernel.get_offset().y, 0.0f);
 }
 
+// Kernels are made anew for every frame: a frame of the size before takes the fit made for it.
+TEST(Overlay, AFitIsKeptForKernelsOfTheSameSizeAndPicture) {
+  const void* queue = make_queue();
+  const auto picture = make_texture(queue, 384, 216, flat(384, 216, {1, 1, 1, 1}));
+  auto frame = [&](std::size_t w, std::size_t h) { return make_texture(queue, w, h); };
+  auto fit = [&](const std::shared_ptr<TextureHolder>& image, std::size_t w, std::size_t h, int mode) {
+    auto destination = frame(w, h);
+    return OverlayKernel(queue, destination, destination, image, {}, mode).get_scaled_image();
+  };
+  const auto first = fit(picture, 192, 108, ResampleKernel::bilinear);
+  EXPECT_EQ(fit(picture, 192, 108, ResampleKernel::bilinear), first);
+  EXPECT_NE(fit(picture, 192, 108, ResampleKernel::bicubic), first);
+  EXPECT_NE(fit(make_texture(queue, 384, 216), 192, 108, ResampleKernel::bilinear), first);
+  const auto other = fit(picture, 96, 54, ResampleKernel::bilinear);
+  EXPECT_EQ(other->get_width(), 96u);
+  EXPECT_NE(fit(picture, 192, 108, ResampleKernel::bilinear), first) << "only the last size is kept";
+  // At its own size the picture is drawn as it is where resampling it would copy it.
+  EXPECT_EQ(fit(picture, 384, 216, ResampleKernel::box_average), picture);
+  EXPECT_NE(fit(picture, 384, 216, ResampleKernel::bicubic), picture);
+  std::vector<Pixel> varied;
+  for (int i = 0; i < 37 * 21; ++i)
+    varied.push_back({(i % 37) / 36.0f, (i % 5) / 4.0f, (i / 37) / 20.0f, (i % 2) * 1.0f});
+  const auto source = make_texture(queue, 37, 21, varied);
+  for (const int mode : {ResampleKernel::bilinear, ResampleKernel::box_average}) {
+    SCOPED_TRACE(mode);
+    auto copy = frame(37, 21);
+    ResampleKernel(queue, source, copy, mode).process();
+    const auto a = read(copy), b = read(source);
+    EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(Pixel)), 0);
+  }
+}
+
 TEST(Overlay, ThePictureIsDrawnOverTheSourceAndWithoutOneTheSourceIsCopied) {
   const void* queue = make_queue();
   const std::size_t w = 40, h = 20;

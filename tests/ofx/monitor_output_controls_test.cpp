@@ -106,7 +106,7 @@ TEST_F(ToolControls, FalseColoursShowEachPixelsZoneInTheViewerOnly) {
     int x, y;
     std::size_t zone;
   } cases[] = {
-      {0, 0, 3}, {5, 5, 15}, {15, 5, 0}}; // 25 IRE, above 109 IRE, black
+      {23, 0, 4}, {5, 5, 15}, {15, 5, 0}}; // 25 IRE, above 109 IRE, black
   for (const auto &c : cases) {
     SCOPED_TRACE(c.zone);
     const float *p = shown.pixel(c.x, c.y);
@@ -118,6 +118,25 @@ TEST_F(ToolControls, FalseColoursShowEachPixelsZoneInTheViewerOnly) {
   instance->user_edit("monitorInFinalRender", 1);
   EXPECT_EQ(pixels(render_frame(*instance)), pixels(shown))
       << "asked for, final renders carry it too";
+}
+
+// The legend at the left of the frame: the grey ramp false-coloured with the picture, from the
+// top zone down to the bottom one, beside the half-transparent scale.
+TEST_F(ToolControls, FalseColoursCarryTheirLegend) {
+  auto instance = quiet_instance();
+  instance->user_edit("falseColorEnabled", 1);
+  const auto shown = render_frame(*instance, true, filled(384, 216, 0.25f));
+  const std::vector<float> palette = make_false_colors_palette();
+  auto is_zone = [&](int x, int y, std::size_t zone) {
+    const float *p = shown.pixel(x, y);
+    return std::abs(p[0] - palette[3 * zone]) < 1e-3f &&
+           std::abs(p[1] - palette[3 * zone + 1]) < 1e-3f &&
+           std::abs(p[2] - palette[3 * zone + 2]) < 1e-3f;
+  };
+  EXPECT_TRUE(is_zone(300, 100, 4)); // the picture's own zone
+  EXPECT_TRUE(is_zone(19, 17, 15));  // the ramp's white top
+  EXPECT_TRUE(is_zone(19, 199, 0));  // its black bottom
+  EXPECT_FALSE(is_zone(8, 100, 4));  // the scale's panel
 }
 
 TEST_F(ToolControls, ClippingMarksTheBrightAndTheCrushedPixels) {

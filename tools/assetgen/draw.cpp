@@ -422,4 +422,53 @@ cv::Mat draw_damage_tile(DamageKind kind, int width, int height, Random& random)
     return bgr;
 }
 
+namespace {
+
+// The legend's geometry in its 3840 x 2160 pictures, edges inclusive.
+namespace legend {
+constexpr int width = 3840, height = 2160;
+constexpr int strip_left = 163, strip_right = 222, strip_top = 151, strip_bottom = 2008;
+constexpr int panel_right = 162, panel_top = 105, panel_bottom = 2054;
+constexpr int panel_grey = 127, panel_alpha = 129;
+constexpr int tick_length = 26, tick_height = 6;
+constexpr int label_right = panel_right - tick_length - 8;  // labels end short of the ticks
+constexpr double label_scale = 1.8;
+constexpr int label_thickness = 6;
+}  // namespace legend
+
+}  // namespace
+
+cv::Mat draw_false_color_gradient() {
+    using namespace legend;
+    cv::Mat picture = cv::Mat::zeros(height, width, CV_8UC4);
+    for (int y = strip_top; y <= strip_bottom; ++y) {
+        const double v = std::round(255.0 * (strip_bottom - y) / (strip_bottom - strip_top));
+        picture(cv::Rect(strip_left, y, strip_right - strip_left + 1, 1)).setTo(cv::Scalar(v, v, v, 255));
+    }
+    return picture;
+}
+
+cv::Mat draw_false_color_scale() {
+    using namespace legend;
+    cv::Mat picture = cv::Mat::zeros(height, width, CV_8UC4);
+    picture(cv::Rect(0, panel_top, panel_right + 1, panel_bottom - panel_top + 1))
+        .setTo(cv::Scalar(panel_grey, panel_grey, panel_grey, panel_alpha));
+    const cv::Scalar white(255, 255, 255, 255);
+    const struct {
+        const char* text;
+        double y;  // the ramp's row the label stands for
+    } labels[] = {{"109", strip_top}, {"50", (strip_top + strip_bottom) / 2.0}, {"0", strip_bottom}};
+    for (const auto& label : labels) {
+        const int tick_top = static_cast<int>(std::lround(label.y - tick_height / 2.0));
+        picture(cv::Rect(panel_right + 1 - tick_length, tick_top, tick_length, tick_height)).setTo(white);
+        int baseline = 0;
+        const cv::Size size =
+            cv::getTextSize(label.text, cv::FONT_HERSHEY_SIMPLEX, label_scale, label_thickness, &baseline);
+        const cv::Point origin(label_right - size.width, static_cast<int>(std::lround(label.y + size.height / 2.0)));
+        cv::putText(picture, label.text, origin, cv::FONT_HERSHEY_SIMPLEX, label_scale, white, label_thickness,
+                    cv::LINE_AA);
+    }
+    return picture;
+}
+
 }  // namespace korvanta::assetgen

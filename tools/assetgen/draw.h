@@ -46,4 +46,12 @@ cv::Mat draw_perforations(const asset_plan::GateFormat& format, bool positive, R
 // A damage tile: a light grey mark on black (BGR, 8 bits, equal channels).
 cv::Mat draw_damage_tile(asset_plan::DamageKind kind, int width, int height, Random& random);
 
+// The false-colour legend, two UHD pictures (BGRA, 8 bits) drawn over the frame one after the
+// other. The gradient: transparent but for an opaque vertical strip, a linear grey ramp from white
+// at its top to black at its bottom.
+cv::Mat draw_false_color_gradient();
+// The scale beside the strip: a half-transparent grey panel with white labels "109", "50" and "0",
+// each with a tick on the panel's right edge level with the ramp's top, middle and bottom.
+cv::Mat draw_false_color_scale();
+
 }  // namespace korvanta::assetgen

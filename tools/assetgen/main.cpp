@@ -1,5 +1,5 @@
-// korvanta-assetgen: draws every compiled-in gate, perforation and damage-tile
-// picture and writes them, with the sources that embed them, into one folder.
+// korvanta-assetgen: draws every compiled-in gate, perforation, damage-tile and
+// overlay picture and writes them, with the sources that embed them, into one folder.
 //
 //   korvanta-assetgen OUTPUT_FOLDER [--seed N]
 //
@@ -132,6 +132,9 @@ std::vector<PictureSet> plan() {
     tiles("dust", asset_plan::DamageKind::dust, asset_plan::dust_tile_runs);
     tiles("hairs", asset_plan::DamageKind::hairs, asset_plan::hairs_tile_runs);
     tiles("scratches", asset_plan::DamageKind::scratches, asset_plan::scratches_tile_runs);
+    sets.push_back(
+        {"overlay_false_color_gradient", {{[](Random&) { return draw_false_color_gradient(); }, false, {}}}});
+    sets.push_back({"overlay_false_color_scale", {{[](Random&) { return draw_false_color_scale(); }, false, {}}}});
     return sets;
 }
 

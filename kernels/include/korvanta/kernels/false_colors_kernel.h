@@ -1,18 +1,21 @@
 #pragma once
 // The false-colour monitor view of the post stage: each pixel's brightness shown as one of the
-// 16 zones of the shared palette ("kernel_falseColor").
+// 16 zones of the shared palette ("kernel_falseColor"), with a legend at the left of the frame: a
+// grey ramp drawn into the picture before the colouring, so that it shows every zone, and a scale
+// with IRE labels drawn after it, so that its labels stay white ("kernel_overlay_image").
 
 #include <cstddef>
 #include <memory>
 #include <string>
 
-#include <korvanta/gpu/kernel.h>
+#include <korvanta/kernels/overlay_kernel.h>
 
 namespace korvanta {
 
 class MemoryHolder;
 
-class FalseColorsKernel : public Kernel {
+/// Its own picture is the legend's ramp; the scale is a second overlay.
+class FalseColorsKernel : public OverlayKernel {
  public:
   struct Options {
     bool scale_enabled = true;  ///< draw the legend beside the picture
@@ -27,13 +30,20 @@ class FalseColorsKernel : public Kernel {
   void set_options(const Options& options) { options_ = options; }
   const Options& get_options() const { return options_; }
 
-  using Kernel::process;
-  /// Arguments 2 and 3: the palette and its number of entries.
-  void setup(CommandEncoder& encoder) override;
+  /// Sets the destination and takes both legend pictures of its resolution tier, fitted to it.
+  void set_destination(const std::shared_ptr<TextureHolder>& destination) override;
+  /// With the legend: the ramp drawn over the source into the destination, the false colours in
+  /// place, then the scale over them. Without: the false colours of the source.
+  void process() override;
+  using OverlayKernel::process;
+
+  const std::shared_ptr<OverlayKernel>& get_scale_overlay() const { return scale_overlay_; }
 
  private:
   std::shared_ptr<MemoryHolder> palette_buffer_;
   std::size_t palette_size_;
+  std::shared_ptr<Kernel> false_color_kernel_;
+  std::shared_ptr<OverlayKernel> scale_overlay_;
   Options options_;
 };
 

@@ -40,7 +40,10 @@ class OverlayKernel : public Kernel {
   void set_image(const std::shared_ptr<TextureHolder>& image);
   /// Resamples the picture to scale = min(destination / picture) per axis (its aspect kept) and
   /// centres it: the offset is half the room left along the axis that has some. Nothing without a
-  /// destination or a picture.
+  /// destination or a picture. A picture that fits at its own size is used as it is where the
+  /// resampling would copy it (bilinear and box average). The last fit of each picture and
+  /// mode is kept for the process, so that kernels made for each frame of one size share it; a
+  /// fitted picture is never written.
   void fit_image();
   /// Sets the destination and fits the picture to it.
   void set_destination(const std::shared_ptr<TextureHolder>& destination) override;
@@ -49,12 +52,14 @@ class OverlayKernel : public Kernel {
   void process() override;
   using Kernel::process;
 
+  const std::shared_ptr<TextureHolder>& get_image() const { return image_; }
   const std::shared_ptr<TextureHolder>& get_scaled_image() const { return scaled_image_; }
   const math::float2& get_offset() const { return offset_; }
 
  private:
   std::shared_ptr<TextureHolder> image_;
   std::shared_ptr<TextureHolder> scaled_image_;
+  std::size_t fitted_width_ = 0, fitted_height_ = 0;  ///< the destination size scaled_image_ fits
   int resample_mode_;
   Options options_;
   math::float2 offset_{0.0f, 0.0f};
@@ -102,6 +107,27 @@ class image_cache {
   std::mutex mutex_;
   std::size_t id_;
 };
+
+/// The false-colour legend's grey ramp (kind 3): "falsecolor_gradient_1k", "_4k" and "_8k" for
+/// tiers 0 to 2, all three the same 3840 x 2160 picture.
+class false_color_gradient_image : public image_cache {
+ public:
+  false_color_gradient_image() : image_cache(3) {}
+  const std::vector<image_item>& images() const override;
+};
+
+/// The false-colour legend's IRE scale (kind 2): "falsecolor_scale_1k", "_4k" and "_8k", all three
+/// the same 3840 x 2160 picture.
+class false_color_scale_image : public image_cache {
+ public:
+  false_color_scale_image() : image_cache(2) {}
+  const std::vector<image_item>& images() const override;
+};
+
+/// The process-wide objects of the two kinds, made on first use and never destroyed (their
+/// textures would outlive the devices).
+false_color_gradient_image& get_false_color_gradient_image();
+false_color_scale_image& get_false_color_scale_image();
 
 }  // namespace overlay
 
