@@ -68,8 +68,10 @@ KORVANTA_KERNEL(kernel_korvanta_overscan, Texture2D /*source*/, Texture2D destin
   float4 layer = over(p_left, options->perforation_left_weight, gate);
   layer = over(p_right, options->perforation_right_weight, layer);
 
-  const float gain = exp2f(options->exposure / 2.2f);  // stops of linear light, in the 2.2 encoding
-  layer = options->exposure == 0.0f ? layer : make_float4(layer.x * gain, layer.y * gain, layer.z * gain, layer.w);
+  // Stops of linear light, in the 2.2 encoding; the power is taken only where it changes the layer.
+  const bool exposed = options->exposure != 0.0f;
+  const float gain = exposed ? exp2f(options->exposure / 2.2f) : 1.0f;
+  layer = exposed ? make_float4(layer.x * gain, layer.y * gain, layer.z * gain, layer.w) : layer;
 
   const float open = (1.0f - clamp01(gate.w)) * (1.0f - a_left) * (1.0f - a_right);
   write(destination, x, y, layer);

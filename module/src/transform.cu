@@ -67,68 +67,90 @@ __device__ __forceinline__ float4 from_linear(float4 c) {
   return make_float4(fast_signed_pow(c.x, e), fast_signed_pow(c.y, e), fast_signed_pow(c.z, e), c.w);
 }
 
-/// The four texels decoded into linear light.
-__device__ __forceinline__ void to_linear(float4 t[4]) {
-  for (int k = 0; k < 4; ++k) {
-    t[k] = to_linear(t[k]);
-  }
+/// Two texels decoded into linear light.
+__device__ __forceinline__ void to_linear2(float4 t[2]) {
+  t[0] = to_linear(t[0]);
+  t[1] = to_linear(t[1]);
+}
+
+/// Four texels decoded into linear light.
+__device__ __forceinline__ void to_linear4(float4 t[4]) {
+  to_linear2(t);
+  to_linear2(t + 2);
 }
 
 #else
 
-// The same functions on four lanes at once, lane by lane the scalar arithmetic above (floorf of
-// values below 2^31 as truncation and a correction), so that results are bit for bit the same.
+// The same functions on several lanes at once, lane by lane the scalar arithmetic above (floorf
+// of values below 2^31 as truncation and a correction), so that results are bit for bit the same.
+// The helpers are inlined: the note that an eight-lane value passed without AVX changes the
+// calling convention concerns no call of theirs.
+#pragma GCC diagnostic ignored "-Wpsabi"
 using f32x4 = float __attribute__((vector_size(16)));
 using i32x4 = int __attribute__((vector_size(16)));
+using f32x8 = float __attribute__((vector_size(32)));
+using i32x8 = int __attribute__((vector_size(32)));
 
-__forceinline__ f32x4 fast_log2(f32x4 x) {
-  const i32x4 bits = reinterpret_cast<i32x4>(x);
-  const i32x4 shifted = bits - 0x3f3504f3;
-  const i32x4 exponent = shifted >> 23;
-  const f32x4 m = reinterpret_cast<f32x4>(bits - (exponent << 23));
-  const f32x4 s = (m - 1.0f) / (m + 1.0f);
-  const f32x4 s2 = s * s;
-  const f32x4 ln = 2.0f * s * (1.0f + s2 * (1.0f / 3.0f + s2 * (1.0f / 5.0f + s2 * (1.0f / 7.0f + s2 * (1.0f / 9.0f)))));
-  return __builtin_convertvector(exponent, f32x4) + ln * 1.44269504f;
+template <class F, class I>
+__forceinline__ F fast_log2(F x) {
+  const I bits = reinterpret_cast<I>(x);
+  const I shifted = bits - 0x3f3504f3;
+  const I exponent = shifted >> 23;
+  const F m = reinterpret_cast<F>(bits - (exponent << 23));
+  const F s = (m - 1.0f) / (m + 1.0f);
+  const F s2 = s * s;
+  const F ln = 2.0f * s * (1.0f + s2 * (1.0f / 3.0f + s2 * (1.0f / 5.0f + s2 * (1.0f / 7.0f + s2 * (1.0f / 9.0f)))));
+  return __builtin_convertvector(exponent, F) + ln * 1.44269504f;
 }
 
-__forceinline__ f32x4 fast_exp2(f32x4 y) {
+template <class F, class I>
+__forceinline__ F fast_exp2(F y) {
   y = y > -126.0f ? y : -126.0f;  // NaN takes the bound, as max() gives it
   y = y < 127.0f ? y : 127.0f;
-  const f32x4 v = y + 0.5f;
-  const f32x4 t = __builtin_convertvector(__builtin_convertvector(v, i32x4), f32x4);
-  const f32x4 n = t > v ? t - 1.0f : t;
-  const f32x4 g = (y - n) * 0.693147181f;
-  const f32x4 p =
+  const F v = y + 0.5f;
+  const F t = __builtin_convertvector(__builtin_convertvector(v, I), F);
+  const F n = t > v ? t - 1.0f : t;
+  const F g = (y - n) * 0.693147181f;
+  const F p =
       1.0f + g * (1.0f + g * (0.5f + g * (1.0f / 6.0f + g * (1.0f / 24.0f + g * (1.0f / 120.0f + g * (1.0f / 720.0f))))));
-  return p * reinterpret_cast<f32x4>((__builtin_convertvector(n, i32x4) + 127) << 23);
+  return p * reinterpret_cast<F>((__builtin_convertvector(n, I) + 127) << 23);
 }
 
-__forceinline__ f32x4 fast_signed_pow(f32x4 v, float p) {
-  const f32x4 a = reinterpret_cast<f32x4>(reinterpret_cast<i32x4>(v) & 0x7fffffff);
-  const f32x4 r = a > 0.0f ? fast_exp2(p * fast_log2(a)) : 0.0f;
+template <class F, class I>
+__forceinline__ F fast_signed_pow(F v, float p) {
+  const F a = reinterpret_cast<F>(reinterpret_cast<I>(v) & 0x7fffffff);
+  const F r = a > 0.0f ? fast_exp2<F, I>(p * fast_log2<F, I>(a)) : 0.0f;
   return v < 0.0f ? -r : r;
 }
 
 __forceinline__ float4 from_linear(float4 c) {
-  const f32x4 e = fast_signed_pow(f32x4{c.x, c.y, c.z, c.w}, 1.0f / 2.2f);
+  const f32x4 e = fast_signed_pow<f32x4, i32x4>(f32x4{c.x, c.y, c.z, c.w}, 1.0f / 2.2f);
   return make_float4(e[0], e[1], e[2], c.w);
 }
 
-/// The four texels decoded into linear light: one vector per channel.
-__forceinline__ void to_linear(float4 t[4]) {
-  const f32x4 r = fast_signed_pow(f32x4{t[0].x, t[1].x, t[2].x, t[3].x}, 2.2f);
-  const f32x4 g = fast_signed_pow(f32x4{t[0].y, t[1].y, t[2].y, t[3].y}, 2.2f);
-  const f32x4 b = fast_signed_pow(f32x4{t[0].z, t[1].z, t[2].z, t[3].z}, 2.2f);
+/// Two texels decoded into linear light: their six colour values in one eight-lane vector.
+__forceinline__ void to_linear2(float4 t[2]) {
+  const f32x8 l = fast_signed_pow<f32x8, i32x8>(f32x8{t[0].x, t[1].x, t[0].y, t[1].y, t[0].z, t[1].z, 0.0f, 0.0f}, 2.2f);
+  t[0] = make_float4(l[0], l[2], l[4], t[0].w);
+  t[1] = make_float4(l[1], l[3], l[5], t[1].w);
+}
+
+/// Four texels decoded into linear light: red and green in an eight-lane vector, blue in four.
+__forceinline__ void to_linear4(float4 t[4]) {
+  const f32x8 rg = fast_signed_pow<f32x8, i32x8>(
+      f32x8{t[0].x, t[1].x, t[2].x, t[3].x, t[0].y, t[1].y, t[2].y, t[3].y}, 2.2f);
+  const f32x4 b = fast_signed_pow<f32x4, i32x4>(f32x4{t[0].z, t[1].z, t[2].z, t[3].z}, 2.2f);
   for (int k = 0; k < 4; ++k) {
-    t[k] = make_float4(r[k], g[k], b[k], t[k].w);
+    t[k] = make_float4(rg[k], rg[k + 4], b[k], t[k].w);
   }
 }
 
 #endif
 
 // The source at texel coordinates (xs, ys), texel i's centre at i: bilinear in linear light, the
-// texel itself where both fractions are 0, transparent black outside the footprint.
+// texel itself where both fractions are 0, transparent black outside the footprint. Where one
+// fraction is 0 only the two texels its weight reaches are decoded: for finite texels the same
+// value as the four-texel mix, whose other pair weighs exactly 0.
 KORVANTA_TEXTURE_2D(V) __device__ __forceinline__ float4 sample_light(const V& source, float xs, float ys) {
   const float w = static_cast<float>(source.width);
   const float h = static_cast<float>(source.height);
@@ -143,10 +165,20 @@ KORVANTA_TEXTURE_2D(V) __device__ __forceinline__ float4 sample_light(const V& s
   const int i = static_cast<int>(fx);
   const int j = static_cast<int>(fy);
   const float4 t00 = texel(source, i, j);
-  float4 l[4] = {t00, texel(source, i + 1, j), texel(source, i, j + 1), texel(source, i + 1, j + 1)};
-  to_linear(l);
-  const float4 mixed = from_linear(mix(mix(l[0], l[1], a), mix(l[2], l[3], a), b));
-  const float4 value = a == 0.0f && b == 0.0f ? t00 : mixed;
+  float4 value = t00;
+  if (b == 0.0f && a != 0.0f) {
+    float4 l[2] = {t00, texel(source, i + 1, j)};
+    to_linear2(l);
+    value = from_linear(mix(l[0], l[1], a));
+  } else if (a == 0.0f && b != 0.0f) {
+    float4 l[2] = {t00, texel(source, i, j + 1)};
+    to_linear2(l);
+    value = from_linear(mix(l[0], l[1], b));
+  } else if (a != 0.0f) {
+    float4 l[4] = {t00, texel(source, i + 1, j), texel(source, i, j + 1), texel(source, i + 1, j + 1)};
+    to_linear4(l);
+    value = from_linear(mix(mix(l[0], l[1], a), mix(l[2], l[3], a), b));
+  }
   return covered ? value : make_float4(0.0f, 0.0f, 0.0f, 0.0f);
 }
 

@@ -122,6 +122,50 @@ TEST(TransformKernel, MixesNeighboursInLinearLight) {
   EXPECT_NEAR(read(destination)[1].r, encode(0.5f), 1e-4f);
 }
 
+// Shifts along one axis mix two texels, others four: each as a CPU bilinear mix in linear light.
+TEST(TransformKernel, ShiftsMatchABilinearMixInLinearLight) {
+  const void* queue = queue_with_workers(2);
+  constexpr std::size_t w = 6, h = 5;
+  std::vector<Pixel> picture(w * h);
+  for (std::size_t i = 0; i < picture.size(); ++i)
+    picture[i] = {0.05f + 0.9f * static_cast<float>(i % 7) / 6.0f, static_cast<float>(i % 4) / 3.0f,
+                  1.5f * static_cast<float>(i % 5) / 4.0f - 0.25f, static_cast<float>(i % 3) / 2.0f};
+  const auto decode = [](float v) { return std::copysign(std::pow(std::fabs(v), 2.2f), v); };
+  const auto to_code = [](float v) { return std::copysign(std::pow(std::fabs(v), 1.0f / 2.2f), v); };
+  const struct {
+    float dx, dy;  // pixels the source is sampled away from each destination pixel
+  } cases[] = {{0.5f, 0.0f}, {0.0f, 0.5f}, {0.25f, 0.75f}, {-0.375f, 0.0f}, {0.0f, -0.625f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
+    auto source = make_texture(queue, w, h, picture);
+    auto destination = make_texture(queue, w, h);
+    TransformKernel(queue, {c.dx / w, c.dy / h, 0, 1, 1}, source, destination).process();
+    const auto out = read(destination);
+    for (std::size_t y = 1; y + 1 < h; ++y)
+      for (std::size_t x = 1; x + 1 < w; ++x) {
+        const float xs = static_cast<float>(x) + c.dx, ys = static_cast<float>(y) + c.dy;
+        const auto i = static_cast<std::size_t>(std::floor(xs)), j = static_cast<std::size_t>(std::floor(ys));
+        const float a = xs - std::floor(xs), b = ys - std::floor(ys);
+        const auto at = [&](std::size_t u, std::size_t v) { return picture[std::min(v, h - 1) * w + std::min(u, w - 1)]; };
+        const auto mixed = [&](float Pixel::*channel, bool linear) {
+          const auto value = [&](std::size_t u, std::size_t v) {
+            const float t = at(u, v).*channel;
+            return linear ? decode(t) : t;
+          };
+          const float top = value(i, j) + (value(i + 1, j) - value(i, j)) * a;
+          const float bottom = value(i, j + 1) + (value(i + 1, j + 1) - value(i, j + 1)) * a;
+          const float m = top + (bottom - top) * b;
+          return linear ? to_code(m) : m;
+        };
+        const Pixel& o = out[y * w + x];
+        EXPECT_NEAR(o.r, mixed(&Pixel::r, true), 2e-5f) << x << "," << y;
+        EXPECT_NEAR(o.g, mixed(&Pixel::g, true), 2e-5f) << x << "," << y;
+        EXPECT_NEAR(o.b, mixed(&Pixel::b, true), 2e-5f) << x << "," << y;
+        EXPECT_NEAR(o.a, mixed(&Pixel::a, false), 1e-6f) << x << "," << y;
+      }
+  }
+}
+
 TEST(TransformKernel, ResamplesASourceOfAnotherSize) {
   const void* queue = queue_with_workers(2);
   auto source = make_texture(queue, 8, 4, flat(8, 4, {0.3f, 0.6f, 0.9f, 1}));
