@@ -87,7 +87,8 @@ __device__ __forceinline__ float4 mix4(float4 a, float4 b, float t) {
 }
 
 // The lattice bytes around (u, v) blended with smoothstep weights, still 0 to 255: the bytes are
-// centred and scaled once, after the blend, which is the same affine map.
+// centred and scaled once, after the blend, which is the same affine map. The stand-in hashes the
+// four corners and blends the four channels on vector lanes, with the same operations per lane.
 __device__ __forceinline__ float4 value_noise(float u, float v, unsigned int seed) {
   const float fu = floorf(u);
   const float fv = floorf(v);
@@ -97,10 +98,42 @@ __device__ __forceinline__ float4 value_noise(float u, float v, unsigned int see
   float b = v - fv;
   a = a * a * (3.0f - 2.0f * a);
   b = b * b * (3.0f - 2.0f * b);
+#if defined(__CUDACC__)
   const float4 top = mix4(lattice_bytes(lattice_hash(i, j, seed)), lattice_bytes(lattice_hash(i + 1, j, seed)), a);
   const float4 bottom =
       mix4(lattice_bytes(lattice_hash(i, j + 1, seed)), lattice_bytes(lattice_hash(i + 1, j + 1, seed)), a);
   return mix4(top, bottom, b);
+#else
+  using ::korvanta::cuda_host::device::f32x4;
+  using ::korvanta::cuda_host::device::u32x4;
+  using ::korvanta::cuda_host::device::i32x4;
+  const u32x4 ci = u32x4{0u, 1u, 0u, 1u} + static_cast<unsigned int>(i);
+  const u32x4 cj = u32x4{0u, 0u, 1u, 1u} + static_cast<unsigned int>(j);
+  u32x4 h = (ci * 0x8da6b343u) ^ (cj * 0xd8163841u) ^ seed;
+  h ^= h >> 16;
+  h *= 0x7feb352du;
+  h ^= h >> 15;
+  h *= 0x846ca68bu;
+  h ^= h >> 16;
+  // Channel c of the four corners, then transposed to the four channels of each corner.
+  const u32x4 byte = u32x4{} + 255u;
+  const f32x4 s0 = __builtin_convertvector(reinterpret_cast<i32x4>(h & byte), f32x4);
+  const f32x4 s1 = __builtin_convertvector(reinterpret_cast<i32x4>((h >> 8) & byte), f32x4);
+  const f32x4 s2 = __builtin_convertvector(reinterpret_cast<i32x4>((h >> 16) & byte), f32x4);
+  const f32x4 s3 = __builtin_convertvector(reinterpret_cast<i32x4>(h >> 24), f32x4);
+  const f32x4 t0 = __builtin_shufflevector(s0, s1, 0, 4, 1, 5);
+  const f32x4 t1 = __builtin_shufflevector(s2, s3, 0, 4, 1, 5);
+  const f32x4 t2 = __builtin_shufflevector(s0, s1, 2, 6, 3, 7);
+  const f32x4 t3 = __builtin_shufflevector(s2, s3, 2, 6, 3, 7);
+  const f32x4 c00 = __builtin_shufflevector(t0, t1, 0, 1, 4, 5);
+  const f32x4 c10 = __builtin_shufflevector(t0, t1, 2, 3, 6, 7);
+  const f32x4 c01 = __builtin_shufflevector(t2, t3, 0, 1, 4, 5);
+  const f32x4 c11 = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
+  const f32x4 top = c00 + (c10 - c00) * a;
+  const f32x4 bottom = c01 + (c11 - c01) * a;
+  const f32x4 n = top + (bottom - top) * b;
+  return make_float4(n[0], n[1], n[2], n[3]);
+#endif
 }
 
 __device__ __forceinline__ unsigned int phase_seed(float phase) {
