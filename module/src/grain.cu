@@ -174,16 +174,20 @@ __device__ __forceinline__ float amount_strength(float level, float gain) {
   return gain * level / (1.0f + amount_rolloff * level);
 }
 
-// (1 + e)^(1 / 2.2) by its series, for |e| <= max_modulation.
-__device__ __forceinline__ float encoded_gain(float e) {
-  const float c1 = 0.45454545f;
-  const float c2 = c1 * (c1 - 1.0f) / 2.0f;
-  const float c3 = c2 * (c1 - 2.0f) / 3.0f;
-  const float c4 = c3 * (c1 - 3.0f) / 4.0f;
-  const float c5 = c4 * (c1 - 4.0f) / 5.0f;
-  const float c6 = c5 * (c1 - 5.0f) / 6.0f;
-  const float c7 = c6 * (c1 - 6.0f) / 7.0f;
-  return 1.0f + e * (c1 + e * (c2 + e * (c3 + e * (c4 + e * (c5 + e * (c6 + e * c7))))));
+// (1 + e)^(1 / 2.2) by its series, for |e| <= max_modulation; E is a float or (on the stand-in) a
+// vector of floats, computed lane by lane with the same operations.
+constexpr float series_c1 = 0.45454545f;
+constexpr float series_c2 = series_c1 * (series_c1 - 1.0f) / 2.0f;
+constexpr float series_c3 = series_c2 * (series_c1 - 2.0f) / 3.0f;
+constexpr float series_c4 = series_c3 * (series_c1 - 3.0f) / 4.0f;
+constexpr float series_c5 = series_c4 * (series_c1 - 4.0f) / 5.0f;
+constexpr float series_c6 = series_c5 * (series_c1 - 5.0f) / 6.0f;
+constexpr float series_c7 = series_c6 * (series_c1 - 6.0f) / 7.0f;
+
+template <class E>
+__device__ __forceinline__ E encoded_gain(E e) {
+  return 1.0f +
+         e * (series_c1 + e * (series_c2 + e * (series_c3 + e * (series_c4 + e * (series_c5 + e * (series_c6 + e * series_c7))))));
 }
 
 // The pixel with grain `g` laid on it at `strength` (amount, gate and gain), weighted by the tone
@@ -195,10 +199,23 @@ __device__ __forceinline__ float4 lay_grain(float4 c, float4 g, float strength, 
   const float tone = level_above(shadows) * s * s + level_above(midtones) * 2.0f * t * s +
                      level_above(highlights) * t * t;
   const float k = strength * tone;
+#if defined(__CUDACC__)
   const float er = min(max(k * g.x, -max_modulation), max_modulation);
   const float eg = min(max(k * g.y, -max_modulation), max_modulation);
   const float eb = min(max(k * g.z, -max_modulation), max_modulation);
   return make_float4(c.x * encoded_gain(er), c.y * encoded_gain(eg), c.z * encoded_gain(eb), c.w);
+#else
+  // The three channels' series on the lanes of one vector (max and min as above: a NaN lane gives
+  // the bound).
+  using ::korvanta::cuda_host::device::f32x4;
+  const f32x4 kg = k * f32x4{g.x, g.y, g.z, 0.0f};
+  const f32x4 low = f32x4{} - max_modulation;
+  const f32x4 high = f32x4{} + max_modulation;
+  const f32x4 above = (kg > low) | (low != low) ? kg : low;
+  const f32x4 e = (above < high) | (high != high) ? above : high;
+  const f32x4 gain = encoded_gain(e);
+  return make_float4(c.x * gain[0], c.y * gain[1], c.z * gain[2], c.w);
+#endif
 }
 
 // The mean of the grain texels under pixel (x, y) of `destination`, the grain enlarged by `size`
@@ -223,28 +240,51 @@ __device__ __forceinline__ float4 footprint_mean(const G& grain, const D& destin
   const int i1 = static_cast<int>(ceilf(x1));
   const int j0 = static_cast<int>(floorf(y0));
   const int j1 = static_cast<int>(ceilf(y1));
+#if defined(__CUDACC__)
   float4 sum = make_float4(0.0f, 0.0f, 0.0f, 0.0f);
+#else
+  // The stand-in sums the four channels on the lanes of one vector, with the same operations.
+  using ::korvanta::cuda_host::device::f32x4;
+  f32x4 sum{};
+#endif
   for (int j = j0; j < j1; ++j) {
     const float wj = min(y1, static_cast<float>(j + 1)) - max(y0, static_cast<float>(j));
+#if defined(__CUDACC__)
     float4 row = make_float4(0.0f, 0.0f, 0.0f, 0.0f);
+#else
+    f32x4 row{};
+#endif
     for (int i = i0; i < i1; ++i) {
       const float wi = min(x1, static_cast<float>(i + 1)) - max(x0, static_cast<float>(i));
       const float4 g = texel(grain, i, j);
+#if defined(__CUDACC__)
       row.x += wi * g.x;
       row.y += wi * g.y;
       row.z += wi * g.z;
       row.w += wi * g.w;
+#else
+      row += wi * f32x4{g.x, g.y, g.z, g.w};
+#endif
     }
+#if defined(__CUDACC__)
     sum.x += wj * row.x;
     sum.y += wj * row.y;
     sum.z += wj * row.z;
     sum.w += wj * row.w;
+#else
+    sum += wj * row;
+#endif
   }
+#if !defined(__CUDACC__)
+  const float4 total = make_float4(sum[0], sum[1], sum[2], sum[3]);
+#else
+  const float4 total = sum;
+#endif
   const float norm = 1.0f / (wx * wy);
   const float offset = decode_8bit ? 0.5f : 0.0f;
   const float scale = decode_8bit ? 2.0f * range_8bit : 1.0f;
-  return make_float4((sum.x * norm - offset) * scale, (sum.y * norm - offset) * scale, (sum.z * norm - offset) * scale,
-                     (sum.w * norm - offset) * scale);
+  return make_float4((total.x * norm - offset) * scale, (total.y * norm - offset) * scale,
+                     (total.z * norm - offset) * scale, (total.w * norm - offset) * scale);
 }
 
 __device__ __forceinline__ float4 film_grain_texel(int x, int y, int cluster_flag, float cluster_size, float scale,
