@@ -58,7 +58,8 @@ KORVANTA_KERNEL(kernel_korvanta_film_profile, Texture2D source, Texture2D destin
   const float3 at = clamped(c);
   float4 v = lookup3d(normal_lut, at);
   if (normal_weight < 1.0f) {
-    const float4 w = lookup3d(push_pull > 0.0f ? pushed_lut : pulled_lut, at);
+    // One lookup per branch: a reference chosen between two tables would keep both in memory.
+    const float4 w = push_pull > 0.0f ? lookup3d(pushed_lut, at) : lookup3d(pulled_lut, at);
     v = lerp(w, v, normal_weight);
   }
   if (compensate_paper) {

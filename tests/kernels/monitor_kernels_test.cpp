@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include <korvanta/common/globals.h>
 #include <korvanta/kernels/clipping_colors_kernel.h>
 #include <korvanta/kernels/false_colors_kernel.h>
@@ -177,7 +179,7 @@ TEST(MonitorKernels, InPlaceRunsGiveTheSamePixels) {
 
 TEST(ClippingColors, MarksWhatLiesBeyondTheThresholds) {
   const void* queue = make_queue();
-  const float low = 5.0f / 255.0f, high = 250.0f / 255.0f;
+  const float low = 5.0f / 255.0f, high = 250.0f / 255.0f, nan = std::nanf("");
   const struct {
     Pixel in;
     Pixel out;
@@ -188,6 +190,10 @@ TEST(ClippingColors, MarksWhatLiesBeyondTheThresholds) {
       {{0.01f, 0.01f, 0.3f, 1}, {0.01f, 0.01f, 0.3f, 1}},
       {{0.01f, 0.01f, 0.01f, 0.5f}, {0, 0, 1, 0.5f}},
       {{low, low, low, 1}, {low, low, low, 1}},
+      // A NaN channel is left out of the brightest; a pixel of NaN alone is kept.
+      {{nan, 0.01f, 0.01f, 1}, {0, 0, 1, 1}},
+      {{0.2f, nan, 0.99f, 1}, {1, 0, 0, 1}},
+      {{nan, nan, nan, 1}, {nan, nan, nan, 1}},
   };
   std::vector<Pixel> pixels;
   for (const auto& c : cases) pixels.push_back(c.in);
@@ -197,11 +203,12 @@ TEST(ClippingColors, MarksWhatLiesBeyondTheThresholds) {
   kernel.set_options({low, high});
   kernel.process();
   const auto out = read(destination);
+  const auto same = [](float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(out[i].r, cases[i].out.r);
-    EXPECT_EQ(out[i].g, cases[i].out.g);
-    EXPECT_EQ(out[i].b, cases[i].out.b);
+    EXPECT_TRUE(same(out[i].r, cases[i].out.r)) << out[i].r;
+    EXPECT_TRUE(same(out[i].g, cases[i].out.g)) << out[i].g;
+    EXPECT_TRUE(same(out[i].b, cases[i].out.b)) << out[i].b;
     EXPECT_EQ(out[i].a, cases[i].out.a);
   }
 }
