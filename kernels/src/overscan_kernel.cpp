@@ -153,9 +153,11 @@ void OverscanKernel::process() {
   const bool own_result = turned || has_viewport;
   const bool vignette_inside = s.vignette_options.available && s.vignette_options.enabled;
   // Without a vignette between them, the gate run draws the frame itself where the gate lets it
-  // show (a result of the frame's size): the frame texture is then never made.
-  const bool framed_by_overlay = !vignette_inside && (own_result || (destination->get_width() == source->get_width() &&
-                                                                     destination->get_height() == source->get_height()));
+  // show, into a result of the frame's size that is not the source it samples: the frame texture
+  // is then never made.
+  const bool framed_by_overlay =
+      !vignette_inside && (own_result || (destination != source && destination->get_width() == source->get_width() &&
+                                          destination->get_height() == source->get_height()));
   const auto frame = framed_by_overlay ? source : TextureHolder::Make(queue, source->get_desc());
   if (!framed_by_overlay) TransformKernel(queue, placement, source, frame).process();
 

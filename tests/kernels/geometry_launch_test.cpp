@@ -25,22 +25,29 @@ std::vector<const RecordedLaunch*> framing(const std::vector<RecordedLaunch>& la
   return out;
 }
 
-// Without a vignette no frame texture is drawn: the gate run samples the source itself.
+// Without a vignette no frame texture is drawn: the gate run samples the source itself, unless it
+// writes the source.
 TEST(OverscanLaunches, TheGateRunDrawsTheFrameFromTheSource) {
   const struct {
     int orientation;
+    bool in_place;
     std::vector<std::string> launches;
   } cases[] = {
-      {0, {"kernel_korvanta_overscan", "kernel_korvanta_overscan_framed_overlay", "kernel_korvanta_overscan_overlay"}},
-      {1,
+      {0, false,
+       {"kernel_korvanta_overscan", "kernel_korvanta_overscan_framed_overlay", "kernel_korvanta_overscan_overlay"}},
+      {1, false,
        {"kernel_rotate90", "kernel_korvanta_overscan", "kernel_korvanta_overscan_framed_overlay",
         "kernel_korvanta_overscan_overlay", "kernel_rotate90", "kernel_rotate90"}},
+      // In place the source is never sampled by the launch that writes it.
+      {0, true,
+       {"kernel_transformation", "kernel_korvanta_overscan", "kernel_korvanta_overscan_overlay",
+        "kernel_korvanta_overscan_overlay"}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.orientation);
+    SCOPED_TRACE(testing::Message() << c.orientation << (c.in_place ? " in place" : ""));
     const void* queue = make_queue();
     auto source = make_texture(queue, 96, 54);
-    auto destination = make_texture(queue, 96, 54);
+    auto destination = c.in_place ? source : make_texture(queue, 96, 54);
     State s;
     s.overscan.enabled = true;
     s.overscan.film_orientation = c.orientation;
@@ -52,7 +59,7 @@ TEST(OverscanLaunches, TheGateRunDrawsTheFrameFromTheSource) {
     std::vector<std::string> names;
     for (const auto* l : framed) names.push_back(l->name);
     ASSERT_EQ(names, c.launches);
-    if (c.orientation != 0) continue;
+    if (c.orientation != 0 || c.in_place) continue;
     namespace arg = module::korvanta_overscan_framed_overlay;
     const RecordedLaunch& gate_run = *framed[1];
     EXPECT_EQ(recorded_object(gate_run.params[arg::source]), texture_object(source));

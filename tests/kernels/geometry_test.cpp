@@ -556,6 +556,19 @@ TEST(OverscanKernel, TheGateRunDrawsTheFrameAsATransformAndAnOverlayWould) {
   }
 }
 
+// In place the frame is drawn into a texture of its own first: never sampled while it is written.
+TEST(OverscanKernel, InPlaceFramesAsIntoAnotherTexture) {
+  const void* queue = queue_with_workers(8, true);
+  constexpr std::size_t w = 96, h = 54;
+  State s = overscan_on();
+  s.overscan.offset_x.value = 7;
+  auto source = make_texture(queue, w, h, smooth(w, h));
+  auto destination = make_texture(queue, w, h);
+  OverscanKernel(queue, s, source, destination).process();
+  OverscanKernel(queue, s, source, source).process();
+  EXPECT_TRUE(same_bytes(read(source), read(destination)));
+}
+
 TEST(OverscanKernel, CopiesTheSourceWithoutPublishingWhenOffOrTheGateIsUnknown) {
   const void* queue = queue_with_workers(4);
   State off;
