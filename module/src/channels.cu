@@ -146,6 +146,18 @@ __device__ __forceinline__ void convolve(int x, int y, const float* input, float
                     : convolve_line(input + x, height, width, y, weights, count);
 }
 
+// Whether all four planes are present at the texture's full size with the identity transform:
+// the split and the merge then move the components as they are.
+template <class P>
+__device__ __forceinline__ bool whole_planes(const P* const* planes, const int* w, const int* h, int width, int height,
+                                             const float* a, const int* k, int mode) {
+  bool whole = true;
+  for (int c = 0; c < 4; ++c) {
+    whole = whole && planes[c] != nullptr && w[c] == width && h[c] == height && (k[c] == 0 || mode != 0 || a[c] == 0.0f);
+  }
+  return whole;
+}
+
 }  // namespace
 
 KORVANTA_KERNEL(image_to_one_channel, Texture2D source, float* plane, int width, int height, int channel,
@@ -182,13 +194,22 @@ KORVANTA_KERNEL(kernel_channels_split, Texture2D source, float* plane0, float* p
   const int k[4] = {int_params.x, int_params.y, int_params.z, int_params.w};
   const bool full = x < static_cast<int>(source.width) && y < static_cast<int>(source.height);
   const float4 texel_value = full ? read(source, x, y) : make_float4(0.0f, 0.0f, 0.0f, 0.0f);
-  for (int c = 0; c < 4; ++c) {
-    if (planes[c] == nullptr || x >= w[c] || y >= h[c]) {
-      continue;
+  if (whole_planes(planes, w, h, static_cast<int>(source.width), static_cast<int>(source.height), a, k, mode)) {
+    // Every channel at full resolution and untransformed: the texel's components as they are.
+    const size_t at = static_cast<size_t>(y) * w[0] + x;
+    planes[0][at] = texel_value.x;
+    planes[1][at] = texel_value.y;
+    planes[2][at] = texel_value.z;
+    planes[3][at] = texel_value.w;
+  } else {
+    for (int c = 0; c < 4; ++c) {
+      if (planes[c] == nullptr || x >= w[c] || y >= h[c]) {
+        continue;
+      }
+      const bool same = w[c] == static_cast<int>(source.width) && h[c] == static_cast<int>(source.height);
+      const float v = same ? component(texel_value, c) : footprint_mean(source, x, y, w[c], h[c], c);
+      planes[c][static_cast<size_t>(y) * w[c] + x] = transform(v, a[c], k[c], direction, mode);
     }
-    const bool same = w[c] == static_cast<int>(source.width) && h[c] == static_cast<int>(source.height);
-    const float v = same ? component(texel_value, c) : footprint_mean(source, x, y, w[c], h[c], c);
-    planes[c][static_cast<size_t>(y) * w[c] + x] = transform(v, a[c], k[c], direction, mode);
   }
 }
 
@@ -202,9 +223,14 @@ KORVANTA_KERNEL(kernel_channels_merge, Texture2D destination, Texture2D target, 
   const float a[4] = {factor_a.x, factor_a.y, factor_a.z, factor_a.w};
   const float b[4] = {factor_b.x, factor_b.y, factor_b.z, factor_b.w};
   const int k[4] = {int_params.x, int_params.y, int_params.z, int_params.w};
-  float4 v = read(destination, x, y);
+  const bool whole = whole_planes(planes, w, h, static_cast<int>(target.width), static_cast<int>(target.height), a, k,
+                                  mode) &&
+                     b[0] == 1.0f && b[1] == 1.0f && b[2] == 1.0f && b[3] == 1.0f;
+  // Every channel replaced by its untransformed plane: the destination's own value is not needed.
+  const size_t at = static_cast<size_t>(y) * w[0] + x;
+  float4 v = whole ? make_float4(planes[0][at], planes[1][at], planes[2][at], planes[3][at]) : read(destination, x, y);
   for (int c = 0; c < 4; ++c) {
-    if (planes[c] == nullptr || w[c] <= 0 || h[c] <= 0) {
+    if (whole || planes[c] == nullptr || w[c] <= 0 || h[c] <= 0) {
       continue;
     }
     const float s = plane_sample(planes[c], w[c], h[c], x, y, static_cast<int>(target.width),

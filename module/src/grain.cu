@@ -87,54 +87,71 @@ __device__ __forceinline__ float4 mix4(float4 a, float4 b, float t) {
 }
 
 // The lattice bytes around (u, v) blended with smoothstep weights, still 0 to 255: the bytes are
-// centred and scaled once, after the blend, which is the same affine map. The stand-in hashes the
-// four corners and blends the four channels on vector lanes, with the same operations per lane.
+// centred and scaled once, after the blend, which is the same affine map.
+__device__ __forceinline__ float smooth_fraction(float t) { return t * t * (3.0f - 2.0f * t); }
+
+#if defined(__CUDACC__)
 __device__ __forceinline__ float4 value_noise(float u, float v, unsigned int seed) {
   const float fu = floorf(u);
   const float fv = floorf(v);
   const int i = static_cast<int>(fu);
   const int j = static_cast<int>(fv);
-  float a = u - fu;
-  float b = v - fv;
-  a = a * a * (3.0f - 2.0f * a);
-  b = b * b * (3.0f - 2.0f * b);
-#if defined(__CUDACC__)
+  const float a = smooth_fraction(u - fu);
+  const float b = smooth_fraction(v - fv);
   const float4 top = mix4(lattice_bytes(lattice_hash(i, j, seed)), lattice_bytes(lattice_hash(i + 1, j, seed)), a);
   const float4 bottom =
       mix4(lattice_bytes(lattice_hash(i, j + 1, seed)), lattice_bytes(lattice_hash(i + 1, j + 1, seed)), a);
   return mix4(top, bottom, b);
+}
 #else
-  using ::korvanta::cuda_host::device::f32x4;
-  using ::korvanta::cuda_host::device::u32x4;
-  using ::korvanta::cuda_host::device::i32x4;
-  const u32x4 ci = u32x4{0u, 1u, 0u, 1u} + static_cast<unsigned int>(i);
-  const u32x4 cj = u32x4{0u, 0u, 1u, 1u} + static_cast<unsigned int>(j);
-  u32x4 h = (ci * 0x8da6b343u) ^ (cj * 0xd8163841u) ^ seed;
+using f32x8 = float __attribute__((vector_size(32)));
+using u32x8 = unsigned int __attribute__((vector_size(32)));
+using i32x8 = int __attribute__((vector_size(32)));
+
+// value_noise at (u, v) with `seed` into `first` and at (u2, v2) with `seed2` into `second`: the
+// eight corners hashed at once, the four channels of both blended at once, with the same operations
+// per lane as lattice_hash, lattice_bytes and mix4.
+__device__ __forceinline__ void value_noise_pair(float u, float v, unsigned int seed, float u2, float v2,
+                                                 unsigned int seed2, ::korvanta::cuda_host::device::f32x4& first,
+                                                 ::korvanta::cuda_host::device::f32x4& second) {
+  const float fu = floorf(u), fv = floorf(v), fu2 = floorf(u2), fv2 = floorf(v2);
+  const unsigned int i = static_cast<unsigned int>(static_cast<int>(fu));
+  const unsigned int j = static_cast<unsigned int>(static_cast<int>(fv));
+  const unsigned int i2 = static_cast<unsigned int>(static_cast<int>(fu2));
+  const unsigned int j2 = static_cast<unsigned int>(static_cast<int>(fv2));
+  const float a = smooth_fraction(u - fu), b = smooth_fraction(v - fv);
+  const float a2 = smooth_fraction(u2 - fu2), b2 = smooth_fraction(v2 - fv2);
+  const u32x8 ci = u32x8{i, i + 1u, i, i + 1u, i2, i2 + 1u, i2, i2 + 1u};
+  const u32x8 cj = u32x8{j, j, j + 1u, j + 1u, j2, j2, j2 + 1u, j2 + 1u};
+  u32x8 h = (ci * 0x8da6b343u) ^ (cj * 0xd8163841u) ^ u32x8{seed, seed, seed, seed, seed2, seed2, seed2, seed2};
   h ^= h >> 16;
   h *= 0x7feb352du;
   h ^= h >> 15;
   h *= 0x846ca68bu;
   h ^= h >> 16;
-  // Channel c of the four corners, then transposed to the four channels of each corner.
-  const u32x4 byte = u32x4{} + 255u;
-  const f32x4 s0 = __builtin_convertvector(reinterpret_cast<i32x4>(h & byte), f32x4);
-  const f32x4 s1 = __builtin_convertvector(reinterpret_cast<i32x4>((h >> 8) & byte), f32x4);
-  const f32x4 s2 = __builtin_convertvector(reinterpret_cast<i32x4>((h >> 16) & byte), f32x4);
-  const f32x4 s3 = __builtin_convertvector(reinterpret_cast<i32x4>(h >> 24), f32x4);
-  const f32x4 t0 = __builtin_shufflevector(s0, s1, 0, 4, 1, 5);
-  const f32x4 t1 = __builtin_shufflevector(s2, s3, 0, 4, 1, 5);
-  const f32x4 t2 = __builtin_shufflevector(s0, s1, 2, 6, 3, 7);
-  const f32x4 t3 = __builtin_shufflevector(s2, s3, 2, 6, 3, 7);
-  const f32x4 c00 = __builtin_shufflevector(t0, t1, 0, 1, 4, 5);
-  const f32x4 c10 = __builtin_shufflevector(t0, t1, 2, 3, 6, 7);
-  const f32x4 c01 = __builtin_shufflevector(t2, t3, 0, 1, 4, 5);
-  const f32x4 c11 = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
-  const f32x4 top = c00 + (c10 - c00) * a;
-  const f32x4 bottom = c01 + (c11 - c01) * a;
-  const f32x4 n = top + (bottom - top) * b;
-  return make_float4(n[0], n[1], n[2], n[3]);
-#endif
+  // Channel c of the corners, then transposed (within each half) to the channels of each corner.
+  const u32x8 byte = u32x8{} + 255u;
+  const f32x8 s0 = __builtin_convertvector(reinterpret_cast<i32x8>(h & byte), f32x8);
+  const f32x8 s1 = __builtin_convertvector(reinterpret_cast<i32x8>((h >> 8) & byte), f32x8);
+  const f32x8 s2 = __builtin_convertvector(reinterpret_cast<i32x8>((h >> 16) & byte), f32x8);
+  const f32x8 s3 = __builtin_convertvector(reinterpret_cast<i32x8>(h >> 24), f32x8);
+  const f32x8 t0 = __builtin_shufflevector(s0, s1, 0, 8, 1, 9, 4, 12, 5, 13);
+  const f32x8 t1 = __builtin_shufflevector(s2, s3, 0, 8, 1, 9, 4, 12, 5, 13);
+  const f32x8 t2 = __builtin_shufflevector(s0, s1, 2, 10, 3, 11, 6, 14, 7, 15);
+  const f32x8 t3 = __builtin_shufflevector(s2, s3, 2, 10, 3, 11, 6, 14, 7, 15);
+  const f32x8 c00 = __builtin_shufflevector(t0, t1, 0, 1, 8, 9, 4, 5, 12, 13);
+  const f32x8 c10 = __builtin_shufflevector(t0, t1, 2, 3, 10, 11, 6, 7, 14, 15);
+  const f32x8 c01 = __builtin_shufflevector(t2, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+  const f32x8 c11 = __builtin_shufflevector(t2, t3, 2, 3, 10, 11, 6, 7, 14, 15);
+  const f32x8 wa = f32x8{a, a, a, a, a2, a2, a2, a2};
+  const f32x8 wb = f32x8{b, b, b, b, b2, b2, b2, b2};
+  const f32x8 top = c00 + (c10 - c00) * wa;
+  const f32x8 bottom = c01 + (c11 - c01) * wa;
+  const f32x8 n = top + (bottom - top) * wb;
+  first = __builtin_shufflevector(n, n, 0, 1, 2, 3);
+  second = __builtin_shufflevector(n, n, 4, 5, 6, 7);
 }
+#endif
 
 __device__ __forceinline__ unsigned int phase_seed(float phase) {
   return static_cast<unsigned int>(phase * 16777216.0f) * 0x9e3779b9u + 0x632be5abu;
@@ -147,17 +164,26 @@ __device__ __forceinline__ float4 grain_field(float px, float py, float cell, in
   const float inv = 1.0f / max(cell, 0.25f);
   const float c = cosf(rotation) * inv;
   const float s = sinf(rotation) * inv;
-  float4 n = value_noise(c * px - s * py, s * px + c * py, seed);
   const float cc = cosf(rotation + cluster_turn) * inv / cluster_cell;
   const float cs = sinf(rotation + cluster_turn) * inv / cluster_cell;
-  const float4 coarse = value_noise(cc * px - cs * py, cs * px + cc * py, seed ^ 0x5bd1e995u);
   const float w = cluster_flag != 0 ? 1.0f / max(cluster_size, 0.05f) : 0.0f;
   // A byte b stands for the lattice value (b - 127.5) * byte_unit, of unit variance.
   const float f = byte_unit * noise_norm * rsqrtf(1.0f + w * w);
   const float fc = w * f;
   const float offset = -127.5f * (f + fc);
+#if defined(__CUDACC__)
+  float4 n = value_noise(c * px - s * py, s * px + c * py, seed);
+  const float4 coarse = value_noise(cc * px - cs * py, cs * px + cc * py, seed ^ 0x5bd1e995u);
   n = make_float4(n.x * f + coarse.x * fc + offset, n.y * f + coarse.y * fc + offset, n.z * f + coarse.z * fc + offset,
                   n.w * f + coarse.w * fc + offset);
+#else
+  using ::korvanta::cuda_host::device::f32x4;
+  f32x4 fine, clusters;
+  value_noise_pair(c * px - s * py, s * px + c * py, seed, cc * px - cs * py, cs * px + cc * py, seed ^ 0x5bd1e995u,
+                   fine, clusters);
+  const f32x4 mixed = fine * f + clusters * fc + offset;
+  const float4 n = make_float4(mixed[0], mixed[1], mixed[2], mixed[3]);
+#endif
   const float k = color_flag != 0 ? clamp01(color) : 0.0f;
   const float m = (1.0f - k) * rsqrtf((1.0f - k) * (1.0f - k) + k * k);
   const float l = k * rsqrtf((1.0f - k) * (1.0f - k) + k * k);
