@@ -144,7 +144,8 @@ KORVANTA_KERNEL(kernel_color_head, Texture2D source, Texture2D destination, Text
                                                      (y + 0.5f) / destination.height).x)
                                    : 1.0f);
   const bool neutral = yellow == 0.0f && magenta == 0.0f && cyan == 0.0f && t == 0.0f;
-  float4 out = lerp(in, c, w);
+  // At full weight the result is the filtered pixel (the mix would give it too, but for infinities).
+  float4 out = w == 1.0f ? c : lerp(in, c, w);
   out.w = in.w;
   write(destination, x, y, neutral ? in : out);
 }
