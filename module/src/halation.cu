@@ -124,11 +124,15 @@ KORVANTA_KERNEL(kernel_halation_base, Texture2D source, Texture2D base) {
 KORVANTA_KERNEL(kernel_halation_smooth, Texture2D base, Texture2D smoothed, float amount) {
   KORVANTA_PER_PIXEL(smoothed);
   const float4 c = read(base, x, y);
+  // The neighbourhood's columns and rows, mirrored at the edges once rather than per texel.
+  const int w = static_cast<int>(base.width);
+  const int h = static_cast<int>(base.height);
+  const int columns[3] = {mirror_index(x - 1, w), x, mirror_index(x + 1, w)};
+  const int rows[3] = {mirror_index(y - 1, h), y, mirror_index(y + 1, h)};
   float4 dark = c;
-  for (int j = -1; j <= 1; ++j) {
-    for (int i = -1; i <= 1; ++i) {
-      const float4 t = texel(base, x + i, y + j);
-      dark = min4(dark, t);
+  for (int j = 0; j < 3; ++j) {
+    for (int i = 0; i < 3; ++i) {
+      dark = min4(dark, read(base, columns[i], rows[j]));
     }
   }
   write(smoothed, x, y, amount == 0.0f ? c : lerp(c, dark, amount));
@@ -182,9 +186,13 @@ KORVANTA_KERNEL(kernel_halation_contrast, Texture2D base, Texture2D spread, floa
   float4 sum = make_float4(0.0f, 0.0f, 0.0f, 0.0f);
   for (int yy = y0; yy < y1; ++yy) {
     for (int xx = x0; xx < x1; ++xx) {
-      const float4 e = spread_light(read(base, xx, yy), onset, knee);
-      const float n = min(e.x, min(e.y, e.z));
-      sum = make_float4(sum.x + e.x, sum.y + n, sum.z + e.z - n, sum.w + e.y - n);
+      const float4 c = read(base, xx, yy);
+      // A pixel at or below the onset spreads exactly nothing: most of a frame costs one test.
+      if (brightest(c) > onset) {
+        const float4 e = spread_light(c, onset, knee);
+        const float n = min(e.x, min(e.y, e.z));
+        sum = make_float4(sum.x + e.x, sum.y + n, sum.z + e.z - n, sum.w + e.y - n);
+      }
     }
   }
   const int count = max(x1 - x0, 0) * max(y1 - y0, 0);
