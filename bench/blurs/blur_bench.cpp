@@ -64,10 +64,6 @@ void BM_GaussianBlur_HdFrame_TwoChannels_Weighted(benchmark::State& state) {
   gaussian(state, t);
 }
 
-void workers(benchmark::internal::Benchmark* b) {
-  b->Arg(1)->Arg(8)->ArgName("workers")->Unit(benchmark::kMillisecond)->UseRealTime();
-}
-
 // Radii in tenths of a pixel.
 void fast_radii(benchmark::internal::Benchmark* b) {
   for (const int workers : {1, 8})
@@ -81,9 +77,9 @@ void gaussian_radii(benchmark::internal::Benchmark* b) {
   b->ArgNames({"workers", "radius10"})->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
-BENCHMARK(BM_Memcpy_UhdFrame)->Apply(workers);
+BENCHMARK(BM_Memcpy_UhdFrame)->Apply(korvanta::bench::workers);
 BENCHMARK(BM_FastBlur_UhdFrame)->Apply(fast_radii);
-BENCHMARK(BM_Memcpy_HdFrame)->Apply(workers);
+BENCHMARK(BM_Memcpy_HdFrame)->Apply(korvanta::bench::workers);
 BENCHMARK(BM_GaussianBlur_HdFrame_TwoChannels)->Apply(gaussian_radii);
 BENCHMARK(BM_GaussianBlur_HdFrame_TwoChannels_Weighted)->Apply(gaussian_radii);
 

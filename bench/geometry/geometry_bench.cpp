@@ -57,13 +57,9 @@ void BM_GateWeave(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * frame_bytes));
 }
 
-void workers(benchmark::internal::Benchmark* b) {
-  b->Arg(1)->Arg(8)->ArgName("workers")->Unit(benchmark::kMillisecond)->UseRealTime();
-}
-
-BENCHMARK(BM_Memcpy_Frame)->Apply(workers);
-BENCHMARK(BM_Overscan_Defaults)->Apply(workers);
-BENCHMARK(BM_GateWeave)->Apply(workers);
+BENCHMARK(BM_Memcpy_Frame)->Apply(korvanta::bench::workers);
+BENCHMARK(BM_Overscan_Defaults)->Apply(korvanta::bench::workers);
+BENCHMARK(BM_GateWeave)->Apply(korvanta::bench::workers);
 
 }  // namespace
 

@@ -84,15 +84,11 @@ void BM_FilmGrain_Resampler(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * frame_bytes));
 }
 
-void workers(benchmark::internal::Benchmark* b) {
-  b->Arg(1)->Arg(8)->ArgName("workers")->Unit(benchmark::kMillisecond)->UseRealTime();
-}
-
-BENCHMARK(BM_Memcpy_Frame)->Apply(workers);
-BENCHMARK(BM_FilmGrain_Defaults)->Apply(workers);
-BENCHMARK(BM_FilmGrain_Softening)->Apply(workers);
-BENCHMARK(BM_FilmGrain_Generator)->Apply(workers);
-BENCHMARK(BM_FilmGrain_Resampler)->Apply(workers);
+BENCHMARK(BM_Memcpy_Frame)->Apply(korvanta::bench::workers);
+BENCHMARK(BM_FilmGrain_Defaults)->Apply(korvanta::bench::workers);
+BENCHMARK(BM_FilmGrain_Softening)->Apply(korvanta::bench::workers);
+BENCHMARK(BM_FilmGrain_Generator)->Apply(korvanta::bench::workers);
+BENCHMARK(BM_FilmGrain_Resampler)->Apply(korvanta::bench::workers);
 
 }  // namespace
 

@@ -43,14 +43,10 @@ void BM_SourceBoost(benchmark::State& state) { run_kernel<SourceBoost>(state, de
 void BM_WhiteBalance(benchmark::State& state) { run_kernel<WBKernel>(state, developing_state()); }
 void BM_CameraProfile(benchmark::State& state) { run_kernel<CameraProfileKernel>(state, profile_state()); }
 
-void workers(benchmark::internal::Benchmark* b) {
-  b->Arg(1)->Arg(8)->ArgName("workers")->Unit(benchmark::kMillisecond)->UseRealTime();
-}
-
-BENCHMARK(BM_Memcpy_Frame)->Apply(workers);
-BENCHMARK(BM_SourceBoost)->Apply(workers);
-BENCHMARK(BM_WhiteBalance)->Apply(workers);
-BENCHMARK(BM_CameraProfile)->Apply(workers);
+BENCHMARK(BM_Memcpy_Frame)->Apply(korvanta::bench::workers);
+BENCHMARK(BM_SourceBoost)->Apply(korvanta::bench::workers);
+BENCHMARK(BM_WhiteBalance)->Apply(korvanta::bench::workers);
+BENCHMARK(BM_CameraProfile)->Apply(korvanta::bench::workers);
 
 }  // namespace
 

@@ -99,19 +99,15 @@ void BM_Expand(benchmark::State& state) { run_kernel<FilmExpandKernel>(state, ex
 void BM_Saturation(benchmark::State& state) { run_kernel<FilmSaturationKernel>(state, saturation_state()); }
 void BM_ColorHead(benchmark::State& state) { run_kernel<ColorHeadKernel>(state, colour_head_state()); }
 
-void workers(benchmark::internal::Benchmark* b) {
-  b->Arg(1)->Arg(8)->ArgName("workers")->Unit(benchmark::kMillisecond)->UseRealTime();
-}
-
-BENCHMARK(BM_Memcpy_Frame)->Apply(workers);
-BENCHMARK(BM_FilmProfile)->Apply(workers);
-BENCHMARK(BM_FilmPrint_Defaults)->Apply(workers);
-BENCHMARK(BM_FilmPrint_Strong)->Apply(workers);
-BENCHMARK(BM_FilmProfileThenPrint_Defaults)->Apply(workers);
-BENCHMARK(BM_Normalize)->Apply(workers);
-BENCHMARK(BM_Expand)->Apply(workers);
-BENCHMARK(BM_Saturation)->Apply(workers);
-BENCHMARK(BM_ColorHead)->Apply(workers);
+BENCHMARK(BM_Memcpy_Frame)->Apply(korvanta::bench::workers);
+BENCHMARK(BM_FilmProfile)->Apply(korvanta::bench::workers);
+BENCHMARK(BM_FilmPrint_Defaults)->Apply(korvanta::bench::workers);
+BENCHMARK(BM_FilmPrint_Strong)->Apply(korvanta::bench::workers);
+BENCHMARK(BM_FilmProfileThenPrint_Defaults)->Apply(korvanta::bench::workers);
+BENCHMARK(BM_Normalize)->Apply(korvanta::bench::workers);
+BENCHMARK(BM_Expand)->Apply(korvanta::bench::workers);
+BENCHMARK(BM_Saturation)->Apply(korvanta::bench::workers);
+BENCHMARK(BM_ColorHead)->Apply(korvanta::bench::workers);
 
 }  // namespace
 

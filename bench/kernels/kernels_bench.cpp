@@ -106,18 +106,14 @@ void BM_ClippingColors(benchmark::State& state) {
   monitor_view<ClippingColorsKernel>(state, {5.0f / 255.0f, 250.0f / 255.0f});
 }
 
-void workers(benchmark::internal::Benchmark* b) {
-  b->Arg(1)->Arg(8)->ArgName("workers")->Unit(benchmark::kMillisecond)->UseRealTime();
-}
-
-BENCHMARK(BM_Memcpy_Frame)->Apply(workers);
-BENCHMARK(BM_StreamTransform_IntoWorking)->Apply(workers);
-BENCHMARK(BM_StreamTransform_IntoStream)->Apply(workers);
-BENCHMARK(BM_CAReduction_Defaults)->Apply(workers);
-BENCHMARK(BM_Pass)->Apply(workers);
-BENCHMARK(BM_FalseColors)->Apply(workers);
-BENCHMARK(BM_FalseColors_Legend)->Apply(workers);
-BENCHMARK(BM_ClippingColors)->Apply(workers);
+BENCHMARK(BM_Memcpy_Frame)->Apply(korvanta::bench::workers);
+BENCHMARK(BM_StreamTransform_IntoWorking)->Apply(korvanta::bench::workers);
+BENCHMARK(BM_StreamTransform_IntoStream)->Apply(korvanta::bench::workers);
+BENCHMARK(BM_CAReduction_Defaults)->Apply(korvanta::bench::workers);
+BENCHMARK(BM_Pass)->Apply(korvanta::bench::workers);
+BENCHMARK(BM_FalseColors)->Apply(korvanta::bench::workers);
+BENCHMARK(BM_FalseColors_Legend)->Apply(korvanta::bench::workers);
+BENCHMARK(BM_ClippingColors)->Apply(korvanta::bench::workers);
 
 }  // namespace
 

@@ -116,17 +116,13 @@ void BM_NaiveOpenCVHalation_4K(benchmark::State& state) {
     korvanta::bench::naive_opencv_halation(state, scene.pixels, 3840, 2160, settings);
 }
 
-void workers(benchmark::internal::Benchmark* b) {
-    b->Arg(1)->Arg(8)->ArgName("workers")->Unit(benchmark::kMillisecond)->UseRealTime();
-}
-
-BENCHMARK(BM_Render_4K_Half)->Apply(workers);
-BENCHMARK(BM_Render_4K_Normal)->Apply(workers);
-BENCHMARK(BM_Memcpy_4K)->Apply(workers);
-BENCHMARK(BM_NaiveOpenCVHalation_4K)->Apply(workers);
-BENCHMARK(BM_Render_1080p_Half)->Apply(workers);
-BENCHMARK(BM_Render_1080p_Normal)->Apply(workers);
-BENCHMARK(BM_Memcpy_1080p)->Apply(workers);
+BENCHMARK(BM_Render_4K_Half)->Apply(korvanta::bench::workers);
+BENCHMARK(BM_Render_4K_Normal)->Apply(korvanta::bench::workers);
+BENCHMARK(BM_Memcpy_4K)->Apply(korvanta::bench::workers);
+BENCHMARK(BM_NaiveOpenCVHalation_4K)->Apply(korvanta::bench::workers);
+BENCHMARK(BM_Render_1080p_Half)->Apply(korvanta::bench::workers);
+BENCHMARK(BM_Render_1080p_Normal)->Apply(korvanta::bench::workers);
+BENCHMARK(BM_Memcpy_1080p)->Apply(korvanta::bench::workers);
 
 }  // namespace
 

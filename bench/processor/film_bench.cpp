@@ -160,22 +160,18 @@ void BM_Engine_OneTool(benchmark::State& state) {
   film_frame(state, engine_state(static_cast<int>(state.range(1))), engine_width, engine_height);
 }
 
-void workers(benchmark::internal::Benchmark* b) {
-  b->Arg(1)->Arg(8)->ArgName("workers")->Unit(benchmark::kMillisecond)->UseRealTime();
-}
-
 void each_tool(benchmark::internal::Benchmark* b) {
   for (int i = 0; i < static_cast<int>(std::size(engine_tools)); ++i) b->Args({1, i});
   b->ArgNames({"workers", "tool"})->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
-BENCHMARK(BM_Memcpy_Frame)->Apply(workers);
-BENCHMARK(BM_FilmHalation_Frame)->Apply(workers);
-BENCHMARK(BM_NaiveOpenCVHalation_Frame)->Apply(workers);
-BENCHMARK(BM_FilmBloom_Frame)->Apply(workers);
-BENCHMARK(BM_Memcpy_EngineFrame)->Apply(workers);
-BENCHMARK(BM_Engine_AllTools)->Apply(workers);
-BENCHMARK(BM_Engine_NoTool)->Apply(workers);
+BENCHMARK(BM_Memcpy_Frame)->Apply(korvanta::bench::workers);
+BENCHMARK(BM_FilmHalation_Frame)->Apply(korvanta::bench::workers);
+BENCHMARK(BM_NaiveOpenCVHalation_Frame)->Apply(korvanta::bench::workers);
+BENCHMARK(BM_FilmBloom_Frame)->Apply(korvanta::bench::workers);
+BENCHMARK(BM_Memcpy_EngineFrame)->Apply(korvanta::bench::workers);
+BENCHMARK(BM_Engine_AllTools)->Apply(korvanta::bench::workers);
+BENCHMARK(BM_Engine_NoTool)->Apply(korvanta::bench::workers);
 BENCHMARK(BM_Engine_OneTool)->Apply(each_tool);
 
 }  // namespace

@@ -41,13 +41,9 @@ void BM_Vignette_InPlace(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * frame_bytes));
 }
 
-void workers(benchmark::internal::Benchmark* b) {
-  b->Arg(1)->Arg(8)->ArgName("workers")->Unit(benchmark::kMillisecond)->UseRealTime();
-}
-
-BENCHMARK(BM_Memcpy_Frame)->Apply(workers);
-BENCHMARK(BM_Vignette_Defaults)->Apply(workers);
-BENCHMARK(BM_Vignette_InPlace)->Apply(workers);
+BENCHMARK(BM_Memcpy_Frame)->Apply(korvanta::bench::workers);
+BENCHMARK(BM_Vignette_Defaults)->Apply(korvanta::bench::workers);
+BENCHMARK(BM_Vignette_InPlace)->Apply(korvanta::bench::workers);
 
 }  // namespace
 

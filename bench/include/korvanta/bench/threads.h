@@ -14,6 +14,11 @@
 
 namespace korvanta::bench {
 
+/// The worker counts every benchmark is run at, 1 and 8, timed in real milliseconds.
+inline void workers(benchmark::internal::Benchmark* b) {
+  b->Arg(1)->Arg(8)->ArgName("workers")->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
 class Threads {
  public:
   explicit Threads(unsigned count) {
