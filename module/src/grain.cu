@@ -235,10 +235,8 @@ __device__ __forceinline__ float4 lay_grain(float4 c, float4 g, float strength, 
   // the bound).
   using ::korvanta::cuda_host::device::f32x4;
   const f32x4 kg = k * f32x4{g.x, g.y, g.z, 0.0f};
-  const f32x4 low = f32x4{} - max_modulation;
-  const f32x4 high = f32x4{} + max_modulation;
-  const f32x4 above = (kg > low) | (low != low) ? kg : low;
-  const f32x4 e = (above < high) | (high != high) ? above : high;
+  const f32x4 above = kg > -max_modulation ? kg : f32x4{} - max_modulation;
+  const f32x4 e = above < max_modulation ? above : f32x4{} + max_modulation;
   const f32x4 gain = encoded_gain(e);
   return make_float4(c.x * gain[0], c.y * gain[1], c.z * gain[2], c.w);
 #endif
