@@ -67,9 +67,6 @@ __device__ __forceinline__ void to_linear4(float4 t[4]) {
 
 // The same functions on several lanes at once, lane by lane the scalar arithmetic above (floorf
 // of values below 2^31 as truncation and a correction), so that results are bit for bit the same.
-// The helpers are inlined: the note that an eight-lane value passed without AVX changes the
-// calling convention concerns no call of theirs.
-#pragma GCC diagnostic ignored "-Wpsabi"
 using f32x4 = float __attribute__((vector_size(16)));
 using i32x4 = int __attribute__((vector_size(16)));
 using f32x8 = float __attribute__((vector_size(32)));
