@@ -110,7 +110,7 @@ __device__ __forceinline__ void bspline_weights(float t, float w[4]) {
   w[3] = t3 / 6.0f;
 }
 
-// The spread texture's rows under the destination's row at v: the first of the 4 (not mirrored)
+// The spread light's rows under the destination's row at v: the first of the 4 (not mirrored)
 // and their cubic B-spline weights.
 struct SpreadRows {
   int first;
@@ -146,6 +146,7 @@ __device__ __forceinline__ float3 glow_rolloff(float r, float g, float b) {
 #endif
   return make_float3(glow_knee * l.x, glow_knee * l.y, glow_knee * l.z);
 }
+
 
 }  // namespace halation
 
@@ -238,14 +239,17 @@ KORVANTA_KERNEL(kernel_halation_contrast, Texture2D base, Texture2D spread, floa
   write(spread, x, y, in_a ? a : in_b ? b : make_float4(0.0f, 0.0f, 0.0f, 1.0f));
 }
 
-// The spread light filtered along rows to the width of `rows`, each row of `spread` by the cubic
-// B-spline at the centres of `rows`' columns, mirrored at the texture's edges. `base` is the
-// working image whose layout the spread texture follows. Alpha 0.
-KORVANTA_KERNEL(kernel_halation_rows, Texture2D spread, Texture2D rows, Texture2D base) {
+// The spread light filtered along rows into `rows`, a plane of width x height float4 values (as
+// wide as the destination, as high as `spread`), each row of `spread` by the cubic B-spline at the
+// centres of the plane's columns, mirrored at the texture's edges. A plane rather than a float
+// texture, so that the launches that read the half-float working textures keep one storage for
+// all their textures. `base` is the working image whose layout the spread texture follows. Alpha 0.
+KORVANTA_KERNEL(kernel_halation_rows, Texture2D spread, float4* rows, Texture2D base, int width, int height) {
   using namespace halation;
-  KORVANTA_PER_PIXEL(rows);
+  KORVANTA_PER_ELEMENT(width, height);
   const Layout l = halation_layout::of(static_cast<int>(base.width), static_cast<int>(base.height));
-  const float px = centre(x, rows.width) * static_cast<float>(base.width) / static_cast<float>(l.step) - 0.5f;
+  const unsigned long long columns = static_cast<unsigned long long>(width);
+  const float px = centre(x, columns) * static_cast<float>(base.width) / static_cast<float>(l.step) - 0.5f;
   const float fx = floorf(px);
   float wx[4];
   bspline_weights(px - fx, wx);
@@ -259,16 +263,18 @@ KORVANTA_KERNEL(kernel_halation_rows, Texture2D spread, Texture2D rows, Texture2
     b = make_float4(b.x + wx[i] * tb.x, b.y + wx[i] * tb.y, 0.0f, 0.0f);
   }
   const bool packed = l.step > 1;
-  write(rows, x, y, make_float4(a.x, a.y, packed ? b.x : a.z, packed ? b.y : 0.0f));
+  rows[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
+      make_float4(a.x, a.y, packed ? b.x : a.z, packed ? b.y : 0.0f);
 }
 
-// Adds the spread light (`spread`: the row-filtered light of kernel_halation_rows, as wide as the
-// destination) to the source, limited by the film-gate mask; with `mask_view` writes the blurred
-// highlight matte in grey instead. `strength` is 1 / (power - min(power) + 1) and `power` sets the
+// Adds the spread light (`spread`: the row-filtered light of kernel_halation_rows, a plane of
+// spread_width x spread_height float4 values, as wide as the destination) to the source, limited
+// by the film-gate mask; with `mask_view` writes the blurred highlight matte in grey instead. `strength` is 1 / (power - min(power) + 1) and `power` sets the
 // second blur's widening.
-KORVANTA_KERNEL_ROWS(kernel_halation_layer, Texture2D source, Texture2D destination, Texture2D base, Texture2D spread,
-                Texture2D mask, bool mask_view, float opacity, float threshold, float low, float high,
-                float global_diffusion, float strength, float blue_compensation, float power, Texture2D gate) {
+KORVANTA_KERNEL_ROWS(kernel_halation_layer, Texture2D source, Texture2D destination, Texture2D base,
+                     const float4* spread, Texture2D mask, bool mask_view, float opacity, float threshold, float low,
+                     float high, float global_diffusion, float strength, float blue_compensation, float power,
+                     Texture2D gate, int spread_width, int spread_height) {
   using namespace halation;
   (void)threshold;
   (void)low;
@@ -285,9 +291,12 @@ KORVANTA_KERNEL_ROWS(kernel_halation_layer, Texture2D source, Texture2D destinat
   // row-filtered light around it, so that the glow bends without the kinks a bilinear sample
   // leaves at every texel.
   const SpreadRows rows = spread_rows(base, v);
+  // The plane's rows and column as a texture's mirrored addressing gives them.
+  const float4* column = spread + mirror_index(x, spread_width);
   float4 a = make_float4(0.0f, 0.0f, 0.0f, 0.0f);
   for (int j = 0; j < 4; ++j) {
-    const float4 t = texel(spread, x, rows.first + j);
+    const size_t row = static_cast<size_t>(mirror_index(rows.first + j, spread_height));
+    const float4 t = column[row * static_cast<size_t>(spread_width)];
     const float w = rows.weight[j];
     a = make_float4(a.x + w * t.x, a.y + w * t.y, a.z + w * t.z, a.w + w * t.w);
   }
@@ -306,25 +315,27 @@ KORVANTA_KERNEL_ROWS(kernel_halation_layer, Texture2D source, Texture2D destinat
 #if !defined(__CUDACC__)
 // Eight pixels at once where the frame is the destination's size, no gate and no matte view: the
 // body's arithmetic lane by lane, with what is uniform along the row taken once.
-KORVANTA_ROWS(kernel_halation_layer, Texture2D source, Texture2D destination, Texture2D base, Texture2D spread,
+KORVANTA_ROWS(kernel_halation_layer, Texture2D source, Texture2D destination, Texture2D base, const float4* spread,
               Texture2D mask, bool mask_view, float opacity, float threshold, float low, float high,
-              float global_diffusion, float strength, float blue_compensation, float power, Texture2D gate) {
+              float global_diffusion, float strength, float blue_compensation, float power, Texture2D gate,
+              int spread_width, int spread_height) {
   using namespace halation;
   using lanes::f32x8;
   const int y = run.y;
   const bool plain = !mask_view && is_placeholder(gate) && source.width == destination.width &&
-                     source.height == destination.height && spread.width == destination.width;
+                     source.height == destination.height && static_cast<unsigned>(spread_width) >= destination.width;
   if (!plain) {
     for (int x = run.x_begin; x < run.x_end; ++x) {
       body(Thread{x, y, run.z, nullptr}, source, destination, base, spread, mask, mask_view, opacity, threshold, low,
-           high, global_diffusion, strength, blue_compensation, power, gate);
+           high, global_diffusion, strength, blue_compensation, power, gate, spread_width, spread_height);
     }
     return;
   }
   const SpreadRows spread_at = spread_rows(base, centre(y, destination.height));
-  int rows[4];
+  const float4* rows[4];
   for (int j = 0; j < 4; ++j) {
-    rows[j] = mirror_index(spread_at.first + j, static_cast<int>(spread.height));
+    rows[j] = spread + static_cast<size_t>(mirror_index(spread_at.first + j, spread_height)) *
+                           static_cast<size_t>(spread_width);
   }
   const float gain = layer_gain(opacity * 1.0f, strength, power);  // the gate's weight without a gate: 1
   const float warm_blue = warm_blue_of(blue_compensation);
@@ -339,7 +350,7 @@ KORVANTA_ROWS(kernel_halation_layer, Texture2D source, Texture2D destination, Te
     }
     for (int j = 0; j < 4; ++j) {
       for (int i = 0; i < 8; ++i) {
-        t[i] = read(spread, min(x0 + i, last), rows[j]);
+        t[i] = rows[j][min(x0 + i, last)];
       }
       for (int c = 0; c < 4; ++c) {
         a[c] = a[c] + spread_at.weight[j] * lanes::channel(t, c);
