@@ -39,6 +39,8 @@ FalseColorsKernel::FalseColorsKernel(const void* command_queue, const Options& o
       scale_overlay_(std::make_shared<OverlayKernel>(command_queue, destination, destination, nullptr,
                                                      legend_options(), legend_resample_mode, wait_until_completed,
                                                      library_path)),
+      legend_kernel_(std::make_shared<Function>(command_queue, module::names::false_color_legend,
+                                                wait_until_completed, library_path)),
       options_(options) {
   false_color_kernel_->setup_block = [this](CommandEncoder& encoder) {
     namespace arg = module::false_color;
@@ -63,14 +65,34 @@ void FalseColorsKernel::process() {
   const auto source = get_source();
   const auto destination = get_destination();
   if (!options_.scale_enabled) return false_color_kernel_->process(source, destination);
+  const auto& ramp = get_scaled_image();
+  const auto& scale = scale_overlay_->get_scaled_image();
+  if (ramp && scale) {
+    legend_kernel_->execute([&](CommandEncoder& encoder) {
+      namespace arg = module::korvanta_false_color_legend;
+      const OverlayKernel::Options overlay = legend_options();
+      encoder.set(source, arg::source);
+      encoder.set(destination, arg::destination);
+      encoder.set(palette_buffer_, arg::palette);
+      encoder.set(static_cast<std::int32_t>(palette_size_), arg::palette_size);
+      encoder.set(ramp, arg::ramp);
+      encoder.set(get_offset(), arg::ramp_offset);
+      encoder.set(scale, arg::scale);
+      encoder.set(scale_overlay_->get_offset(), arg::scale_offset);
+      encoder.set(overlay.amount, arg::amount);
+      encoder.set(overlay.is_mode_999, arg::is_mode_999);
+      return CommandEncoder::Size::From(destination);
+    });
+    return;
+  }
   // Without its ramp (a picture that could not be made) the view is the plain false colours.
-  if (get_scaled_image()) {
+  if (ramp) {
     OverlayKernel::process();
     false_color_kernel_->process(destination, destination);
   } else {
     false_color_kernel_->process(source, destination);
   }
-  if (scale_overlay_->get_scaled_image()) {
+  if (scale) {
     scale_overlay_->set_source(destination);
     scale_overlay_->process();
   }

@@ -6,7 +6,7 @@
 // alpha counts as full); mode 1000, which the host's load sets for every render, is the plain
 // composite. Pixels the picture does not cover keep the source.
 
-#include <korvanta/module/light.h>
+#include "overlaid.h"
 
 using namespace korvanta::module;
 
@@ -14,14 +14,5 @@ KORVANTA_KERNEL(kernel_overlay_image, Texture2D source, Texture2D destination, T
                 bool is_mode_999, bool /*is_mode_1000*/, float2 offset) {
   KORVANTA_PER_PIXEL(destination);
   const float4 c = fetch(source, destination, x, y);
-  const int ix = x - static_cast<int>(floorf(offset.x));
-  const int iy = y - static_cast<int>(floorf(offset.y));
-  const bool inside = ix >= 0 && iy >= 0 && ix < static_cast<int>(image.width) && iy < static_cast<int>(image.height);
-  const float4 picture = inside ? texel(image, ix, iy) : make_float4(0.0f, 0.0f, 0.0f, 0.0f);
-  const float alpha = is_mode_999 ? (picture.w > 0.0f ? 1.0f : 0.0f) : clamp01(picture.w * (256.0f / 255.0f));
-  const float w = clamp01(amount) * alpha;
-  const float4 mixed =
-      make_float4(c.x + (picture.x - c.x) * w, c.y + (picture.y - c.y) * w, c.z + (picture.z - c.z) * w, c.w);
-  const float4 result = inside && w > 0.0f ? mixed : c;
-  write(destination, x, y, result);
+  write(destination, x, y, overlaid(c, image, offset, x, y, amount, is_mode_999));
 }

@@ -107,6 +107,9 @@ constexpr char transformation[] = "kernel_transformation";
 constexpr char overscan[] = "kernel_korvanta_overscan";
 constexpr char overscan_overlay[] = "kernel_korvanta_overscan_overlay";
 constexpr char overscan_framed_overlay[] = "kernel_korvanta_overscan_framed_overlay";
+constexpr char overlay_image[] = "kernel_overlay_image";
+constexpr char false_color[] = "kernel_falseColor";
+constexpr char false_color_legend[] = "kernel_korvanta_false_color_legend";
 constexpr std::size_t t = texture_bytes;
 
 const abi::KernelEntry kernels[] = {
@@ -170,6 +173,10 @@ const abi::KernelEntry kernels[] = {
     Recorder<overscan, t, t, t, t, t, t, t, t, t, 8>::entry(),
     Recorder<overscan_overlay, t, t, t, 4, 1, 1, 8>::entry(),
     Recorder<overscan_framed_overlay, t, t, t, 4, 8, 4, 4, 4, 4>::entry(),
+    // The false colours and their legend's pictures.
+    Recorder<overlay_image, t, t, t, 4, 1, 1, 8>::entry(),
+    Recorder<false_color, t, t, 8, 4>::entry(),
+    Recorder<false_color_legend, t, t, 8, 4, t, 8, t, 8, 4, 1>::entry(),
 };
 
 const abi::ModuleTable table{abi::module_magic, abi::module_version, sizeof kernels / sizeof kernels[0], kernels};

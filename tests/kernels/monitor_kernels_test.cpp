@@ -3,6 +3,9 @@
 #include <korvanta/common/globals.h>
 #include <korvanta/kernels/clipping_colors_kernel.h>
 #include <korvanta/kernels/false_colors_kernel.h>
+#include <korvanta/gpu/memory_holder.h>
+#include <korvanta/module/args/monitor.h>
+#include <korvanta/module/kernel_names.h>
 
 #include "fixture.h"
 
@@ -111,6 +114,67 @@ TEST(FalseColors, TheLegendsRampShowsEveryZoneAndItsLabelsStayWhite) {
   const auto without = read(destination);
   EXPECT_TRUE(std::all_of(without.begin(), without.end(),
                           [&](const Pixel& p) { return std::memcmp(&p, &out[540 * w + 960], sizeof p) == 0; }));
+}
+
+// The legend as three launches in turn: the ramp over the source into the destination, the false
+// colours in place, the scale over them in place.
+void three_launch_legend(const void* queue, const std::shared_ptr<TextureHolder>& source,
+                         const std::shared_ptr<TextureHolder>& destination) {
+  const int tier = overlay::resolution_tier(destination);
+  const OverlayKernel::Options options{.is_mode_999 = get_overlay_option_b() == 999};
+  OverlayKernel(queue, source, destination, overlay::get_false_color_gradient_image().get(queue, tier), options,
+                ResampleKernel::box_average)
+      .process();
+  const std::vector<float> palette = make_false_colors_palette();
+  const auto palette_buffer = MemoryHolder::Make(queue, palette.data(), palette.size() * sizeof(float));
+  Kernel colours(queue, module::names::false_color, destination, destination);
+  colours.setup_block = [&](CommandEncoder& encoder) {
+    encoder.set(palette_buffer, module::false_color::palette);
+    encoder.set(static_cast<std::int32_t>(palette.size() / 3), module::false_color::palette_size);
+  };
+  colours.process();
+  OverlayKernel(queue, destination, destination, overlay::get_false_color_scale_image().get(queue, tier), options,
+                ResampleKernel::box_average)
+      .process();
+}
+
+// The one pass gives the bits of the three launches, whatever the destination stores (the
+// launches rounded each result into it), in place under the shuffled block order too.
+TEST(FalseColors, TheLegendsOnePassGivesTheThreeLaunchesBits) {
+  const void* queue = make_queue(8, true);
+  const std::size_t w = 240, h = 135;  // the pictures fitted at a sixteenth
+  std::vector<Pixel> pixels;
+  for (std::size_t y = 0; y < h; ++y)
+    for (std::size_t x = 0; x < w; ++x) {
+      const float v = 1.1f * static_cast<float>(y * w + x) / static_cast<float>(w * h);
+      pixels.push_back({v, v * (x % 3 == 0 ? 0.5f : 1.0f), v * (x % 5 == 0 ? 1.5f : 1.0f), 0.75f});
+    }
+  const struct {
+    TextureDesc::PixelFormat format;
+    bool in_place;
+    int overlay_option;
+  } cases[] = {
+      {TextureDesc::rgba_float, false, 0}, {TextureDesc::rgba_float, true, 0}, {TextureDesc::rgba_float, false, 999},
+      {TextureDesc::rgba_half, false, 0},  {TextureDesc::rgba_half, true, 0},  {TextureDesc::rgba_8u, false, 0},
+      {TextureDesc::rgba_16u, true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "format " << c.format << (c.in_place ? " in place" : "") << " option "
+                                    << c.overlay_option);
+    set_overlay_option_b(c.overlay_option);
+    auto source = make_texture(queue, w, h, pixels, c.in_place ? c.format : TextureDesc::rgba_float);
+    auto expected = c.in_place ? make_texture(queue, w, h, pixels, c.format) : make_texture(queue, w, h, {}, c.format);
+    auto destination = c.in_place ? source : make_texture(queue, w, h, {}, c.format);
+    three_launch_legend(queue, c.in_place ? expected : source, expected);
+    FalseColorsKernel kernel(queue, {}, nullptr, nullptr);
+    kernel.process(source, destination);
+    ASSERT_NE(kernel.get_scaled_image(), nullptr);
+    ASSERT_NE(kernel.get_scale_overlay()->get_scaled_image(), nullptr);
+    const auto a = read(expected), b = read(destination);
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(Pixel)), 0);
+  }
+  set_overlay_option_b(0);
 }
 
 // Each destination width takes its tier's pictures; every tier holds the same UHD picture.

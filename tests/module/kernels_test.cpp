@@ -229,6 +229,7 @@ TEST_F(ModuleTest, EveryKernelTakesTheSlotsItsArgumentHeaderNames) {
       {"kernel_overlay_image", overlay_image::count},
       {"kernel_halation_rows", halation_rows::count},
       {"kernel_falseColor", false_color::count},
+      {"kernel_korvanta_false_color_legend", korvanta_false_color_legend::count},
       {"kernel_clipping_colors", clipping_colors::count},
       {"kernel_vignette", vignette::count},
   };
@@ -325,7 +326,8 @@ TEST_F(ModuleTest, TheModuleHoldsEveryKernelTheEffectsLaunch) {
       {"kernel_scan_grain"}, {"kernel_film_grain_generator"}, {"kernel_film_grain_generator_8bit"},
       {"kernel_korvanta_patch01_overlay"}, {"kernel_korvanta_patch02_overlay"}, {"kernel_korvanta_patch03_overlay"},
       {"kernel_korvanta_patch04_overlay"}, {"kernel_korvanta_patch05_overlay"}, {"kernel_korvanta_patch06_overlay"},
-      {"kernel_overlay_image"}, {"kernel_falseColor"}, {"kernel_clipping_colors"},
+      {"kernel_overlay_image"}, {"kernel_falseColor"}, {"kernel_korvanta_false_color_legend"},
+      {"kernel_clipping_colors"},
       {"kernel_korvanta_film_profile"}, {"kernel_film_print_lut"}, {"kernel_film_print"},
       {"kernel_film_saturation"}, {"kernel_color_head"}, {"kernel_stream_transform_ext"}, {"kernel_film_expand"},
       {"kernel_korvanta_clut_normalize"}, {"kernel_korvanta_output_blend"},

@@ -32,8 +32,9 @@ class FalseColorsKernel : public OverlayKernel {
 
   /// Sets the destination and takes both legend pictures of its resolution tier, fitted to it.
   void set_destination(const std::shared_ptr<TextureHolder>& destination) override;
-  /// With the legend: the ramp drawn over the source into the destination, the false colours in
-  /// place, then the scale over them. Without: the false colours of the source.
+  /// With the legend: the ramp drawn over the source, the false colours of that, then the scale
+  /// over them, in one launch ("kernel_korvanta_false_color_legend"); a legend picture that could
+  /// not be made is left out, in launches of its own. Without: the false colours of the source.
   void process() override;
   using OverlayKernel::process;
 
@@ -44,6 +45,7 @@ class FalseColorsKernel : public OverlayKernel {
   std::size_t palette_size_;
   std::shared_ptr<Kernel> false_color_kernel_;
   std::shared_ptr<OverlayKernel> scale_overlay_;
+  std::shared_ptr<Function> legend_kernel_;
   Options options_;
 };
 

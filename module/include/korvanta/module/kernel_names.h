@@ -86,6 +86,7 @@
   X(halation_smooth, kernel_halation_smooth)                \
   X(halation_rows, kernel_halation_rows)                    \
   X(false_color, kernel_falseColor)                          \
+  X(false_color_legend, kernel_korvanta_false_color_legend) \
   X(clipping_colors, kernel_clipping_colors)                \
   X(vignette, kernel_vignette)                              \
   X(patch01_overlay, kernel_korvanta_patch01_overlay)       \
