@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <korvanta/gpu/memory_holder.h>
 #include <korvanta/gpu/texture_holder.h>
 #include <korvanta/gpu/unary_kernel.h>
 #include <korvanta/kernels/blend_kernel.h>
@@ -55,11 +56,8 @@ HalationKernel::HalationKernel(const void* command_queue, const State& state,
                                           wait_until_completed, library_path);
   smooth_kernel_ = std::make_shared<Kernel>(command_queue, module::names::halation_smooth, nullptr, nullptr,
                                             wait_until_completed, library_path);
-  rows_kernel_ = std::make_shared<Kernel>(command_queue, module::names::halation_rows, nullptr, nullptr,
-                                          wait_until_completed, library_path);
-  rows_kernel_->setup_block = [this](CommandEncoder& encoder) {
-    encoder.set(base_layer_, module::halation_rows::base);
-  };
+  rows_kernel_ = std::make_shared<Function>(command_queue, module::names::halation_rows, wait_until_completed,
+                                            library_path);
   smooth_kernel_->setup_block = [this](CommandEncoder& encoder) {
     encoder.set(state_->halation_options.smoothness.map(), module::halation_smooth::amount);
   };
@@ -168,17 +166,20 @@ void HalationKernel::make_layers() {
   TextureDesc spread = desc;
   spread.width = static_cast<std::size_t>(layout.texture_width);
   spread.height = static_cast<std::size_t>(layout.texture_height);
-  // The spread light filtered along rows to the destination's width, in floats: the sums of the
-  // spread's half texels are not rounded again before the columns' filter.
-  TextureDesc rows = spread;
-  const auto destination = destination_ ? destination_ : source;
-  rows.width = destination->get_width();
-  rows.pixel_format = TextureDesc::rgba_float;
   const std::pair<std::shared_ptr<TextureHolder>*, const TextureDesc*> layers[] = {
-      {&spread_layer_, &spread}, {&rows_layer_, &rows}, {&base_layer_, &working}, {&mask_layer_, &working}};
+      {&spread_layer_, &spread}, {&base_layer_, &working}, {&mask_layer_, &working}};
   for (auto [layer, d] : layers) {
     if (!*layer || (*layer)->get_width() != d->width || (*layer)->get_height() != d->height)
       *layer = d->make(get_command_queue());
+  }
+  // The spread light filtered along rows to the destination's width, in floats: the sums of the
+  // spread's half texels are not rounded again before the columns' filter. A plane, not a float
+  // texture, so that the launches keep the half-float storage of the working textures.
+  const auto destination = destination_ ? destination_ : source;
+  if (!rows_layer_ || rows_width_ != destination->get_width() || rows_height_ != spread.height) {
+    rows_width_ = destination->get_width();
+    rows_height_ = spread.height;
+    rows_layer_ = MemoryHolder::Make(get_command_queue(), nullptr, rows_width_ * rows_height_ * sizeof(float) * 4);
   }
 }
 
@@ -232,7 +233,15 @@ void HalationKernel::process() {
     blur.process(spread_layer_, spread_layer_);
   }
 
-  rows_kernel_->process(spread_layer_, rows_layer_);
+  rows_kernel_->execute([this](CommandEncoder& encoder) {
+    namespace arg = module::halation_rows;
+    encoder.set(spread_layer_, arg::spread);
+    encoder.set(rows_layer_, arg::rows);
+    encoder.set(base_layer_, arg::base);
+    encoder.set(static_cast<std::int32_t>(rows_width_), arg::width);
+    encoder.set(static_cast<std::int32_t>(rows_height_), arg::height);
+    return CommandEncoder::Size{rows_width_, rows_height_, 1};
+  });
   layer_kernel_->process(source, destination_);
   release_layers();
 }
@@ -253,6 +262,8 @@ void HalationKernel::encode_layer(CommandEncoder& encoder) {
   encoder.set(h.blue_compensation.map(), arg::blue_compensation);
   encoder.set(h.power.map(), arg::power);
   encoder.set(impl::gate_or_placeholder(overscan_mask_, *get_source(), get_command_queue()), arg::gate);
+  encoder.set(static_cast<std::int32_t>(rows_width_), arg::spread_width);
+  encoder.set(static_cast<std::int32_t>(rows_height_), arg::spread_height);
 }
 
 }  // namespace korvanta

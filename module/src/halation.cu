@@ -203,14 +203,17 @@ KORVANTA_KERNEL(kernel_halation_contrast, Texture2D base, Texture2D spread, floa
   write(spread, x, y, in_a ? a : in_b ? b : make_float4(0.0f, 0.0f, 0.0f, 1.0f));
 }
 
-// The spread light filtered along rows to the width of `rows`, each row of `spread` by the cubic
-// B-spline at the centres of `rows`' columns, mirrored at the texture's edges. `base` is the
-// working image whose layout the spread texture follows. Alpha 0.
-KORVANTA_KERNEL(kernel_halation_rows, Texture2D spread, Texture2D rows, Texture2D base) {
+// The spread light filtered along rows into `rows`, a plane of width x height float4 values (as
+// wide as the destination, as high as `spread`), each row of `spread` by the cubic B-spline at the
+// centres of the plane's columns, mirrored at the texture's edges. A plane rather than a float
+// texture, so that the launches that read the half-float working textures keep one storage for
+// all their textures. `base` is the working image whose layout the spread texture follows. Alpha 0.
+KORVANTA_KERNEL(kernel_halation_rows, Texture2D spread, float4* rows, Texture2D base, int width, int height) {
   using namespace halation;
-  KORVANTA_PER_PIXEL(rows);
+  KORVANTA_PER_ELEMENT(width, height);
   const Layout l = halation_layout::of(static_cast<int>(base.width), static_cast<int>(base.height));
-  const float px = centre(x, rows.width) * static_cast<float>(base.width) / static_cast<float>(l.step) - 0.5f;
+  const unsigned long long columns = static_cast<unsigned long long>(width);
+  const float px = centre(x, columns) * static_cast<float>(base.width) / static_cast<float>(l.step) - 0.5f;
   const float fx = floorf(px);
   float wx[4];
   bspline_weights(px - fx, wx);
@@ -224,16 +227,18 @@ KORVANTA_KERNEL(kernel_halation_rows, Texture2D spread, Texture2D rows, Texture2
     b = make_float4(b.x + wx[i] * tb.x, b.y + wx[i] * tb.y, 0.0f, 0.0f);
   }
   const bool packed = l.step > 1;
-  write(rows, x, y, make_float4(a.x, a.y, packed ? b.x : a.z, packed ? b.y : 0.0f));
+  rows[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
+      make_float4(a.x, a.y, packed ? b.x : a.z, packed ? b.y : 0.0f);
 }
 
-// Adds the spread light (`spread`: the row-filtered light of kernel_halation_rows, as wide as the
-// destination) to the source, limited by the film-gate mask; with `mask_view` writes the blurred
-// highlight matte in grey instead. `strength` is 1 / (power - min(power) + 1) and `power` sets the
+// Adds the spread light (`spread`: the row-filtered light of kernel_halation_rows, a plane of
+// spread_width x spread_height float4 values, as wide as the destination) to the source, limited
+// by the film-gate mask; with `mask_view` writes the blurred highlight matte in grey instead. `strength` is 1 / (power - min(power) + 1) and `power` sets the
 // second blur's widening.
-KORVANTA_KERNEL(kernel_halation_layer, Texture2D source, Texture2D destination, Texture2D base, Texture2D spread,
+KORVANTA_KERNEL(kernel_halation_layer, Texture2D source, Texture2D destination, Texture2D base, const float4* spread,
                 Texture2D mask, bool mask_view, float opacity, float threshold, float low, float high,
-                float global_diffusion, float strength, float blue_compensation, float power, Texture2D gate) {
+                float global_diffusion, float strength, float blue_compensation, float power, Texture2D gate,
+                int spread_width, int spread_height) {
   using namespace halation;
   (void)threshold;
   (void)low;
@@ -255,9 +260,12 @@ KORVANTA_KERNEL(kernel_halation_layer, Texture2D source, Texture2D destination, 
   float wy[4];
   bspline_weights(py - fy, wy);
   const int j0 = static_cast<int>(fy) - 1;
+  // The plane's rows and column as a texture's mirrored addressing gives them.
+  const float4* column = spread + mirror_index(x, spread_width);
   float4 a = make_float4(0.0f, 0.0f, 0.0f, 0.0f);
   for (int j = 0; j < 4; ++j) {
-    const float4 t = texel(spread, x, l.ay + j0 + j);
+    const size_t row = static_cast<size_t>(mirror_index(l.ay + j0 + j, spread_height));
+    const float4 t = column[row * static_cast<size_t>(spread_width)];
     a = make_float4(a.x + wy[j] * t.x, a.y + wy[j] * t.y, a.z + wy[j] * t.z, a.w + wy[j] * t.w);
   }
   const float red = max(a.x, 0.0f);

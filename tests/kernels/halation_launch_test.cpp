@@ -87,8 +87,17 @@ TEST_F(HalationLaunches, LayerArgumentsAtTheDefaults) {
   kernel.process(source, destination);
   const auto first = take_launches();
   const auto& layer = first.back().params;
-  ASSERT_EQ(layer.size(), 15u);
+  ASSERT_EQ(layer.size(), 17u);
   EXPECT_EQ(layer[5], std::vector<unsigned char>{0});  // mask view off
+  // The layer reads the plane the rows pass wrote, at its size: as wide as the destination.
+  ASSERT_GE(first.size(), 2u);
+  const auto& rows = first[first.size() - 2].params;
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(recorded_object(layer[3]), recorded_object(rows[1]));
+  EXPECT_EQ(recorded<std::int32_t>(rows[3]), 64);
+  EXPECT_GT(recorded<std::int32_t>(rows[4]), 0);
+  EXPECT_EQ(recorded<std::int32_t>(layer[15]), recorded<std::int32_t>(rows[3]));
+  EXPECT_EQ(recorded<std::int32_t>(layer[16]), recorded<std::int32_t>(rows[4]));
   const float expected[] = {0.8f, 0.8f, 0.0f, 0.81f, 0.225f, 0.5f, 0.0f, 0.5f};
   for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(recorded<float>(layer[6 + i]), expected[i]) << "argument " << 6 + i;
   // The contrast pass gets the mapped low and high exposure.

@@ -258,6 +258,25 @@ TEST_F(Effects, HalationContrastReducesTheLightOfALargeTextureAndKeepsItsSum) {
   EXPECT_EQ(blue, 0.0);
 }
 
+// A plane of width x height float4 values in device memory, as the row-filtered spread light.
+class Plane {
+ public:
+  Plane(int width, int height) : width_(width), height_(height) {
+    EXPECT_EQ(cudaMalloc(&data_, static_cast<size_t>(width) * height * sizeof(float4)), cudaSuccess);
+  }
+  ~Plane() { EXPECT_EQ(cudaFree(data_), cudaSuccess); }
+  Plane(const Plane&) = delete;
+  Plane& operator=(const Plane&) = delete;
+  void* arg() { return &data_; }
+  int* width() { return &width_; }
+  int* height() { return &height_; }
+
+ private:
+  void* data_ = nullptr;
+  int width_;
+  int height_;
+};
+
 struct LayerArgs {
   bool mask_view = false;
   float opacity = 0.8f;
@@ -283,18 +302,21 @@ class HalationLayer : public Effects {
   std::vector<float4> run(const std::vector<float4>& spread_pixels, LayerArgs a, Texture* gate = nullptr) {
     spread.upload(spread_pixels);
     Texture& g = gate ? *gate : no_gate;
-    EXPECT_EQ(launch("kernel_halation_rows", {spread.record(), rows.record(), base.record()}, w, h), CUDA_SUCCESS);
+    EXPECT_EQ(launch("kernel_halation_rows", {spread.record(), rows.arg(), base.record(), rows.width(), rows.height()},
+                     w, h),
+              CUDA_SUCCESS);
     EXPECT_EQ(launch("kernel_halation_layer",
-                     {source.record(), destination.record(), base.record(), rows.record(), mask.record(),
-                      &a.mask_view, &a.opacity, &a.threshold, &a.low, &a.high, &a.global, &a.strength, &a.blue,
-                      &a.power, g.record()},
+                     {source.record(), destination.record(), base.record(), rows.arg(), mask.record(), &a.mask_view,
+                      &a.opacity, &a.threshold, &a.low, &a.high, &a.global, &a.strength, &a.blue, &a.power,
+                      g.record(), rows.width(), rows.height()},
                      w, h),
               CUDA_SUCCESS);
     return destination.download();
   }
   const std::vector<float4> pixels = image(w, h, [](int x, int y) { return make_float4(0.05f * x, 0.1f * y, 0.3f, 1); });
   Texture source{w, h, Format::Float}, destination{w, h, Format::Float}, base{w, h, Format::Float},
-      spread{w, h, Format::Float}, rows{w, h, Format::Float}, mask{w, h, Format::Float}, no_gate{1, 1, Format::Float};
+      spread{w, h, Format::Float}, mask{w, h, Format::Float}, no_gate{1, 1, Format::Float};
+  Plane rows{w, h};
 };
 
 TEST_F(HalationLayer, AddsEachChannelsSpreadLightToItInLinearLight) {
@@ -357,17 +379,20 @@ TEST_F(Effects, HalationRowsAndLayerUpsampleAsTheFullBSpline) {
   });
   const auto pixels = image(w, h, [](int x, int y) { return make_float4(0.004f * x, 0.008f * y, 0.3f, 1); });
   Texture source(w, h, Format::Float), destination(w, h, Format::Float), base(bw, bh, Format::Float),
-      spread_texture(sw, sh, Format::Float), rows(w, sh, Format::Float), mask(1, 1, Format::Float),
-      gate(1, 1, Format::Float);
+      spread_texture(sw, sh, Format::Float), mask(1, 1, Format::Float), gate(1, 1, Format::Float);
+  Plane rows(w, sh);
   source.upload(pixels);
   spread_texture.upload(spread);
   mask.upload({make_float4(0, 0, 0, 1)});
   gate.upload({make_float4(0, 0, 0, 0)});
-  ASSERT_EQ(launch("kernel_halation_rows", {spread_texture.record(), rows.record(), base.record()}, w, sh), CUDA_SUCCESS);
+  ASSERT_EQ(launch("kernel_halation_rows",
+                   {spread_texture.record(), rows.arg(), base.record(), rows.width(), rows.height()}, w, sh),
+            CUDA_SUCCESS);
   LayerArgs a;
   ASSERT_EQ(launch("kernel_halation_layer",
-                   {source.record(), destination.record(), base.record(), rows.record(), mask.record(), &a.mask_view,
-                    &a.opacity, &a.threshold, &a.low, &a.high, &a.global, &a.strength, &a.blue, &a.power, gate.record()},
+                   {source.record(), destination.record(), base.record(), rows.arg(), mask.record(), &a.mask_view,
+                    &a.opacity, &a.threshold, &a.low, &a.high, &a.global, &a.strength, &a.blue, &a.power,
+                    gate.record(), rows.width(), rows.height()},
                    w, h),
             CUDA_SUCCESS);
 

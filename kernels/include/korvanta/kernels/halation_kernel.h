@@ -17,6 +17,7 @@ namespace korvanta {
 
 struct State;
 class BlendKernel;
+class MemoryHolder;
 
 class HalationKernel : public ResampleKernel, public OverscanMask {
  public:
@@ -70,7 +71,10 @@ class HalationKernel : public ResampleKernel, public OverscanMask {
   std::shared_ptr<TextureHolder> base_layer_;
   std::shared_ptr<TextureHolder> mask_layer_;
   std::shared_ptr<TextureHolder> spread_layer_;
-  std::shared_ptr<TextureHolder> rows_layer_;
+  // The spread light filtered along rows: a plane of rows_width_ x rows_height_ float4 values.
+  std::shared_ptr<MemoryHolder> rows_layer_;
+  std::size_t rows_width_ = 0;
+  std::size_t rows_height_ = 0;
   std::shared_ptr<TextureHolder> overscan_mask_;
   std::shared_ptr<Kernel> layer_kernel_;
   std::shared_ptr<Kernel> mask_kernel_;
@@ -78,7 +82,7 @@ class HalationKernel : public ResampleKernel, public OverscanMask {
   std::shared_ptr<BlendKernel> blend_kernel_;
   std::shared_ptr<Kernel> base_kernel_;
   std::shared_ptr<Kernel> smooth_kernel_;
-  std::shared_ptr<Kernel> rows_kernel_;
+  std::shared_ptr<Function> rows_kernel_;
 };
 
 }  // namespace korvanta

@@ -20,7 +20,7 @@ enum Arg : unsigned { source, destination, low, high, count };
 }  // namespace halation_contrast
 
 namespace halation_rows {
-enum Arg : unsigned { spread, rows, base, count };
+enum Arg : unsigned { spread, rows, base, width, height, count };
 }  // namespace halation_rows
 
 namespace halation_layer {
@@ -40,6 +40,8 @@ enum Arg : unsigned {
   blue_compensation,
   power,
   gate,
+  spread_width,
+  spread_height,
   count
 };
 }  // namespace halation_layer
