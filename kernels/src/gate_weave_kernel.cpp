@@ -1,6 +1,8 @@
 #include <korvanta/kernels/gate_weave_kernel.h>
 
+#include <korvanta/gpu/memory_holder.h>
 #include <korvanta/gpu/texture_holder.h>
+#include <korvanta/kernels/transform_kernel.h>
 #include <korvanta/module/args/transform.h>
 #include <korvanta/module/kernel_names.h>
 
@@ -30,6 +32,7 @@ void GateWeaveKernel::process() {
     PassKernel(get_command_queue(), source, snapshot, get_wait_completed()).process();
   }
   const states::GateWeave& weave = state_->gate_weave;
+  const std::shared_ptr<MemoryHolder> linear = linear_light(snapshot, get_wait_completed(), get_library_path());
   execute([&](CommandEncoder& encoder) {
     encoder.set(snapshot, arg::snapshot);
     encoder.set(destination, arg::destination);
@@ -37,6 +40,7 @@ void GateWeaveKernel::process() {
     encoder.set(weave.translate_x, arg::translate_x);
     encoder.set(weave.translate_y, arg::translate_y);
     encoder.set(weave.angle, arg::angle);
+    encoder.set(linear, arg::linear);
     return CommandEncoder::Size::From(snapshot);
   });
 }

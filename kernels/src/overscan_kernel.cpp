@@ -4,6 +4,7 @@
 
 #include <korvanta/assets/gate_repository.h>
 #include <korvanta/common/hash.h>
+#include <korvanta/gpu/memory_holder.h>
 #include <korvanta/gpu/texture_holder.h>
 #include <korvanta/kernels/overscan_assembler.h>
 #include <korvanta/kernels/overscan_overlay_kernel.h>
@@ -59,6 +60,7 @@ void framed_overlay(const void* queue, const std::shared_ptr<TextureHolder>& sou
                     const TransformKernel::Options& placement) {
   namespace arg = module::korvanta_overscan_framed_overlay;
   const math::float2 offset = OverscanOverlayKernel::centred_offset(*result, *image);
+  const std::shared_ptr<MemoryHolder> linear = linear_light(source);
   Function(queue, module::names::overscan_framed_overlay).execute([&](CommandEncoder& encoder) {
     encoder.set(source, arg::source);
     encoder.set(result, arg::destination);
@@ -69,6 +71,7 @@ void framed_overlay(const void* queue, const std::shared_ptr<TextureHolder>& sou
     encoder.set(placement.scale_y, arg::scale_y);
     encoder.set(placement.translate_x, arg::translate_x);
     encoder.set(placement.translate_y, arg::translate_y);
+    encoder.set(linear, arg::linear);
     return CommandEncoder::Size::From(result);
   });
 }

@@ -1,5 +1,7 @@
 #include <korvanta/kernels/transform_kernel.h>
 
+#include <korvanta/gpu/command.h>
+#include <korvanta/gpu/memory_holder.h>
 #include <korvanta/gpu/texture_holder.h>
 #include <korvanta/module/args/transform.h>
 #include <korvanta/module/kernel_names.h>
@@ -7,6 +9,19 @@
 namespace korvanta {
 
 namespace arg = module::transformation;
+
+std::shared_ptr<MemoryHolder> linear_light(const std::shared_ptr<TextureHolder>& texture, bool wait_until_completed,
+                                           const std::string& library_path) {
+  const void* queue = texture->get_command_queue();
+  auto plane = MemoryHolder::Make(queue, nullptr, texture->get_width() * texture->get_height() * 16);
+  Function(queue, module::names::linear_light, wait_until_completed, library_path)
+      .execute([&](CommandEncoder& encoder) {
+        encoder.set(texture, module::linear_light::source);
+        encoder.set(plane, module::linear_light::linear);
+        return CommandEncoder::Size::From(texture);
+      });
+  return plane;
+}
 
 TransformKernel::TransformKernel(const void* command_queue, const Options& options,
                                  const std::shared_ptr<TextureHolder>& source,

@@ -110,7 +110,43 @@ __device__ __forceinline__ void bspline_weights(float t, float w[4]) {
   w[3] = t3 / 6.0f;
 }
 
-__device__ __forceinline__ float glow_rolloff(float light) { return glow_knee * log1pf(max(light, 0.0f) / glow_knee); }
+// The spread light's rows under the destination's row at v: the first of the 4 (not mirrored)
+// and their cubic B-spline weights.
+struct SpreadRows {
+  int first;
+  float weight[4];
+};
+
+KORVANTA_TEXTURE_2D(V) __device__ __forceinline__ SpreadRows spread_rows(const V& base, float v) {
+  const Layout l = halation_layout::of(static_cast<int>(base.width), static_cast<int>(base.height));
+  const float py = v * static_cast<float>(base.height) / static_cast<float>(l.step) - 0.5f;
+  const float fy = floorf(py);
+  SpreadRows r;
+  bspline_weights(py - fy, r.weight);
+  r.first = l.ay + static_cast<int>(fy) - 1;
+  return r;
+}
+
+// The glow's gain for the weight k (opacity times the gate's), `strength` and `power` of the layer.
+__device__ __forceinline__ float layer_gain(float k, float strength, float power) {
+  return k > 0.0f ? k * glow_gain(strength > 0.0f ? 1.0f / strength : 1.0f, power + 1.0f) : 0.0f;
+}
+
+__device__ __forceinline__ float warm_blue_of(float blue_compensation) {
+  return neutral_blue + 0.5f * clamp01(blue_compensation) * (1.0f - neutral_blue);
+}
+
+// glow_knee * log1p(max(light, 0) / glow_knee) of three lights.
+__device__ __forceinline__ float3 glow_rolloff(float r, float g, float b) {
+  const float kr = max(r, 0.0f) / glow_knee, kg = max(g, 0.0f) / glow_knee, kb = max(b, 0.0f) / glow_knee;
+#if defined(__CUDACC__)
+  const float3 l = make_float3(log1pf(kr), log1pf(kg), log1pf(kb));
+#else
+  const float3 l = lanes::log1p3(kr, kg, kb);
+#endif
+  return make_float3(glow_knee * l.x, glow_knee * l.y, glow_knee * l.z);
+}
+
 
 }  // namespace halation
 
@@ -235,10 +271,10 @@ KORVANTA_KERNEL(kernel_halation_rows, Texture2D spread, float4* rows, Texture2D 
 // spread_width x spread_height float4 values, as wide as the destination) to the source, limited
 // by the film-gate mask; with `mask_view` writes the blurred highlight matte in grey instead. `strength` is 1 / (power - min(power) + 1) and `power` sets the
 // second blur's widening.
-KORVANTA_KERNEL(kernel_halation_layer, Texture2D source, Texture2D destination, Texture2D base, const float4* spread,
-                Texture2D mask, bool mask_view, float opacity, float threshold, float low, float high,
-                float global_diffusion, float strength, float blue_compensation, float power, Texture2D gate,
-                int spread_width, int spread_height) {
+KORVANTA_KERNEL_ROWS(kernel_halation_layer, Texture2D source, Texture2D destination, Texture2D base,
+                     const float4* spread, Texture2D mask, bool mask_view, float opacity, float threshold, float low,
+                     float high, float global_diffusion, float strength, float blue_compensation, float power,
+                     Texture2D gate, int spread_width, int spread_height) {
   using namespace halation;
   (void)threshold;
   (void)low;
@@ -254,29 +290,97 @@ KORVANTA_KERNEL(kernel_halation_layer, Texture2D source, Texture2D destination, 
   // The spread light at this position, smoothly: the cubic B-spline over the 4 rows of the
   // row-filtered light around it, so that the glow bends without the kinks a bilinear sample
   // leaves at every texel.
-  const Layout l = halation_layout::of(static_cast<int>(base.width), static_cast<int>(base.height));
-  const float py = v * static_cast<float>(base.height) / static_cast<float>(l.step) - 0.5f;
-  const float fy = floorf(py);
-  float wy[4];
-  bspline_weights(py - fy, wy);
-  const int j0 = static_cast<int>(fy) - 1;
+  const SpreadRows rows = spread_rows(base, v);
   // The plane's rows and column as a texture's mirrored addressing gives them.
   const float4* column = spread + mirror_index(x, spread_width);
   float4 a = make_float4(0.0f, 0.0f, 0.0f, 0.0f);
   for (int j = 0; j < 4; ++j) {
-    const size_t row = static_cast<size_t>(mirror_index(l.ay + j0 + j, spread_height));
+    const size_t row = static_cast<size_t>(mirror_index(rows.first + j, spread_height));
     const float4 t = column[row * static_cast<size_t>(spread_width)];
-    a = make_float4(a.x + wy[j] * t.x, a.y + wy[j] * t.y, a.z + wy[j] * t.z, a.w + wy[j] * t.w);
+    const float w = rows.weight[j];
+    a = make_float4(a.x + w * t.x, a.y + w * t.y, a.z + w * t.z, a.w + w * t.w);
   }
   const float red = max(a.x, 0.0f);
   const float neutral = max(a.y, 0.0f);
   const float blue = max(a.z, 0.0f);
   const float green = max(a.w, 0.0f);
 
-  const float gain = k > 0.0f ? k * glow_gain(strength > 0.0f ? 1.0f / strength : 1.0f, power + 1.0f) : 0.0f;
-  const float warm_blue = neutral_blue + 0.5f * clamp01(blue_compensation) * (1.0f - neutral_blue);
-  const float r = glow_rolloff(gain * red);
-  const float g = glow_rolloff(gain * (neutral_green * neutral + own_green * green));
-  const float bl = glow_rolloff(gain * (warm_blue * neutral + own_blue * blue));
-  write(destination, x, y, mask_view ? make_float4(m, m, m, src.w) : add_light(src, r, g, bl));
+  const float gain = layer_gain(k, strength, power);
+  const float warm_blue = warm_blue_of(blue_compensation);
+  const float3 glow = glow_rolloff(gain * red, gain * (neutral_green * neutral + own_green * green),
+                                   gain * (warm_blue * neutral + own_blue * blue));
+  write(destination, x, y, mask_view ? make_float4(m, m, m, src.w) : add_light(src, glow.x, glow.y, glow.z));
 }
+
+#if !defined(__CUDACC__)
+// Eight pixels at once where the frame is the destination's size, no gate and no matte view: the
+// body's arithmetic lane by lane, with what is uniform along the row taken once.
+KORVANTA_ROWS(kernel_halation_layer, Texture2D source, Texture2D destination, Texture2D base, const float4* spread,
+              Texture2D mask, bool mask_view, float opacity, float threshold, float low, float high,
+              float global_diffusion, float strength, float blue_compensation, float power, Texture2D gate,
+              int spread_width, int spread_height) {
+  using namespace halation;
+  using lanes::f32x8;
+  const int y = run.y;
+  const bool plain = !mask_view && is_placeholder(gate) && source.width == destination.width &&
+                     source.height == destination.height && static_cast<unsigned>(spread_width) >= destination.width;
+  if (!plain) {
+    for (int x = run.x_begin; x < run.x_end; ++x) {
+      body(Thread{x, y, run.z, nullptr}, source, destination, base, spread, mask, mask_view, opacity, threshold, low,
+           high, global_diffusion, strength, blue_compensation, power, gate, spread_width, spread_height);
+    }
+    return;
+  }
+  const SpreadRows spread_at = spread_rows(base, centre(y, destination.height));
+  const float4* rows[4];
+  for (int j = 0; j < 4; ++j) {
+    rows[j] = spread + static_cast<size_t>(mirror_index(spread_at.first + j, spread_height)) *
+                           static_cast<size_t>(spread_width);
+  }
+  const float gain = layer_gain(opacity * 1.0f, strength, power);  // the gate's weight without a gate: 1
+  const float warm_blue = warm_blue_of(blue_compensation);
+  const f32x8 zero = {};
+  for (int x0 = run.x_begin; x0 < run.x_end; x0 += 8) {
+    const int last = run.x_end - 1;
+    float4 src[8];
+    float4 t[8];
+    f32x8 a[4] = {zero, zero, zero, zero};
+    for (int i = 0; i < 8; ++i) {
+      src[i] = read(source, min(x0 + i, last), y);
+    }
+    for (int j = 0; j < 4; ++j) {
+      for (int i = 0; i < 8; ++i) {
+        t[i] = rows[j][min(x0 + i, last)];
+      }
+      for (int c = 0; c < 4; ++c) {
+        a[c] = a[c] + spread_at.weight[j] * lanes::channel(t, c);
+      }
+    }
+    const f32x8 red = lanes::max(a[0], zero);
+    const f32x8 neutral = lanes::max(a[1], zero);
+    const f32x8 blue = lanes::max(a[2], zero);
+    const f32x8 green = lanes::max(a[3], zero);
+    f32x8 glow[3] = {gain * red, gain * (neutral_green * neutral + own_green * green),
+                     gain * (warm_blue * neutral + own_blue * blue)};
+    for (f32x8& g : glow) {
+      g = glow_knee * lanes::log1p(lanes::max(g, zero) / glow_knee);
+    }
+    const auto lit = (glow[0] != 0.0f) | (glow[1] != 0.0f) | (glow[2] != 0.0f);
+    f32x8 out[3] = {lanes::channel(src, 0), lanes::channel(src, 1), lanes::channel(src, 2)};
+    bool any = false;
+    for (int i = 0; i < 8; ++i) {
+      any = any || lit[i] != 0;
+    }
+    if (any) {  // else every pixel keeps the source, as add_light keeps an unlit one
+      for (int c = 0; c < 3; ++c) {
+        const f32x8 added = lanes::signed_pow(lanes::signed_pow(out[c], 2.2f) + glow[c], 1.0f / 2.2f);
+        out[c] = lit ? added : out[c];
+      }
+    }
+    const int n = run.x_end - x0 < 8 ? run.x_end - x0 : 8;
+    for (int i = 0; i < n; ++i) {
+      write(destination, x0 + i, y, make_float4(out[0][i], out[1][i], out[2][i], src[i].w));
+    }
+  }
+}
+#endif

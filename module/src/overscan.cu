@@ -19,7 +19,7 @@
 // "kernel_korvanta_overscan_framed_overlay" is the gate run over the frame that
 // "kernel_transformation" would draw from the source with the same scale and translation (angle
 // 0), in one launch: the same composite, the source sampled as that kernel samples it, and only
-// where the overlay lets it show.
+// where the overlay lets it show; `linear` is the source in linear light ("kernel_linear_light").
 //
 // "kernel_korvanta_viewport_overlay" writes the overlay into the destination at `offset` and keeps
 // the source outside it.
@@ -102,7 +102,8 @@ KORVANTA_KERNEL(kernel_korvanta_overscan_overlay, Texture2D source, Texture2D de
 }
 
 KORVANTA_KERNEL(kernel_korvanta_overscan_framed_overlay, Texture2D source, Texture2D destination, Texture2D overlay,
-                float amount, float2 offset, float scale_x, float scale_y, float translate_x, float translate_y) {
+                float amount, float2 offset, float scale_x, float scale_y, float translate_x, float translate_y,
+                const float4* linear) {
   KORVANTA_PER_PIXEL(destination);
   const int ox = x - static_cast<int>(floorf(offset.x));
   const int oy = y - static_cast<int>(floorf(offset.y));
@@ -111,8 +112,8 @@ KORVANTA_KERNEL(kernel_korvanta_overscan_framed_overlay, Texture2D source, Textu
   const float opacity = clamp01(top.w * amount);
   float4 below = make_float4(1.0f, 1.0f, 1.0f, 1.0f);
   if (opacity < 1.0f) {  // a branch, so that the gate material costs no sample
-    below = transformed(source, static_cast<float>(destination.width), static_cast<float>(destination.height), x, y,
-                        scale_x, scale_y, translate_x, translate_y, 0.0f);
+    below = transformed(PlaneTexels<Texture2D>{source, linear}, static_cast<float>(destination.width),
+                        static_cast<float>(destination.height), x, y, scale_x, scale_y, translate_x, translate_y, 0.0f);
   }
   write(destination, x, y, opacity >= 1.0f ? top : over(top, amount, below));
 }

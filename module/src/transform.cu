@@ -12,7 +12,12 @@
 // (the time curves give scale < 1 to enlarge the frame so its weave never uncovers an edge).
 //
 // Sampling is bilinear in linear light (the working encoding's 2.2 power decoded, mixed, encoded
-// again), with a fast power function accurate to about 2e-6 relative. Where a destination pixel
+// again), with a fast power function accurate to about 2e-6 relative. "kernel_gate_weave" mixes
+// the snapshot's texels from `linear`, a plane of them decoded beforehand.
+//
+// "kernel_linear_light" decodes each texel of `source` into linear light (alpha as it is) into
+// the plane `linear` of the source's width x height texels, row after row, once per frame for the
+// kernels that mix its texels several times. Where a destination pixel
 // lands exactly on a source texel the texel is copied unchanged, so an identity transform is an
 // exact copy. Outside the source's footprint the destination is transparent black.
 
@@ -23,16 +28,24 @@ using namespace korvanta::module;
 KORVANTA_KERNEL(kernel_transformation, Texture2D source, Texture2D destination, float scale_x, float scale_y,
                 float translate_x, float translate_y, float angle) {
   KORVANTA_PER_PIXEL(destination);
-  const float4 v = transformed(source, static_cast<float>(destination.width), static_cast<float>(destination.height),
-                               x, y, scale_x, scale_y, translate_x, translate_y, angle);
+  const float4 v = transformed(DecodedTexels<Texture2D>{source}, static_cast<float>(destination.width),
+                               static_cast<float>(destination.height), x, y, scale_x, scale_y, translate_x,
+                               translate_y, angle);
   write(destination, x, y, v);
 }
 
 KORVANTA_KERNEL(kernel_gate_weave, Texture2D snapshot, Texture2D destination, float scale, float translate_x,
-                float translate_y, float angle) {
+                float translate_y, float angle, const float4* linear) {
   KORVANTA_PER_PIXEL(destination);
   const float zoom = scale != 0.0f ? 1.0f / scale : 0.0f;
-  const float4 v = transformed(snapshot, static_cast<float>(destination.width), static_cast<float>(destination.height),
-                               x, y, zoom, zoom, -translate_x, -translate_y, -angle);
+  const float4 v = transformed(PlaneTexels<Texture2D>{snapshot, linear}, static_cast<float>(destination.width),
+                               static_cast<float>(destination.height), x, y, zoom, zoom, -translate_x, -translate_y,
+                               -angle);
   write(destination, x, y, v);
+}
+
+KORVANTA_KERNEL(kernel_linear_light, Texture2D source, float4* linear) {
+  const int width = static_cast<int>(source.width);
+  KORVANTA_PER_ELEMENT(width, static_cast<int>(source.height));
+  linear[static_cast<size_t>(y) * width + x] = linear_texel(read(source, x, y));
 }

@@ -67,9 +67,6 @@ __device__ __forceinline__ void to_linear4(float4 t[4]) {
 
 // The same functions on several lanes at once, lane by lane the scalar arithmetic above (floorf
 // of values below 2^31 as truncation and a correction), so that results are bit for bit the same.
-// The helpers are inlined: the note that an eight-lane value passed without AVX changes the
-// calling convention concerns no call of theirs.
-#pragma GCC diagnostic ignored "-Wpsabi"
 using f32x4 = float __attribute__((vector_size(16)));
 using i32x4 = int __attribute__((vector_size(16)));
 using f32x8 = float __attribute__((vector_size(32)));
@@ -131,46 +128,97 @@ __forceinline__ void to_linear4(float4 t[4]) {
 
 #endif
 
+/// Linear light of one texel: the colour decoded, alpha as it is. The scalar arithmetic, bit for
+/// bit the decodes above; the stand-in runs it on several pixels of a row at once.
+__device__ __forceinline__ float4 linear_texel(float4 c) {
+  return make_float4(fast_signed_pow(c.x, 2.2f), fast_signed_pow(c.y, 2.2f), fast_signed_pow(c.z, 2.2f), c.w);
+}
+
+// Where sample_light takes its texels: `raw` the source's texel, `pair` and `quad` texels in
+// linear light, all at texel()'s mirrored indices.
+
+/// The texels of the source itself, decoded as they are mixed.
+KORVANTA_TEXTURE_2D(V) struct DecodedTexels {
+  const V& source;
+
+  __device__ __forceinline__ float4 raw(int i, int j) const { return texel(source, i, j); }
+  __device__ __forceinline__ void pair(float4 l[2], int i0, int j0, int i1, int j1) const {
+    l[0] = texel(source, i0, j0);
+    l[1] = texel(source, i1, j1);
+    to_linear2(l);
+  }
+  __device__ __forceinline__ void quad(float4 l[4], int i, int j) const {
+    l[0] = texel(source, i, j);
+    l[1] = texel(source, i + 1, j);
+    l[2] = texel(source, i, j + 1);
+    l[3] = texel(source, i + 1, j + 1);
+    to_linear4(l);
+  }
+};
+
+/// The source's texels decoded beforehand: `linear` holds linear_texel of each texel of `source`,
+/// row after row.
+KORVANTA_TEXTURE_2D(V) struct PlaneTexels {
+  const V& source;
+  const float4* linear;
+
+  __device__ __forceinline__ float4 at(int i, int j) const {
+    const int w = static_cast<int>(source.width);
+    return linear[static_cast<size_t>(mirror_index(j, static_cast<int>(source.height))) * w + mirror_index(i, w)];
+  }
+  __device__ __forceinline__ float4 raw(int i, int j) const { return texel(source, i, j); }
+  __device__ __forceinline__ void pair(float4 l[2], int i0, int j0, int i1, int j1) const {
+    l[0] = at(i0, j0);
+    l[1] = at(i1, j1);
+  }
+  __device__ __forceinline__ void quad(float4 l[4], int i, int j) const {
+    l[0] = at(i, j);
+    l[1] = at(i + 1, j);
+    l[2] = at(i, j + 1);
+    l[3] = at(i + 1, j + 1);
+  }
+};
+
 // The source at texel coordinates (xs, ys), texel i's centre at i: bilinear in linear light, the
 // texel itself where both fractions are 0, transparent black outside the footprint. Where one
-// fraction is 0 only the two texels its weight reaches are decoded: for finite texels the same
+// fraction is 0 only the two texels its weight reaches are mixed: for finite texels the same
 // value as the four-texel mix, whose other pair weighs exactly 0.
-KORVANTA_TEXTURE_2D(V) __device__ __forceinline__ float4 sample_light(const V& source, float xs, float ys) {
-  const float w = static_cast<float>(source.width);
-  const float h = static_cast<float>(source.height);
-  const bool covered = xs >= -0.5f && xs <= w - 0.5f && ys >= -0.5f && ys <= h - 0.5f;
+template <class T>
+__device__ __forceinline__ float4 sample_light(const T& texels, float width, float height, float xs, float ys) {
+  const bool covered = xs >= -0.5f && xs <= width - 0.5f && ys >= -0.5f && ys <= height - 0.5f;
   // Bounded before the integer conversion: a NaN or a far coordinate lands outside anyway.
-  const float cx = min(max(xs, -2.0f), w + 1.0f);
-  const float cy = min(max(ys, -2.0f), h + 1.0f);
+  const float cx = min(max(xs, -2.0f), width + 1.0f);
+  const float cy = min(max(ys, -2.0f), height + 1.0f);
   const float fx = floorf(cx);
   const float fy = floorf(cy);
   const float a = cx - fx;
   const float b = cy - fy;
   const int i = static_cast<int>(fx);
   const int j = static_cast<int>(fy);
-  const float4 t00 = texel(source, i, j);
-  float4 value = t00;
+  float4 value;
   if (b == 0.0f && a != 0.0f) {
-    float4 l[2] = {t00, texel(source, i + 1, j)};
-    to_linear2(l);
+    float4 l[2];
+    texels.pair(l, i, j, i + 1, j);
     value = from_linear(mix(l[0], l[1], a));
   } else if (a == 0.0f && b != 0.0f) {
-    float4 l[2] = {t00, texel(source, i, j + 1)};
-    to_linear2(l);
+    float4 l[2];
+    texels.pair(l, i, j, i, j + 1);
     value = from_linear(mix(l[0], l[1], b));
   } else if (a != 0.0f) {
-    float4 l[4] = {t00, texel(source, i + 1, j), texel(source, i, j + 1), texel(source, i + 1, j + 1)};
-    to_linear4(l);
+    float4 l[4];
+    texels.quad(l, i, j);
     value = from_linear(mix(mix(l[0], l[1], a), mix(l[2], l[3], a), b));
+  } else {
+    value = texels.raw(i, j);
   }
   return covered ? value : make_float4(0.0f, 0.0f, 0.0f, 0.0f);
 }
 
 // The source under the similarity transform for destination pixel (x, y): the pixel's offset from
 // the destination's centre, shifted by `shift` (fractions), turned by -angle, divided by `scale`,
-// then carried to the source's size.
-KORVANTA_TEXTURE_2D(V)
-__device__ __forceinline__ float4 transformed(const V& source, float w, float h, int x, int y, float scale_x,
+// then carried to the source's size. `texels` are the source's (DecodedTexels or PlaneTexels).
+template <class T>
+__device__ __forceinline__ float4 transformed(const T& texels, float w, float h, int x, int y, float scale_x,
                                               float scale_y, float shift_x, float shift_y, float angle) {
   const float dx = static_cast<float>(x) + 0.5f - 0.5f * w + shift_x * w;
   const float dy = static_cast<float>(y) + 0.5f - 0.5f * h + shift_y * h;
@@ -180,11 +228,13 @@ __device__ __forceinline__ float4 transformed(const V& source, float w, float h,
   const float ry = s * dx + c * dy;
   const float inv_x = scale_x != 0.0f ? 1.0f / scale_x : 0.0f;
   const float inv_y = scale_y != 0.0f ? 1.0f / scale_y : 0.0f;
-  const float kx = static_cast<float>(source.width) / w;
-  const float ky = static_cast<float>(source.height) / h;
+  const float sw = static_cast<float>(texels.source.width);
+  const float sh = static_cast<float>(texels.source.height);
+  const float kx = sw / w;
+  const float ky = sh / h;
   const float xs = (0.5f * w + rx * inv_x) * kx - 0.5f;
   const float ys = (0.5f * h + ry * inv_y) * ky - 0.5f;
-  return sample_light(source, xs, ys);
+  return sample_light(texels, sw, sh, xs, ys);
 }
 
 }  // namespace

@@ -33,9 +33,10 @@ KORVANTA_KERNEL(kernel_vignette, Texture2D source, Texture2D destination, float2
   const float t = span > 0.0f ? clamp01((d - inner_edge) * (1.0f / span)) : (d >= outer_edge ? 1.0f : 0.0f);
   const float weight = t * t * (3.0f - 2.0f * t);
   const float stops = exposure * weight;
-  const float k = opacity == 1.0f
-                      ? exp2f(stops * (1.0f / 2.2f))
-                      : powf(max(1.0f + (exp2f(stops) - 1.0f) * opacity, 0.0f), 1.0f / 2.2f);
+  // No stops (inside the inner edge, or no exposure) scale by exactly 1: the power is skipped there.
+  const float k = stops == 0.0f    ? 1.0f
+                  : opacity == 1.0f ? exp2f(stops * (1.0f / 2.2f))
+                                    : powf(max(1.0f + (exp2f(stops) - 1.0f) * opacity, 0.0f), 1.0f / 2.2f);
   const float4 c = read(source, x, y);
   write(destination, x, y, make_float4(c.x * k, c.y * k, c.z * k, c.w));
 }

@@ -107,6 +107,7 @@ constexpr char transformation[] = "kernel_transformation";
 constexpr char overscan[] = "kernel_korvanta_overscan";
 constexpr char overscan_overlay[] = "kernel_korvanta_overscan_overlay";
 constexpr char overscan_framed_overlay[] = "kernel_korvanta_overscan_framed_overlay";
+constexpr char linear_light[] = "kernel_linear_light";
 constexpr char overlay_image[] = "kernel_overlay_image";
 constexpr char false_color[] = "kernel_falseColor";
 constexpr char false_color_legend[] = "kernel_korvanta_false_color_legend";
@@ -172,7 +173,8 @@ const abi::KernelEntry kernels[] = {
     Recorder<transformation, t, t, 4, 4, 4, 4, 4>::entry(),
     Recorder<overscan, t, t, t, t, t, t, t, t, t, 8>::entry(),
     Recorder<overscan_overlay, t, t, t, 4, 1, 1, 8>::entry(),
-    Recorder<overscan_framed_overlay, t, t, t, 4, 8, 4, 4, 4, 4>::entry(),
+    Recorder<linear_light, t, 8>::entry(),
+    Recorder<overscan_framed_overlay, t, t, t, 4, 8, 4, 4, 4, 4, 8>::entry(),
     // The false colours and their legend's pictures.
     Recorder<overlay_image, t, t, t, 4, 1, 1, 8>::entry(),
     Recorder<false_color, t, t, 8, 4>::entry(),

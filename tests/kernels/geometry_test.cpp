@@ -232,6 +232,40 @@ TEST(GateWeaveKernel, TheSameWeaveAtTwoRenderSizesMatchesAfterReduction) {
   EXPECT_LT(worst, 0.01f);
 }
 
+// The weave mixes texels decoded once per frame: the same bytes as a transform of the same motion,
+// which decodes them where it mixes them; on values below 0 and above 1 too, at the edges, and in
+// half floats; in the rows the stand-in runs as vectors and in shuffled blocks.
+TEST(GateWeaveKernel, MixesTheSameBytesAsATransformOfTheSameMotion) {
+  constexpr std::size_t w = 32, h = 16;
+  std::vector<Pixel> picture = pattern(w, h);
+  for (Pixel& p : picture) p = {3.0f * p.r - 1.0f, 2.5f * p.g, p.b - 0.25f, 0.5f + 0.5f * p.r};
+  const struct {
+    const char* name;
+    float scale, tx, ty, angle;
+  } cases[] = {
+      {"along x", 1.0f, 3.5f / w, 0.0f, 0.0f},
+      {"along y", 1.0f, 0.0f, -1.25f / h, 0.0f},
+      {"both", 1.0f, 0.3f / w, 0.7f / h, 0.0f},
+      {"turned and enlarged", 0.9f, 0.004f, -0.006f, 0.03f},
+      {"shrunk past the edges", 1.3f, 0.02f, 0.01f, -0.05f},
+  };
+  for (const bool shuffled : {false, true}) {
+    const void* queue = queue_with_workers(4, shuffled);
+    for (const auto format : {TextureDesc::rgba_float, TextureDesc::rgba_half}) {
+      for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << format << " " << c.name << (shuffled ? " shuffled" : ""));
+        auto source = make_texture(queue, w, h, picture, format);
+        auto weaved = make_texture(queue, w, h, {}, format);
+        GateWeaveKernel(queue, weave(c.scale, c.tx, c.ty, c.angle), source, weaved).process();
+        const float zoom = 1.0f / c.scale;
+        auto moved = make_texture(queue, w, h, {}, format);
+        TransformKernel(queue, {-c.tx, -c.ty, -c.angle, zoom, zoom}, source, moved).process();
+        EXPECT_TRUE(same_bytes(read(weaved), read(moved)));
+      }
+    }
+  }
+}
+
 TEST(GateWeaveKernel, RendersTheSameBytesAtEveryWorkerCount) {
   const State s = weave(0.97f, 0.004f, 0.006f, 0.002f);
   std::vector<std::vector<Pixel>> results;

@@ -173,5 +173,46 @@ TEST(VignetteKernel, NoExposureOrNoOpacityIsAnExactIdentity) {
   }
 }
 
+// Inside the inner edge the light is kept exactly, at full and at partial opacity; beyond it, it
+// falls off.
+TEST(VignetteKernel, InsideTheInnerEdgeThePixelsKeepTheirValues) {
+  const void* queue = make_queue();
+  constexpr int W = 48, H = 27;
+  const std::vector<Pixel> in = frame(W, H);
+  for (const float opacity : {100.0f, 40.0f}) {
+    SCOPED_TRACE(opacity);
+    State s;
+    s.vignette_options.gradient.value = 80;
+    s.vignette_options.gradient_feather.value = 10;
+    s.vignette_options.opacity.value = opacity;
+    auto source = make_texture(queue, W, H, in);
+    auto destination = make_texture(queue, W, H);
+    VignetteKernel kernel(queue, s, source, destination);
+    RecordingEncoder encoder;
+    kernel.setup(encoder);
+    const float inner = encoder.get<float>(arg::inner_edge);
+    ASSERT_GT(inner, 0.3f);
+    kernel.process();
+    const std::vector<Pixel> out = read(destination);
+    int kept = 0, darker = 0;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        const float dx = ((x + 0.5f) - 0.5f * W) * (2.0f / H), dy = ((y + 0.5f) - 0.5f * H) * (2.0f / H);
+        const float d = std::hypot(dx, dy);
+        const Pixel& p = in[y * W + x];
+        const Pixel& o = out[y * W + x];
+        if (d < inner - 1e-4f) {
+          ++kept;
+          ASSERT_EQ(std::memcmp(&o, &p, sizeof o), 0) << x << "," << y;
+        } else if (d > encoder.get<float>(arg::outer_edge) && p.g > 0.0f) {
+          ++darker;
+          EXPECT_LT(o.g, p.g) << x << "," << y;
+        }
+      }
+    EXPECT_GT(kept, 0);
+    EXPECT_GT(darker, 0);
+  }
+}
+
 }  // namespace
 }  // namespace korvanta::test

@@ -9,6 +9,13 @@
 
 namespace korvanta {
 
+class MemoryHolder;
+
+/// The texels of `texture` in linear light, a plane of its width x height float4 values row after
+/// row ("kernel_linear_light"), for the kernels that mix the texels of a frame from it.
+std::shared_ptr<MemoryHolder> linear_light(const std::shared_ptr<TextureHolder>& texture,
+                                           bool wait_until_completed = false, const std::string& library_path = "");
+
 class TransformKernel : public Kernel {
  public:
   /// Translations in fractions of the texture's width and height; the picture is drawn scaled by

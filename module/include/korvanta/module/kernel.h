@@ -39,6 +39,14 @@
 // body, a view of the launch's pixel format), so a texel access compiles to one load and its
 // conversion. The strict mode of tests checks every access and traps outside the texture.
 //
+// Row forms. A kernel whose arithmetic gains from running several pixels in one vector may give
+// the stand-in a second form of itself: declared with KORVANTA_KERNEL_ROWS(name, params...) in
+// place of KORVANTA_KERNEL, it is defined, after its body and inside #if !defined(__CUDACC__),
+// with KORVANTA_ROWS(name, params...) { ... }, which runs the threads run.x_begin .. run.x_end - 1
+// of row run.y (slice run.z), inside the guard's bounds. It gives every pixel exactly what the
+// body gives it (the row's first pixel, and the shuffled block order of tests, run the body); it
+// may call `body(Thread{x, y, z, nullptr}, params...)` for pixels it does not handle itself.
+//
 // The device-side helpers (read, write, texel, sample, fetch, lerp, ...) are those of
 // korvanta/gpu/kernels/cuda/texture.h.
 
@@ -47,6 +55,7 @@
 #if defined(__CUDACC__)
 
 #define KORVANTA_KERNEL(name, ...) extern "C" __global__ void name(__VA_ARGS__)
+#define KORVANTA_KERNEL_ROWS(name, ...) KORVANTA_KERNEL(name, __VA_ARGS__)
 
 /// Declares the running thread's pixel `x`, `y` and returns for threads outside the 2-D texture.
 #define KORVANTA_PER_PIXEL(texture)                              \
@@ -70,20 +79,33 @@
 #else
 
 // A class template over the Mode that types the kernel's textures (texture.h), whose body takes
-// the running thread as a value; the launch's trampoline enters it in the module's table.
-#define KORVANTA_KERNEL(name, ...)                                                                        \
+// the running thread as a value; the launch's trampoline enters it in the module's table. `extra`,
+// in parentheses, declares further members (the row form).
+#define KVCH_MEMBERS(...) __VA_ARGS__
+#define KVCH_KERNEL(name, extra, ...)                                                                     \
   template <class kvch_mode>                                                                              \
   struct kvch_kernel_##name {                                                                             \
     using Texture1D = typename kvch_mode::texture1d;                                                      \
     using Texture2D = typename kvch_mode::texture2d;                                                      \
     using Texture3D = typename kvch_mode::texture3d;                                                      \
     static __forceinline__ void body(::korvanta::cuda::device::Thread kvch_thread __VA_OPT__(, ) __VA_ARGS__); \
+    KVCH_MEMBERS extra                                                                                    \
   };                                                                                                      \
   static const ::korvanta::cuda_host::device::Registrar kvch_registrar_##name{                            \
       ::korvanta::cuda::device::FormTrampolineOf<kvch_kernel_##name>::entry(#name)};                       \
   template <class kvch_mode>                                                                              \
   __forceinline__ void kvch_kernel_##name<kvch_mode>::body(                                               \
       [[maybe_unused]] ::korvanta::cuda::device::Thread kvch_thread __VA_OPT__(, ) __VA_ARGS__)
+
+#define KORVANTA_KERNEL(name, ...) KVCH_KERNEL(name, (), __VA_ARGS__)
+
+// The same with a row form beside the body (see above), defined by KORVANTA_ROWS.
+#define KORVANTA_KERNEL_ROWS(name, ...) \
+  KVCH_KERNEL(name, (static void row(::korvanta::cuda::device::RowRun run __VA_OPT__(, ) __VA_ARGS__);), __VA_ARGS__)
+
+#define KORVANTA_ROWS(name, ...) \
+  template <class kvch_mode>     \
+  void kvch_kernel_##name<kvch_mode>::row(::korvanta::cuda::device::RowRun run __VA_OPT__(, ) __VA_ARGS__)
 
 // The running thread's pixel, in a kernel's body, for kernels whose threads do other work than one
 // pixel each (a thread per row, say). A body without the guard checks no bounds once per row: its

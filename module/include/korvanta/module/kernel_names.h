@@ -78,6 +78,7 @@
   X(channels_merge, kernel_channels_merge)                   \
   X(transformation, kernel_transformation)                  \
   X(gate_weave, kernel_gate_weave)                          \
+  X(linear_light, kernel_linear_light)                      \
   X(overscan, kernel_korvanta_overscan)                     \
   X(overscan_overlay, kernel_korvanta_overscan_overlay)     \
   X(overscan_framed_overlay, kernel_korvanta_overscan_framed_overlay) \

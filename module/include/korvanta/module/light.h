@@ -6,8 +6,15 @@
 #include <korvanta/module/kernel.h>
 
 #if !defined(__CUDACC__)
-// glibc's vector pow (libmvec) on four lanes: the SSE variant, which every x86-64 has.
+// glibc's vector maths (libmvec): the SSE variants on four lanes, which every x86-64 has, and the
+// AVX2 ones on eight where the module is built for them. Their pows agree lane for lane; their
+// log1ps do not, so a kernel takes one log1p for all its lanes (lanes::log1p3 and lanes::log1p).
 extern "C" __m128 _ZGVbN4vv_powf(__m128, __m128);
+extern "C" __m128 _ZGVbN4v_log1pf(__m128);
+#if defined(__AVX2__)
+extern "C" __m256 _ZGVdN8vv_powf(__m256, __m256);
+extern "C" __m256 _ZGVdN8v_log1pf(__m256);
+#endif
 #endif
 
 namespace korvanta::module {
@@ -111,6 +118,73 @@ __device__ __forceinline__ float4 add_light(float4 encoded, float4 light) {
 __device__ __forceinline__ float4 add_light(float4 encoded, float r, float g, float b) {
   return add_light(encoded, make_float4(r, g, b, 0.0f));
 }
+
+#if !defined(__CUDACC__)
+// Eight-lane values pass only between inlined helpers: the note that a module built without AVX
+// passes them differently concerns no call.
+#pragma GCC diagnostic ignored "-Wpsabi"
+/// Eight pixels' values of one channel at once, for the row forms of kernels (kernel.h): the
+/// functions below give each lane what the scalar function of the same name gives it.
+namespace lanes {
+
+using f32x8 = float __attribute__((vector_size(32)));
+using i32x8 = int __attribute__((vector_size(32)));
+
+/// max(float, float) of every lane: a NaN `b` gives a.
+__forceinline__ f32x8 max(f32x8 a, f32x8 b) { return (a > b) | (b != b) ? a : b; }
+
+/// x^p of non-negative lanes.
+__forceinline__ f32x8 pow(f32x8 x, float p) {
+#if defined(__AVX2__)
+  return reinterpret_cast<f32x8>(_ZGVdN8vv_powf(reinterpret_cast<__m256>(x), _mm256_set1_ps(p)));
+#else
+  const __m128 e = _mm_set1_ps(p);
+  const __m128 lo = _ZGVbN4vv_powf(_mm_setr_ps(x[0], x[1], x[2], x[3]), e);
+  const __m128 hi = _ZGVbN4vv_powf(_mm_setr_ps(x[4], x[5], x[6], x[7]), e);
+  return f32x8{lo[0], lo[1], lo[2], lo[3], hi[0], hi[1], hi[2], hi[3]};
+#endif
+}
+
+/// signed_pow of every lane.
+__forceinline__ f32x8 signed_pow(f32x8 v, float p) {
+  const i32x8 sign = reinterpret_cast<i32x8>(v) & static_cast<int>(0x80000000u);
+  const f32x8 a = reinterpret_cast<f32x8>(reinterpret_cast<i32x8>(v) & 0x7fffffff);
+  const i32x8 negative = v < 0.0f;
+  return reinterpret_cast<f32x8>(reinterpret_cast<i32x8>(pow(a, p)) ^ (negative & sign));
+}
+
+/// log1pf of every lane, by the log1p every kernel of the module takes.
+__forceinline__ f32x8 log1p(f32x8 x) {
+#if defined(__AVX2__)
+  return reinterpret_cast<f32x8>(_ZGVdN8v_log1pf(reinterpret_cast<__m256>(x)));
+#else
+  const __m128 lo = _ZGVbN4v_log1pf(_mm_setr_ps(x[0], x[1], x[2], x[3]));
+  const __m128 hi = _ZGVbN4v_log1pf(_mm_setr_ps(x[4], x[5], x[6], x[7]));
+  return f32x8{lo[0], lo[1], lo[2], lo[3], hi[0], hi[1], hi[2], hi[3]};
+#endif
+}
+
+/// The same log1p of three values in one call.
+__forceinline__ float3 log1p3(float a, float b, float c) {
+#if defined(__AVX2__)
+  const f32x8 r = log1p(f32x8{a, b, c, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f});
+#else
+  const __m128 r = _ZGVbN4v_log1pf(_mm_setr_ps(a, b, c, 0.0f));
+#endif
+  return make_float3(r[0], r[1], r[2]);
+}
+
+/// Channel `c` (0 x, 1 y, 2 z, 3 w) of eight pixels.
+__forceinline__ f32x8 channel(const float4 (&p)[8], int c) {
+  f32x8 v;
+  for (int i = 0; i < 8; ++i) {
+    v[i] = c == 0 ? p[i].x : c == 1 ? p[i].y : c == 2 ? p[i].z : p[i].w;
+  }
+  return v;
+}
+
+}  // namespace lanes
+#endif
 
 /// A 1 x 1 texture stands for "no mask": everything passes.
 KORVANTA_TEXTURE_2D(V) __device__ __forceinline__ bool is_placeholder(const V& t) { return t.width <= 1 && t.height <= 1; }

@@ -36,7 +36,19 @@ enum Arg : unsigned { source, destination, overlay, amount, is_mode_999, is_mode
 }
 
 namespace korvanta::module::korvanta_overscan_framed_overlay {
-enum Arg : unsigned { source, destination, overlay, amount, offset, scale_x, scale_y, translate_x, translate_y, count };
+enum Arg : unsigned {
+  source,
+  destination,
+  overlay,
+  amount,
+  offset,
+  scale_x,
+  scale_y,
+  translate_x,
+  translate_y,
+  linear,
+  count
+};
 }
 
 namespace korvanta::module::korvanta_viewport_overlay {

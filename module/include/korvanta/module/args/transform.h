@@ -6,5 +6,9 @@ enum Arg : unsigned { source, destination, scale_x, scale_y, translate_x, transl
 }
 
 namespace korvanta::module::gate_weave {
-enum Arg : unsigned { snapshot, destination, scale, translate_x, translate_y, angle, count };
+enum Arg : unsigned { snapshot, destination, scale, translate_x, translate_y, angle, linear, count };
+}
+
+namespace korvanta::module::linear_light {
+enum Arg : unsigned { source, linear, count };
 }

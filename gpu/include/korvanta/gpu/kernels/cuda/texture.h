@@ -553,7 +553,8 @@ namespace abi = ::korvanta::cuda_host::abi;
 // KORVANTA_PER_PIXEL line) is checked by the row's first pixel, which records the guard's bounds,
 // and the rest of the row runs clipped to them, with the guard compiled out. The body is inlined
 // into that loop, with every view in registers and every texel access of the one storage the
-// Mode names.
+// Mode names. A kernel with a row form (KORVANTA_KERNEL_ROWS) is handed the rest of the row at
+// once instead; the shuffled block order runs its body alone.
 
 /// The guard's bounds, recorded by the first pixel of a row.
 struct Bounds {
@@ -583,6 +584,15 @@ struct Thread {
     return !((static_cast<unsigned long long>(x) < w) & (static_cast<unsigned long long>(y) < h) &
              (static_cast<unsigned long long>(z) < d));
   }
+};
+
+/// Threads x_begin .. x_end - 1 of one row (y, z) of a launch, inside the guard's bounds: what a
+/// kernel's row form (kernel.h) runs at once.
+struct RowRun {
+  int x_begin;
+  int x_end;
+  int y;
+  int z;
 };
 
 /// Bounds of a plane of ints; negative sizes hold no pixel.
@@ -702,6 +712,11 @@ struct FormTrampoline<K, void (*)(Thread, A...)> {
     call<M>(args, thread, std::index_sequence_for<A...>{});
   }
 
+  template <class M, class Args, size_t... I>
+  static __forceinline__ void call_row(const Args& args, RowRun run, std::index_sequence<I...>) {
+    K<M>::row(run, std::get<I>(args)...);
+  }
+
   // Items [first, end) in launch order (module_abi.h): each a piece of one thread row.
   template <class M, class Args>
   static void rows(const Args& shared, const abi::LaunchShape& shape, unsigned long long first, unsigned long long end) {
@@ -727,11 +742,17 @@ struct FormTrampoline<K, void (*)(Thread, A...)> {
         continue;
       }
       const int end_x = static_cast<unsigned long long>(x1) < bounds.width ? x1 : static_cast<int>(bounds.width);
-      // Threads are independent (a kernel reads only its own pixel of what the launch writes), so
-      // the compiler may run several pixels in one vector.
-      KORVANTA_ROW_SIMD
-      for (int x = x0 + 1; x < end_x; ++x) {
-        call<M>(args, Thread{x, y, z, nullptr});
+      if constexpr (requires { &K<M>::row; }) {
+        if (x0 + 1 < end_x) {
+          call_row<M>(args, RowRun{x0 + 1, end_x, y, z}, std::index_sequence_for<A...>{});
+        }
+      } else {
+        // Threads are independent (a kernel reads only its own pixel of what the launch writes), so
+        // the compiler may run several pixels in one vector.
+        KORVANTA_ROW_SIMD
+        for (int x = x0 + 1; x < end_x; ++x) {
+          call<M>(args, Thread{x, y, z, nullptr});
+        }
       }
     }
   }
