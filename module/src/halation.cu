@@ -151,10 +151,29 @@ __device__ __forceinline__ float3 glow_rolloff(float r, float g, float b) {
 }  // namespace halation
 
 // The source at the working size, in linear light.
-KORVANTA_KERNEL(kernel_halation_base, Texture2D source, Texture2D base) {
+KORVANTA_KERNEL_ROWS(kernel_halation_base, Texture2D source, Texture2D base) {
   KORVANTA_PER_PIXEL(base);
   write(base, x, y, decode(fetch(source, base, x, y)));
 }
+
+#if !defined(__CUDACC__)
+// Eight pixels' decodes in one vector pow per channel.
+KORVANTA_ROWS(kernel_halation_base, Texture2D source, Texture2D base) {
+  for (int x0 = run.x_begin; x0 < run.x_end; x0 += 8) {
+    float4 c[8];
+    for (int i = 0; i < 8; ++i) {
+      c[i] = fetch(source, base, min(x0 + i, run.x_end - 1), run.y);
+    }
+    const lanes::f32x8 linear[3] = {lanes::signed_pow(lanes::channel(c, 0), 2.2f),
+                                    lanes::signed_pow(lanes::channel(c, 1), 2.2f),
+                                    lanes::signed_pow(lanes::channel(c, 2), 2.2f)};
+    const int n = run.x_end - x0 < 8 ? run.x_end - x0 : 8;
+    for (int i = 0; i < n; ++i) {
+      write(base, x0 + i, run.y, make_float4(linear[0][i], linear[1][i], linear[2][i], c[i].w));
+    }
+  }
+}
+#endif
 
 // The working image mixed towards the darkest of each pixel's 3 x 3 neighbourhood by `amount`.
 KORVANTA_KERNEL(kernel_halation_smooth, Texture2D base, Texture2D smoothed, float amount) {

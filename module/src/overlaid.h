@@ -18,12 +18,16 @@ __device__ __forceinline__ float4 overlaid(float4 c, const V& image, float2 offs
   const int ix = x - static_cast<int>(floorf(offset.x));
   const int iy = y - static_cast<int>(floorf(offset.y));
   const bool inside = ix >= 0 && iy >= 0 && ix < static_cast<int>(image.width) && iy < static_cast<int>(image.height);
-  const float4 picture = inside ? texel(image, ix, iy) : make_float4(0.0f, 0.0f, 0.0f, 0.0f);
-  const float alpha = is_mode_999 ? (picture.w > 0.0f ? 1.0f : 0.0f) : clamp01(picture.w * (256.0f / 255.0f));
-  const float w = clamp01(amount) * alpha;
-  const float4 mixed =
-      make_float4(c.x + (picture.x - c.x) * w, c.y + (picture.y - c.y) * w, c.z + (picture.z - c.z) * w, c.w);
-  return inside && w > 0.0f ? mixed : c;
+  float4 result = c;
+  if (inside) {  // a branch, so that the pixels the picture leaves cost no composite
+    const float4 picture = texel(image, ix, iy);
+    const float alpha = is_mode_999 ? (picture.w > 0.0f ? 1.0f : 0.0f) : clamp01(picture.w * (256.0f / 255.0f));
+    const float w = clamp01(amount) * alpha;
+    const float4 mixed =
+        make_float4(c.x + (picture.x - c.x) * w, c.y + (picture.y - c.y) * w, c.z + (picture.z - c.z) * w, c.w);
+    result = w > 0.0f ? mixed : c;
+  }
+  return result;
 }
 
 /// `v` written into `t` and read back: the same value for float texels, rounded for the others.
