@@ -17,6 +17,35 @@ __device__ __forceinline__ float4 within(const float* p, float limit) {
                      min(max(p[3], -limit), limit));
 }
 
+// Buffers of at least this many bytes are written around the caches: a frame larger than they are
+// would otherwise be read into them before each of its lines is overwritten.
+constexpr size_t streaming_bytes = size_t{8} << 20;
+
+// Whether the pixels of a buffer of `pixels` pixels from `buffer` are written around the caches:
+// a large buffer whose pixels are whole aligned float4 values.
+__device__ __forceinline__ bool streaming(const float* buffer, size_t pixels) {
+  return pixels * 16 >= streaming_bytes && (reinterpret_cast<size_t>(buffer) & 15) == 0;
+}
+
+// Writes pixel v at p, around the caches when `stream`.
+__device__ __forceinline__ void put(float* p, float4 v, bool stream) {
+#if defined(__CUDACC__)
+  if (stream) {
+    __stcs(reinterpret_cast<float4*>(p), v);
+    return;
+  }
+#else
+  if (stream) {
+    ::korvanta::cuda_host::device::stream_store(reinterpret_cast<float4*>(p), v);
+    return;
+  }
+#endif
+  p[0] = v.x;
+  p[1] = v.y;
+  p[2] = v.z;
+  p[3] = v.w;
+}
+
 }  // namespace convert
 
 KORVANTA_KERNEL(kernel_buffer_to_texture, const float* buffer, Texture2D texture) {
@@ -29,10 +58,7 @@ KORVANTA_KERNEL(kernel_texture_to_buffer, Texture2D texture, float* buffer) {
   KORVANTA_PER_PIXEL(texture);
   const float4 v = read(texture, x, y);
   float* p = buffer + 4 * (static_cast<size_t>(y) * texture.width + x);
-  p[0] = v.x;
-  p[1] = v.y;
-  p[2] = v.z;
-  p[3] = v.w;
+  convert::put(p, v, convert::streaming(buffer, static_cast<size_t>(texture.width) * texture.height));
 }
 
 // The same for images whose rows lie `row_floats` floats apart (padded rows); with `flip` the

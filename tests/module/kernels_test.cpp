@@ -3,6 +3,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <korvanta/module/args/blend.h>
@@ -489,27 +490,30 @@ TEST_F(ModuleTest, CropFlipAndRotate) {
 }
 
 TEST_F(ModuleTest, BufferAndTextureConvertersRoundTrip) {
-  const int w = 13, h = 6;
-  auto pixels = test_image(w, h);
-  pixels[5] = make_float4(1.0f / 3.0f, 65504.0f, -2.5f, 1e-6f);  // not exact in half
-  const size_t bytes = pixels.size() * sizeof(float4);
-  void* in = nullptr;
-  void* out = nullptr;
-  ASSERT_EQ(cudaMalloc(&in, bytes), cudaSuccess);
-  ASSERT_EQ(cudaMalloc(&out, bytes), cudaSuccess);
-  ASSERT_EQ(cudaMemcpyAsync(in, pixels.data(), bytes, cudaMemcpyHostToDevice, nullptr), cudaSuccess);
-  for (const Format f : {Format::Float, Format::Half, Format::Unorm16, Format::Unorm8}) {
-    SCOPED_TRACE(name(f));
-    Texture t(w, h, f);
-    ASSERT_EQ(launch("kernel_buffer_to_texture", {&in, t.record()}, w, h), CUDA_SUCCESS);
-    expect_near(t.download(), stored(pixels, f), 0.0f);
-    ASSERT_EQ(launch("kernel_texture_to_buffer", {t.record(), &out}, w, h), CUDA_SUCCESS);
-    std::vector<float4> back(pixels.size());
-    ASSERT_EQ(cudaMemcpyAsync(back.data(), out, bytes, cudaMemcpyDeviceToHost, nullptr), cudaSuccess);
-    expect_near(back, stored(pixels, f), 0.0f);
+  // A small image, and one large enough that its buffer is written around the caches.
+  for (const auto [w, h] : {std::pair{13, 6}, std::pair{1024, 520}}) {
+    SCOPED_TRACE(w);
+    auto pixels = test_image(w, h);
+    pixels[5] = make_float4(1.0f / 3.0f, 65504.0f, -2.5f, 1e-6f);  // not exact in half
+    const size_t bytes = pixels.size() * sizeof(float4);
+    void* in = nullptr;
+    void* out = nullptr;
+    ASSERT_EQ(cudaMalloc(&in, bytes), cudaSuccess);
+    ASSERT_EQ(cudaMalloc(&out, bytes), cudaSuccess);
+    ASSERT_EQ(cudaMemcpyAsync(in, pixels.data(), bytes, cudaMemcpyHostToDevice, nullptr), cudaSuccess);
+    for (const Format f : {Format::Float, Format::Half, Format::Unorm16, Format::Unorm8}) {
+      SCOPED_TRACE(name(f));
+      Texture t(w, h, f);
+      ASSERT_EQ(launch("kernel_buffer_to_texture", {&in, t.record()}, w, h), CUDA_SUCCESS);
+      expect_near(t.download(), stored(pixels, f), 0.0f);
+      ASSERT_EQ(launch("kernel_texture_to_buffer", {t.record(), &out}, w, h), CUDA_SUCCESS);
+      std::vector<float4> back(pixels.size());
+      ASSERT_EQ(cudaMemcpyAsync(back.data(), out, bytes, cudaMemcpyDeviceToHost, nullptr), cudaSuccess);
+      expect_near(back, stored(pixels, f), 0.0f);
+    }
+    EXPECT_EQ(cudaFree(in), cudaSuccess);
+    EXPECT_EQ(cudaFree(out), cudaSuccess);
   }
-  EXPECT_EQ(cudaFree(in), cudaSuccess);
-  EXPECT_EQ(cudaFree(out), cudaSuccess);
 }
 
 TEST_F(ModuleTest, LaunchWithTooFewArgumentsFails) {
