@@ -104,25 +104,33 @@ std::vector<Pixel> frame(std::size_t w, std::size_t h) {
   return pixels;
 }
 
+// Looks of the vignette: its state's changes from the defaults.
+const struct {
+  const char* what;
+  void (*change)(states::Vignette&);
+} looks[] = {
+    {"defaults", [](states::Vignette&) {}},
+    {"off centre, wide, half opacity, brighter",
+     [](states::Vignette& v) {
+       v.position.coord = {0.4f, -0.3f};
+       v.ratio.value = 60;
+       v.opacity.value = 50;
+       v.exposure.value = 1.0f;
+       v.gradient.value = 30;
+       v.gradient_feather.value = 20;
+     }},
+    {"mask view: a hard edge", [](states::Vignette& v) { v.mask_view.mode = true; }},
+    {"inner edge inside the frame",
+     [](states::Vignette& v) {
+       v.gradient.value = 80;
+       v.gradient_feather.value = 10;
+     }},
+};
+
 TEST(VignetteKernel, ScalesTheLightTowardsTheEdgesAsTheReferenceDoes) {
   constexpr std::size_t W = 24, H = 16;
   const std::vector<Pixel> in = frame(W, H);
-  const struct {
-    const char* what;
-    void (*change)(states::Vignette&);
-  } cases[] = {
-      {"defaults", [](states::Vignette&) {}},
-      {"off centre, wide, half opacity, brighter",
-       [](states::Vignette& v) {
-         v.position.coord = {0.4f, -0.3f};
-         v.ratio.value = 60;
-         v.opacity.value = 50;
-         v.exposure.value = 1.0f;
-         v.gradient.value = 30;
-         v.gradient_feather.value = 20;
-       }},
-      {"mask view", [](states::Vignette& v) { v.mask_view.mode = true; }},
-  };
+  const auto& cases = looks;
   for (const bool shuffled : {false, true}) {
     const void* queue = make_queue(8, shuffled);
     for (const auto& c : cases) {
@@ -212,6 +220,31 @@ TEST(VignetteKernel, InsideTheInnerEdgeThePixelsKeepTheirValues) {
     EXPECT_GT(kept, 0);
     EXPECT_GT(darker, 0);
   }
+}
+
+// The launch order runs eight pixels at a time through the row form; the shuffled block order runs
+// the per-pixel body. Widths that leave every count of pixels for a row's last vector.
+TEST(VignetteKernel, TheRowFormGivesEveryPixelWhatTheBodyGives) {
+  const auto& cases = looks;
+  for (const std::size_t width : {std::size_t{45}, std::size_t{389}, std::size_t{64}}) {
+    const std::size_t height = 23;
+    const std::vector<Pixel> in = frame(width, height);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.what << ", width " << width);
+      State s;
+      c.change(s.vignette_options);
+      std::vector<Pixel> outs[2];
+      for (const bool shuffled : {false, true}) {
+        const void* queue = make_queue(8, shuffled);
+        auto frame_texture = make_texture(queue, width, height, in);
+        VignetteKernel(queue, s, frame_texture, frame_texture).process();
+        outs[shuffled] = read(frame_texture);
+      }
+      ASSERT_EQ(outs[0].size(), outs[1].size());
+      EXPECT_EQ(std::memcmp(outs[0].data(), outs[1].data(), outs[0].size() * sizeof(Pixel)), 0);
+    }
+  }
+  make_queue();  // back to the launch order for the other tests
 }
 
 }  // namespace

@@ -11,9 +11,11 @@
 // log1ps do not, so a kernel takes one log1p for all its lanes (lanes::log1p3 and lanes::log1p).
 extern "C" __m128 _ZGVbN4vv_powf(__m128, __m128);
 extern "C" __m128 _ZGVbN4v_log1pf(__m128);
+extern "C" __m128 _ZGVbN4v_exp2f(__m128);
 #if defined(__AVX2__)
 extern "C" __m256 _ZGVdN8vv_powf(__m256, __m256);
 extern "C" __m256 _ZGVdN8v_log1pf(__m256);
+extern "C" __m256 _ZGVdN8v_exp2f(__m256);
 #endif
 #endif
 
@@ -153,14 +155,29 @@ __forceinline__ f32x8 signed_pow(f32x8 v, float p) {
   return reinterpret_cast<f32x8>(reinterpret_cast<i32x8>(pow(a, p)) ^ (negative & sign));
 }
 
+/// A four-lane function of libmvec on each half of eight lanes.
+__forceinline__ f32x8 by_halves(__m128 (*f)(__m128), f32x8 x) {
+  const __m128 lo = f(_mm_setr_ps(x[0], x[1], x[2], x[3]));
+  const __m128 hi = f(_mm_setr_ps(x[4], x[5], x[6], x[7]));
+  return f32x8{lo[0], lo[1], lo[2], lo[3], hi[0], hi[1], hi[2], hi[3]};
+}
+
 /// log1pf of every lane, by the log1p every kernel of the module takes.
 __forceinline__ f32x8 log1p(f32x8 x) {
 #if defined(__AVX2__)
   return reinterpret_cast<f32x8>(_ZGVdN8v_log1pf(reinterpret_cast<__m256>(x)));
 #else
-  const __m128 lo = _ZGVbN4v_log1pf(_mm_setr_ps(x[0], x[1], x[2], x[3]));
-  const __m128 hi = _ZGVbN4v_log1pf(_mm_setr_ps(x[4], x[5], x[6], x[7]));
-  return f32x8{lo[0], lo[1], lo[2], lo[3], hi[0], hi[1], hi[2], hi[3]};
+  return by_halves(_ZGVbN4v_log1pf, x);
+#endif
+}
+
+/// exp2f of every lane, by the exp2 every kernel of the module takes (its SSE and AVX2 variants
+/// need not agree either).
+__forceinline__ f32x8 exp2(f32x8 x) {
+#if defined(__AVX2__)
+  return reinterpret_cast<f32x8>(_ZGVdN8v_exp2f(reinterpret_cast<__m256>(x)));
+#else
+  return by_halves(_ZGVbN4v_exp2f, x);
 #endif
 }
 
