@@ -69,6 +69,10 @@ __device__ __forceinline__ float extent_y(const T& t) {
 #endif
 }
 
+// How far from a patch's centre, in x and in y, its drawn square (w x h frame pixels) reaches,
+// with the pixel's own extent.
+__device__ __forceinline__ float patch_reach(float w, float h) { return reach_factor * max(fabsf(w), fabsf(h)) + 1.0f; }
+
 __device__ __forceinline__ unsigned int position_hash(const Params& p) {
   unsigned int h = __float_as_uint(p.position[0]) * 0x9e3779b1u ^ __float_as_uint(p.position[1]) * 0x85ebca77u;
   h ^= h >> 15;
@@ -98,7 +102,7 @@ struct Pixel {
     // Most pixels lie far from a patch: the rows first, with as little as possible.
     const float w = extent_x(tile) * p.size_a;
     const float h = extent_y(tile) * p.size_b;
-    const float reach = reach_factor * max(fabsf(w), fabsf(h)) + 1.0f;  // and the pixel's own extent
+    const float reach = patch_reach(w, h);
     const float dy = py - p.position[1] * fh;
     if (!(fabsf(dy) <= reach)) {
       return 0.0f;
@@ -188,25 +192,86 @@ __device__ __forceinline__ float4 overlay(const S& source, const D& destination,
   return pixel.result();
 }
 
+#if !defined(__CUDACC__)
+// The columns of row y that a patch may draw on: none, or [first, last], widened by two pixels
+// past its reach so that every column outside them is one the body's test rejects.
+struct Columns {
+  int first;
+  int last;
+};
+
+template <class D, class T>
+__forceinline__ Columns patch_columns(const D& destination, const T& tile, const Params& p, RowRun run) {
+  const float w = extent_x(tile) * p.size_a;
+  const float h = extent_y(tile) * p.size_b;
+  const float reach = patch_reach(w, h);
+  const float dy = (static_cast<float>(run.y) + 0.5f) - p.position[1] * extent_y(destination);
+  const float cx = p.position[0] * extent_x(destination);
+  if (!(fabsf(dy) <= reach) || is_placeholder(tile) || !(w > 0.0f) || !(h > 0.0f)) {
+    return {run.x_end, run.x_begin};  // the body draws nothing on this row
+  }
+  const float lo = cx - reach - 2.0f;
+  const float hi = cx + reach + 2.0f;
+  if (!(lo >= static_cast<float>(run.x_begin)) || !(hi <= static_cast<float>(run.x_end))) {
+    // Past the row's ends (or not finite): the body tests every pixel of the part it may reach.
+    return {lo >= static_cast<float>(run.x_begin) && lo < static_cast<float>(run.x_end) ? static_cast<int>(lo)
+                                                                                          : run.x_begin,
+            hi <= static_cast<float>(run.x_end) && hi >= static_cast<float>(run.x_begin) ? static_cast<int>(hi)
+                                                                                          : run.x_end - 1};
+  }
+  return {static_cast<int>(lo), static_cast<int>(hi)};
+}
+
+template <class D, class T, class... Rest>
+__forceinline__ void collect_columns(Columns* out, const D& destination, RowRun run, const T& tile,
+                                     const Params* params, const Rest&... rest) {
+  *out = patch_columns(destination, tile, *params, run);
+  if constexpr (sizeof...(Rest) > 0) {
+    collect_columns(out + 1, destination, run, rest...);
+  }
+}
+
+// A row of a patch kernel: `per_pixel(x)` (the body) where a patch may draw, the picture as read
+// everywhere else, which is what the body writes there.
+template <class S, class D, class F, class... Patches>
+__forceinline__ void overlay_row(RowRun run, const S& source, const D& destination, F&& per_pixel,
+                                 const Patches&... patches) {
+  constexpr int n = static_cast<int>(sizeof...(Patches)) / 2;
+  Columns columns[n];
+  collect_columns(columns, destination, run, patches...);
+  for (int x = run.x_begin; x < run.x_end; ++x) {
+    bool near = false;
+    for (int k = 0; k < n; ++k) {
+      near = near || (x >= columns[k].first && x <= columns[k].last);
+    }
+    if (near) {
+      per_pixel(x);
+    } else {
+      write(destination, x, run.y, fetch(source, destination, x, run.y));
+    }
+  }
+}
+#endif
+
 }  // namespace
 
 // The patch kernels: N patches over the source into the destination, in place from the second
 // batch of a frame on.
-KORVANTA_KERNEL(kernel_korvanta_patch01_overlay, Texture2D source, Texture2D destination, Texture2D patch0,
+KORVANTA_KERNEL_ROWS(kernel_korvanta_patch01_overlay, Texture2D source, Texture2D destination, Texture2D patch0,
                 const Params* params0, Texture2D mask) {
   KORVANTA_PER_PIXEL(destination);
   const float4 result = overlay(source, destination, mask, x, y, patch0, params0);
   write(destination, x, y, result);
 }
 
-KORVANTA_KERNEL(kernel_korvanta_patch02_overlay, Texture2D source, Texture2D destination, Texture2D patch0,
+KORVANTA_KERNEL_ROWS(kernel_korvanta_patch02_overlay, Texture2D source, Texture2D destination, Texture2D patch0,
                 const Params* params0, Texture2D patch1, const Params* params1, Texture2D mask) {
   KORVANTA_PER_PIXEL(destination);
   const float4 result = overlay(source, destination, mask, x, y, patch0, params0, patch1, params1);
   write(destination, x, y, result);
 }
 
-KORVANTA_KERNEL(kernel_korvanta_patch03_overlay, Texture2D source, Texture2D destination, Texture2D patch0,
+KORVANTA_KERNEL_ROWS(kernel_korvanta_patch03_overlay, Texture2D source, Texture2D destination, Texture2D patch0,
                 const Params* params0, Texture2D patch1, const Params* params1, Texture2D patch2,
                 const Params* params2, Texture2D mask) {
   KORVANTA_PER_PIXEL(destination);
@@ -214,7 +279,7 @@ KORVANTA_KERNEL(kernel_korvanta_patch03_overlay, Texture2D source, Texture2D des
   write(destination, x, y, result);
 }
 
-KORVANTA_KERNEL(kernel_korvanta_patch04_overlay, Texture2D source, Texture2D destination, Texture2D patch0,
+KORVANTA_KERNEL_ROWS(kernel_korvanta_patch04_overlay, Texture2D source, Texture2D destination, Texture2D patch0,
                 const Params* params0, Texture2D patch1, const Params* params1, Texture2D patch2,
                 const Params* params2, Texture2D patch3, const Params* params3, Texture2D mask) {
   KORVANTA_PER_PIXEL(destination);
@@ -223,7 +288,7 @@ KORVANTA_KERNEL(kernel_korvanta_patch04_overlay, Texture2D source, Texture2D des
   write(destination, x, y, result);
 }
 
-KORVANTA_KERNEL(kernel_korvanta_patch05_overlay, Texture2D source, Texture2D destination, Texture2D patch0,
+KORVANTA_KERNEL_ROWS(kernel_korvanta_patch05_overlay, Texture2D source, Texture2D destination, Texture2D patch0,
                 const Params* params0, Texture2D patch1, const Params* params1, Texture2D patch2,
                 const Params* params2, Texture2D patch3, const Params* params3, Texture2D patch4,
                 const Params* params4, Texture2D mask) {
@@ -233,7 +298,7 @@ KORVANTA_KERNEL(kernel_korvanta_patch05_overlay, Texture2D source, Texture2D des
   write(destination, x, y, result);
 }
 
-KORVANTA_KERNEL(kernel_korvanta_patch06_overlay, Texture2D source, Texture2D destination, Texture2D patch0,
+KORVANTA_KERNEL_ROWS(kernel_korvanta_patch06_overlay, Texture2D source, Texture2D destination, Texture2D patch0,
                 const Params* params0, Texture2D patch1, const Params* params1, Texture2D patch2,
                 const Params* params2, Texture2D patch3, const Params* params3, Texture2D patch4,
                 const Params* params4, Texture2D patch5, const Params* params5, Texture2D mask) {
@@ -243,3 +308,65 @@ KORVANTA_KERNEL(kernel_korvanta_patch06_overlay, Texture2D source, Texture2D des
                                 patch5, params5);
   write(destination, x, y, result);
 }
+
+#if !defined(__CUDACC__)
+// The rows: the body only where a patch may draw.
+KORVANTA_ROWS(kernel_korvanta_patch01_overlay, Texture2D source, Texture2D destination, Texture2D patch0,
+              const Params* params0, Texture2D mask) {
+  const auto per_pixel = [&](int x) {
+    body(Thread{x, run.y, run.z, nullptr}, source, destination, patch0, params0, mask);
+  };
+  overlay_row(run, source, destination, per_pixel, patch0, params0);
+}
+
+KORVANTA_ROWS(kernel_korvanta_patch02_overlay, Texture2D source, Texture2D destination, Texture2D patch0,
+              const Params* params0, Texture2D patch1, const Params* params1, Texture2D mask) {
+  const auto per_pixel = [&](int x) {
+    body(Thread{x, run.y, run.z, nullptr}, source, destination, patch0, params0, patch1, params1, mask);
+  };
+  overlay_row(run, source, destination, per_pixel, patch0, params0, patch1, params1);
+}
+
+KORVANTA_ROWS(kernel_korvanta_patch03_overlay, Texture2D source, Texture2D destination, Texture2D patch0,
+              const Params* params0, Texture2D patch1, const Params* params1, Texture2D patch2, const Params* params2,
+              Texture2D mask) {
+  const auto per_pixel = [&](int x) {
+    body(Thread{x, run.y, run.z, nullptr}, source, destination, patch0, params0, patch1, params1, patch2, params2,
+         mask);
+  };
+  overlay_row(run, source, destination, per_pixel, patch0, params0, patch1, params1, patch2, params2);
+}
+
+KORVANTA_ROWS(kernel_korvanta_patch04_overlay, Texture2D source, Texture2D destination, Texture2D patch0,
+              const Params* params0, Texture2D patch1, const Params* params1, Texture2D patch2, const Params* params2,
+              Texture2D patch3, const Params* params3, Texture2D mask) {
+  const auto per_pixel = [&](int x) {
+    body(Thread{x, run.y, run.z, nullptr}, source, destination, patch0, params0, patch1, params1, patch2, params2,
+         patch3, params3, mask);
+  };
+  overlay_row(run, source, destination, per_pixel, patch0, params0, patch1, params1, patch2, params2, patch3, params3);
+}
+
+KORVANTA_ROWS(kernel_korvanta_patch05_overlay, Texture2D source, Texture2D destination, Texture2D patch0,
+              const Params* params0, Texture2D patch1, const Params* params1, Texture2D patch2, const Params* params2,
+              Texture2D patch3, const Params* params3, Texture2D patch4, const Params* params4, Texture2D mask) {
+  const auto per_pixel = [&](int x) {
+    body(Thread{x, run.y, run.z, nullptr}, source, destination, patch0, params0, patch1, params1, patch2, params2,
+         patch3, params3, patch4, params4, mask);
+  };
+  overlay_row(run, source, destination, per_pixel, patch0, params0, patch1, params1, patch2, params2, patch3, params3,
+              patch4, params4);
+}
+
+KORVANTA_ROWS(kernel_korvanta_patch06_overlay, Texture2D source, Texture2D destination, Texture2D patch0,
+              const Params* params0, Texture2D patch1, const Params* params1, Texture2D patch2, const Params* params2,
+              Texture2D patch3, const Params* params3, Texture2D patch4, const Params* params4, Texture2D patch5,
+              const Params* params5, Texture2D mask) {
+  const auto per_pixel = [&](int x) {
+    body(Thread{x, run.y, run.z, nullptr}, source, destination, patch0, params0, patch1, params1, patch2, params2,
+         patch3, params3, patch4, params4, patch5, params5, mask);
+  };
+  overlay_row(run, source, destination, per_pixel, patch0, params0, patch1, params1, patch2, params2, patch3, params3,
+              patch4, params4, patch5, params5);
+}
+#endif

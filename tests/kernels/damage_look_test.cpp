@@ -234,5 +234,21 @@ TEST(DamageLook, InPlaceBatchesAreTheSameUnderShuffledBlocks) {
   make_queue();  // back to the plain block order
 }
 
+// The launch order runs a row of a patch kernel as the body where a patch may reach and the
+// picture as read elsewhere; the shuffled block order runs the body everywhere. Every kind, on
+// several frames, with patches across the frame's edges.
+TEST(DamageLook, TheWholeTreatmentIsTheSameUnderShuffledBlocks) {
+  const std::size_t w = 480, h = 270;
+  const auto in = ramp(w, h);
+  for (const double frame_time : {3.0, 8.0, 13.0}) {
+    std::vector<Pixel> results[2];
+    for (const bool shuffle : {false, true})
+      results[shuffle] = render(make_queue(8, shuffle), damage_state(frame_time), w, h, in);
+    EXPECT_FALSE(same(results[0], in)) << frame_time;
+    EXPECT_TRUE(same(results[0], results[1])) << frame_time;
+  }
+  make_queue();  // back to the plain block order
+}
+
 }  // namespace
 }  // namespace korvanta::test
