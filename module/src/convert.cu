@@ -48,18 +48,103 @@ __device__ __forceinline__ void put(float* p, float4 v, bool stream) {
 
 }  // namespace convert
 
-KORVANTA_KERNEL(kernel_buffer_to_texture, const float* buffer, Texture2D texture) {
+KORVANTA_KERNEL_ROWS(kernel_buffer_to_texture, const float* buffer, Texture2D texture) {
   KORVANTA_PER_PIXEL(texture);
   const float* p = buffer + 4 * (static_cast<size_t>(y) * texture.width + x);
   write(texture, x, y, convert::within(p, texture.half ? convert::half_max : 3.402823466e38f));
 }
 
-KORVANTA_KERNEL(kernel_texture_to_buffer, Texture2D texture, float* buffer) {
+KORVANTA_KERNEL_ROWS(kernel_texture_to_buffer, Texture2D texture, float* buffer) {
   KORVANTA_PER_PIXEL(texture);
   const float4 v = read(texture, x, y);
   float* p = buffer + 4 * (static_cast<size_t>(y) * texture.width + x);
   convert::put(p, v, convert::streaming(buffer, static_cast<size_t>(texture.width) * texture.height));
 }
+
+#if !defined(__CUDACC__)
+// The row forms convert two pixels per instruction where the module is built for F16C and the
+// texture holds half floats, outside the strict mode (which checks every access): the body's
+// clamp and rounding on eight lanes, so the same bits. Pixels before the first 16-byte boundary
+// of the texture's row, and a last odd one, take the body.
+namespace convert {
+
+template <class V>
+__forceinline__ bool paired_halves(const V& texture) {
+#if defined(__F16C__) && defined(__AVX__)
+  return !strict_of(texture) && storage_of(texture) == Storage::half4_texels;
+#else
+  (void)texture;
+  return false;
+#endif
+}
+
+// Runs `pixel` on the pixels from x before the texture row's first 16-byte boundary (at most up to
+// x_end), and returns the first pixel past them.
+template <class V, class F>
+__forceinline__ int up_to_aligned(const V& texture, int y, int x, int x_end, F pixel) {
+  const unsigned char* row = texture.data + static_cast<size_t>(y) * texture.row_pitch;
+  for (; x < x_end && (reinterpret_cast<size_t>(row + 8 * static_cast<size_t>(x)) & 15) != 0; ++x) {
+    pixel(x);
+  }
+  return x;
+}
+
+}  // namespace convert
+
+KORVANTA_ROWS(kernel_buffer_to_texture, const float* buffer, Texture2D texture) {
+  int x = run.x_begin;
+#if defined(__F16C__) && defined(__AVX__)
+  if (convert::paired_halves(texture)) {
+    x = convert::up_to_aligned(texture, run.y, x, run.x_end,
+                               [&](int i) { body(Thread{i, run.y, run.z, nullptr}, buffer, texture); });
+    unsigned char* row = texture.data + static_cast<size_t>(run.y) * texture.row_pitch;
+    const float* p = buffer + 4 * (static_cast<size_t>(run.y) * texture.width);
+    const __m256 limit = _mm256_set1_ps(convert::half_max);
+    const __m256 low = _mm256_set1_ps(-convert::half_max);
+    for (; x + 2 <= run.x_end; x += 2) {
+      // min(max(v, -limit), limit) as the body's min and max take it, a NaN giving -limit.
+      const __m256 v = _mm256_min_ps(_mm256_max_ps(_mm256_loadu_ps(p + 4 * static_cast<size_t>(x)), low), limit);
+      const __m128i h = _mm256_cvtps_ph(v, _MM_FROUND_TO_NEAREST_INT);
+      auto* out = reinterpret_cast<__m128i*>(row + 8 * static_cast<size_t>(x));
+      if (texture.streaming) {
+        _mm_stream_si128(out, h);
+      } else {
+        _mm_store_si128(out, h);
+      }
+    }
+  }
+#endif
+  for (; x < run.x_end; ++x) {
+    body(Thread{x, run.y, run.z, nullptr}, buffer, texture);
+  }
+}
+
+KORVANTA_ROWS(kernel_texture_to_buffer, Texture2D texture, float* buffer) {
+  int x = run.x_begin;
+#if defined(__F16C__) && defined(__AVX__)
+  if (convert::paired_halves(texture)) {
+    x = convert::up_to_aligned(texture, run.y, x, run.x_end,
+                               [&](int i) { body(Thread{i, run.y, run.z, nullptr}, texture, buffer); });
+    const unsigned char* row = texture.data + static_cast<size_t>(run.y) * texture.row_pitch;
+    float* p = buffer + 4 * (static_cast<size_t>(run.y) * texture.width);
+    const bool stream = convert::streaming(buffer, static_cast<size_t>(texture.width) * texture.height);
+    for (; x + 2 <= run.x_end; x += 2) {
+      const __m256 v = _mm256_cvtph_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(row + 8 * static_cast<size_t>(x))));
+      float* out = p + 4 * static_cast<size_t>(x);
+      if (stream) {
+        _mm_stream_ps(out, _mm256_castps256_ps128(v));
+        _mm_stream_ps(out + 4, _mm256_extractf128_ps(v, 1));
+      } else {
+        _mm256_storeu_ps(out, v);
+      }
+    }
+  }
+#endif
+  for (; x < run.x_end; ++x) {
+    body(Thread{x, run.y, run.z, nullptr}, texture, buffer);
+  }
+}
+#endif
 
 // The same for images whose rows lie `row_floats` floats apart (padded rows); with `flip` the
 // buffer holds the top row first, so texture row y is buffer row height - 1 - y.

@@ -101,14 +101,22 @@ KORVANTA_KERNEL(kernel_korvanta_overscan_overlay, Texture2D source, Texture2D de
   write(destination, x, y, result);
 }
 
-KORVANTA_KERNEL(kernel_korvanta_overscan_framed_overlay, Texture2D source, Texture2D destination, Texture2D overlay,
-                float amount, float2 offset, float scale_x, float scale_y, float translate_x, float translate_y,
-                const float4* linear) {
-  KORVANTA_PER_PIXEL(destination);
+namespace {
+
+// The gate layer over the frame at (x, y): its texel at the offset, transparent outside it.
+KORVANTA_TEXTURE_2D(V) __device__ __forceinline__ float4 layer_at(const V& overlay, float2 offset, int x, int y) {
   const int ox = x - static_cast<int>(floorf(offset.x));
   const int oy = y - static_cast<int>(floorf(offset.y));
-  const bool covered = inside(overlay, ox, oy);
-  const float4 top = covered ? read(overlay, ox, oy) : make_float4(0.0f, 0.0f, 0.0f, 0.0f);
+  return inside(overlay, ox, oy) ? read(overlay, ox, oy) : make_float4(0.0f, 0.0f, 0.0f, 0.0f);
+}
+
+}  // namespace
+
+KORVANTA_KERNEL_ROWS(kernel_korvanta_overscan_framed_overlay, Texture2D source, Texture2D destination,
+                     Texture2D overlay, float amount, float2 offset, float scale_x, float scale_y, float translate_x,
+                     float translate_y, const float4* linear) {
+  KORVANTA_PER_PIXEL(destination);
+  const float4 top = layer_at(overlay, offset, x, y);
   const float opacity = clamp01(top.w * amount);
   float4 below = make_float4(1.0f, 1.0f, 1.0f, 1.0f);
   if (opacity < 1.0f) {  // a branch, so that the gate material costs no sample
@@ -117,6 +125,38 @@ KORVANTA_KERNEL(kernel_korvanta_overscan_framed_overlay, Texture2D source, Textu
   }
   write(destination, x, y, opacity >= 1.0f ? top : over(top, amount, below));
 }
+
+#if !defined(__CUDACC__)
+// Eight pixels' encodings in one vector power per channel.
+KORVANTA_ROWS(kernel_korvanta_overscan_framed_overlay, Texture2D source, Texture2D destination, Texture2D overlay,
+              float amount, float2 offset, float scale_x, float scale_y, float translate_x, float translate_y,
+              const float4* linear) {
+  const PlaneTexels<Texture2D> texels{source, linear};
+  const float w = static_cast<float>(destination.width);
+  const float h = static_cast<float>(destination.height);
+  for (int x0 = run.x_begin; x0 < run.x_end; x0 += 8) {
+    float4 top[8], below[8];
+    bool mixed[8], covered[8];
+    for (int i = 0; i < 8; ++i) {
+      const int x = min(x0 + i, run.x_end - 1);
+      top[i] = layer_at(overlay, offset, x, run.y);
+      below[i] = make_float4(1.0f, 1.0f, 1.0f, 1.0f);
+      mixed[i] = false;
+      covered[i] = true;
+      if (clamp01(top[i].w * amount) < 1.0f) {
+        below[i] = transformed_light(texels, w, h, x, run.y, scale_x, scale_y, translate_x, translate_y, 0.0f,
+                                     mixed[i], covered[i]);
+      }
+    }
+    encoded_samples(below, mixed, covered);
+    const int n = run.x_end - x0 < 8 ? run.x_end - x0 : 8;
+    for (int i = 0; i < n; ++i) {
+      const bool opaque = clamp01(top[i].w * amount) >= 1.0f;
+      write(destination, x0 + i, run.y, opaque ? top[i] : over(top[i], amount, below[i]));
+    }
+  }
+}
+#endif
 
 KORVANTA_KERNEL(kernel_korvanta_viewport_overlay, Texture2D source, Texture2D destination, Texture2D overlay,
                 float2 offset) {

@@ -34,8 +34,8 @@ KORVANTA_KERNEL(kernel_transformation, Texture2D source, Texture2D destination, 
   write(destination, x, y, v);
 }
 
-KORVANTA_KERNEL(kernel_gate_weave, Texture2D snapshot, Texture2D destination, float scale, float translate_x,
-                float translate_y, float angle, const float4* linear) {
+KORVANTA_KERNEL_ROWS(kernel_gate_weave, Texture2D snapshot, Texture2D destination, float scale, float translate_x,
+                     float translate_y, float angle, const float4* linear) {
   KORVANTA_PER_PIXEL(destination);
   const float zoom = scale != 0.0f ? 1.0f / scale : 0.0f;
   const float4 v = transformed(PlaneTexels<Texture2D>{snapshot, linear}, static_cast<float>(destination.width),
@@ -43,6 +43,30 @@ KORVANTA_KERNEL(kernel_gate_weave, Texture2D snapshot, Texture2D destination, fl
                                -angle);
   write(destination, x, y, v);
 }
+
+#if !defined(__CUDACC__)
+// Eight pixels' encodings in one vector power per channel.
+KORVANTA_ROWS(kernel_gate_weave, Texture2D snapshot, Texture2D destination, float scale, float translate_x,
+              float translate_y, float angle, const float4* linear) {
+  const float zoom = scale != 0.0f ? 1.0f / scale : 0.0f;
+  const PlaneTexels<Texture2D> texels{snapshot, linear};
+  const float w = static_cast<float>(destination.width);
+  const float h = static_cast<float>(destination.height);
+  for (int x0 = run.x_begin; x0 < run.x_end; x0 += 8) {
+    float4 v[8];
+    bool mixed[8], covered[8];
+    for (int i = 0; i < 8; ++i) {
+      v[i] = transformed_light(texels, w, h, min(x0 + i, run.x_end - 1), run.y, zoom, zoom, -translate_x,
+                               -translate_y, -angle, mixed[i], covered[i]);
+    }
+    encoded_samples(v, mixed, covered);
+    const int n = run.x_end - x0 < 8 ? run.x_end - x0 : 8;
+    for (int i = 0; i < n; ++i) {
+      write(destination, x0 + i, run.y, v[i]);
+    }
+  }
+}
+#endif
 
 KORVANTA_KERNEL(kernel_linear_light, Texture2D source, float4* linear) {
   const int width = static_cast<int>(source.width);

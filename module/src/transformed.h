@@ -179,13 +179,15 @@ KORVANTA_TEXTURE_2D(V) struct PlaneTexels {
   }
 };
 
-// The source at texel coordinates (xs, ys), texel i's centre at i: bilinear in linear light, the
-// texel itself where both fractions are 0, transparent black outside the footprint. Where one
-// fraction is 0 only the two texels its weight reaches are mixed: for finite texels the same
-// value as the four-texel mix, whose other pair weighs exactly 0.
+// The source at texel coordinates (xs, ys), texel i's centre at i, before its encoding: the
+// bilinear mix in linear light (`mixed`), or the texel itself where both fractions are 0;
+// `covered` tells whether (xs, ys) lies in the source's footprint, outside which the sample is
+// transparent black. Where one fraction is 0 only the two texels its weight reaches are mixed:
+// for finite texels the same value as the four-texel mix, whose other pair weighs exactly 0.
 template <class T>
-__device__ __forceinline__ float4 sample_light(const T& texels, float width, float height, float xs, float ys) {
-  const bool covered = xs >= -0.5f && xs <= width - 0.5f && ys >= -0.5f && ys <= height - 0.5f;
+__device__ __forceinline__ float4 mixed_light(const T& texels, float width, float height, float xs, float ys,
+                                              bool& mixed, bool& covered) {
+  covered = xs >= -0.5f && xs <= width - 0.5f && ys >= -0.5f && ys <= height - 0.5f;
   // Bounded before the integer conversion: a NaN or a far coordinate lands outside anyway.
   const float cx = min(max(xs, -2.0f), width + 1.0f);
   const float cy = min(max(ys, -2.0f), height + 1.0f);
@@ -195,31 +197,40 @@ __device__ __forceinline__ float4 sample_light(const T& texels, float width, flo
   const float b = cy - fy;
   const int i = static_cast<int>(fx);
   const int j = static_cast<int>(fy);
-  float4 value;
+  mixed = true;
   if (b == 0.0f && a != 0.0f) {
     float4 l[2];
     texels.pair(l, i, j, i + 1, j);
-    value = from_linear(mix(l[0], l[1], a));
-  } else if (a == 0.0f && b != 0.0f) {
+    return mix(l[0], l[1], a);
+  }
+  if (a == 0.0f && b != 0.0f) {
     float4 l[2];
     texels.pair(l, i, j, i, j + 1);
-    value = from_linear(mix(l[0], l[1], b));
-  } else if (a != 0.0f) {
+    return mix(l[0], l[1], b);
+  }
+  if (a != 0.0f) {
     float4 l[4];
     texels.quad(l, i, j);
-    value = from_linear(mix(mix(l[0], l[1], a), mix(l[2], l[3], a), b));
-  } else {
-    value = texels.raw(i, j);
+    return mix(mix(l[0], l[1], a), mix(l[2], l[3], a), b);
   }
-  return covered ? value : make_float4(0.0f, 0.0f, 0.0f, 0.0f);
+  mixed = false;
+  return texels.raw(i, j);
 }
 
-// The source under the similarity transform for destination pixel (x, y): the pixel's offset from
-// the destination's centre, shifted by `shift` (fractions), turned by -angle, divided by `scale`,
-// then carried to the source's size. `texels` are the source's (DecodedTexels or PlaneTexels).
+// The sample of mixed_light: a mix encoded again, transparent black outside the footprint.
+__device__ __forceinline__ float4 encoded_sample(float4 value, bool mixed, bool covered) {
+  const float4 v = mixed ? from_linear(value) : value;
+  return covered ? v : make_float4(0.0f, 0.0f, 0.0f, 0.0f);
+}
+
+// Where the destination pixel (x, y) samples the source under the similarity transform, in the
+// source's texel coordinates: the pixel's offset from the destination's centre, shifted by
+// `shift` (fractions), turned by -angle, divided by `scale`, then carried to the source's size.
+// `texels` are the source's (DecodedTexels or PlaneTexels).
 template <class T>
-__device__ __forceinline__ float4 transformed(const T& texels, float w, float h, int x, int y, float scale_x,
-                                              float scale_y, float shift_x, float shift_y, float angle) {
+__device__ __forceinline__ float4 transformed_light(const T& texels, float w, float h, int x, int y, float scale_x,
+                                                    float scale_y, float shift_x, float shift_y, float angle,
+                                                    bool& mixed, bool& covered) {
   const float dx = static_cast<float>(x) + 0.5f - 0.5f * w + shift_x * w;
   const float dy = static_cast<float>(y) + 0.5f - 0.5f * h + shift_y * h;
   const float c = cosf(angle);
@@ -234,7 +245,34 @@ __device__ __forceinline__ float4 transformed(const T& texels, float w, float h,
   const float ky = sh / h;
   const float xs = (0.5f * w + rx * inv_x) * kx - 0.5f;
   const float ys = (0.5f * h + ry * inv_y) * ky - 0.5f;
-  return sample_light(texels, sw, sh, xs, ys);
+  return mixed_light(texels, sw, sh, xs, ys, mixed, covered);
 }
+
+/// The source under the similarity transform for destination pixel (x, y), bilinear in linear light.
+template <class T>
+__device__ __forceinline__ float4 transformed(const T& texels, float w, float h, int x, int y, float scale_x,
+                                              float scale_y, float shift_x, float shift_y, float angle) {
+  bool mixed, covered;
+  const float4 v = transformed_light(texels, w, h, x, y, scale_x, scale_y, shift_x, shift_y, angle, mixed, covered);
+  return encoded_sample(v, mixed, covered);
+}
+
+#if !defined(__CUDACC__)
+/// encoded_sample of eight pixels, their encodings in one eight-lane power per channel (lane by
+/// lane the four-lane one of from_linear).
+__forceinline__ void encoded_samples(float4 (&v)[8], const bool (&mixed)[8], const bool (&covered)[8]) {
+  f32x8 c[3];
+  for (int i = 0; i < 8; ++i) {
+    c[0][i] = v[i].x;
+    c[1][i] = v[i].y;
+    c[2][i] = v[i].z;
+  }
+  for (f32x8& lane : c) lane = fast_signed_pow<f32x8, i32x8>(lane, 1.0f / 2.2f);
+  for (int i = 0; i < 8; ++i) {
+    const float4 e = mixed[i] ? make_float4(c[0][i], c[1][i], c[2][i], v[i].w) : v[i];
+    v[i] = covered[i] ? e : make_float4(0.0f, 0.0f, 0.0f, 0.0f);
+  }
+}
+#endif
 
 }  // namespace

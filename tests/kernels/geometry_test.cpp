@@ -554,37 +554,40 @@ TEST(OverscanKernel, FramesThePictureAndPublishesOneMaskToEveryListenerInOrder) 
 
 // Without a vignette the gate run draws the frame itself: the picture of a transform into a frame
 // texture with the gate laid over it in a second launch, the same bytes in float, within one
-// half-float rounding of the frame in half.
+// half-float rounding of the frame in half; in the rows the stand-in runs as vectors and in
+// shuffled blocks.
 TEST(OverscanKernel, TheGateRunDrawsTheFrameAsATransformAndAnOverlayWould) {
-  const void* queue = queue_with_workers(4, true);
   constexpr std::size_t w = 96, h = 54;
-  for (const auto format : {TextureDesc::rgba_float, TextureDesc::rgba_half}) {
-    for (const float lens_zoom : {100.0f, 60.0f}) {
-      SCOPED_TRACE(testing::Message() << format << " lens zoom " << lens_zoom);
-      State s = overscan_on();
-      s.overscan.lens_zoom.value = lens_zoom;
-      s.overscan.offset_x.value = 7;
-      auto source = make_texture(queue, w, h, smooth(w, h), format);
-      auto destination = make_texture(queue, w, h, {}, format);
-      OverscanKernel(queue, s, source, destination).process();
+  for (const bool shuffled : {false, true}) {
+    const void* queue = queue_with_workers(4, shuffled);
+    for (const auto format : {TextureDesc::rgba_float, TextureDesc::rgba_half}) {
+      for (const float lens_zoom : {100.0f, 60.0f}) {
+        SCOPED_TRACE(testing::Message() << format << " lens zoom " << lens_zoom << (shuffled ? " shuffled" : ""));
+        State s = overscan_on();
+        s.overscan.lens_zoom.value = lens_zoom;
+        s.overscan.offset_x.value = 7;
+        auto source = make_texture(queue, w, h, smooth(w, h), format);
+        auto destination = make_texture(queue, w, h, {}, format);
+        OverscanKernel(queue, s, source, destination).process();
 
-      const auto p = OverscanKernel::place(s, source->get_desc());
-      auto frame = make_texture(queue, w, h, {}, format);
-      TransformKernel(queue, {-p.tx, -p.ty, 0.0f, p.inverse_zoom, p.inverse_zoom}, source, frame).process();
-      const auto layer = OverscanAssembler(frame, super35(), s.overscan, s.overscan.time).make_layer();
-      ASSERT_TRUE(layer);
-      ASSERT_LE(layer->image->get_width(), w);
-      ASSERT_LE(layer->image->get_height(), h);
-      auto expected = make_texture(queue, w, h, {}, format);
-      OverscanOverlayKernel(queue, nullptr, nullptr, layer->image, {}).process(frame, expected);
-      const auto out = read(destination), ref = read(expected);
-      if (format == TextureDesc::rgba_float) {
-        EXPECT_TRUE(same_bytes(out, ref));
-        continue;
-      }
-      for (std::size_t i = 0; i < out.size(); ++i) {
-        ASSERT_NEAR(out[i].r, ref[i].r, 2e-3f * std::max(1.0f, std::fabs(ref[i].r))) << i;
-        ASSERT_NEAR(out[i].b, ref[i].b, 2e-3f * std::max(1.0f, std::fabs(ref[i].b))) << i;
+        const auto p = OverscanKernel::place(s, source->get_desc());
+        auto frame = make_texture(queue, w, h, {}, format);
+        TransformKernel(queue, {-p.tx, -p.ty, 0.0f, p.inverse_zoom, p.inverse_zoom}, source, frame).process();
+        const auto layer = OverscanAssembler(frame, super35(), s.overscan, s.overscan.time).make_layer();
+        ASSERT_TRUE(layer);
+        ASSERT_LE(layer->image->get_width(), w);
+        ASSERT_LE(layer->image->get_height(), h);
+        auto expected = make_texture(queue, w, h, {}, format);
+        OverscanOverlayKernel(queue, nullptr, nullptr, layer->image, {}).process(frame, expected);
+        const auto out = read(destination), ref = read(expected);
+        if (format == TextureDesc::rgba_float) {
+          EXPECT_TRUE(same_bytes(out, ref));
+          continue;
+        }
+        for (std::size_t i = 0; i < out.size(); ++i) {
+          ASSERT_NEAR(out[i].r, ref[i].r, 2e-3f * std::max(1.0f, std::fabs(ref[i].r))) << i;
+          ASSERT_NEAR(out[i].b, ref[i].b, 2e-3f * std::max(1.0f, std::fabs(ref[i].b))) << i;
+        }
       }
     }
   }

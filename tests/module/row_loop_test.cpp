@@ -4,6 +4,8 @@
 // module beside its x86-64-v3 build.
 
 #include <cstring>
+#include <limits>
+#include <utility>
 
 #include "fixture.h"
 
@@ -47,6 +49,25 @@ class RowLoopTest : public ModuleTest {
     return {copy.download(), resampled.download(), blended.download()};
   }
 
+  // A float image into a half texture and back (kernel_buffer_to_texture, kernel_texture_to_buffer):
+  // what the texture holds and what comes back.
+  std::vector<std::vector<float4>> through_half(const std::vector<float4>& pixels, int width, int height) {
+    const size_t bytes = pixels.size() * sizeof(float4);
+    void* in = nullptr;
+    void* out = nullptr;
+    EXPECT_EQ(cudaMalloc(&in, bytes), cudaSuccess);
+    EXPECT_EQ(cudaMalloc(&out, bytes), cudaSuccess);
+    EXPECT_EQ(cudaMemcpyAsync(in, pixels.data(), bytes, cudaMemcpyHostToDevice, nullptr), cudaSuccess);
+    Texture half(width, height, Format::Half);
+    EXPECT_EQ(launch("kernel_buffer_to_texture", {&in, half.record()}, width, height), CUDA_SUCCESS);
+    EXPECT_EQ(launch("kernel_texture_to_buffer", {half.record(), &out}, width, height), CUDA_SUCCESS);
+    std::vector<float4> back(pixels.size());
+    EXPECT_EQ(cudaMemcpyAsync(back.data(), out, bytes, cudaMemcpyDeviceToHost, nullptr), cudaSuccess);
+    EXPECT_EQ(cudaFree(in), cudaSuccess);
+    EXPECT_EQ(cudaFree(out), cudaSuccess);
+    return {half.download(), back};
+  }
+
   void reload(bool strict, bool baseline) {
     cuda_host::Config config = cuda_host::current_config();
     config.strict = strict;
@@ -78,6 +99,35 @@ TEST_F(RowLoopTest, StrictReleaseAndBaselineRunsGiveTheSamePixels) {
       EXPECT_TRUE(same_bits(strict[k], release[k]));
       EXPECT_TRUE(same_bits(strict[k], baseline[k]));
     }
+  }
+}
+
+// The release runs convert two pixels at once from the first 16-byte aligned pixel of each row:
+// odd widths move that pixel from row to row and leave a last odd one, a large frame is written
+// around the caches, and values beyond the half range, infinities and NaN take the clamp.
+TEST_F(RowLoopTest, ConvertersThroughHalfGiveTheSameBitsInEveryRun) {
+  const float specials[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(), 65520.0f, -1e6f, 1.0f / 3.0f, 1e-7f, -0.0f};
+  for (const auto [w, h] : {std::pair{13, 6}, std::pair{37, 5}, std::pair{1023, 520}}) {
+    SCOPED_TRACE(w);
+    std::vector<float4> pixels = test_image(w, h);
+    for (size_t i = 0; i < pixels.size(); i += 7) {
+      pixels[i].x = specials[i % 8];
+      pixels[i].w = specials[(i + 3) % 8];
+    }
+    reload(true, false);
+    const auto strict = through_half(pixels, w, h);
+    reload(false, false);
+    const auto release = through_half(pixels, w, h);
+    reload(false, true);
+    const auto baseline = through_half(pixels, w, h);
+    for (size_t k = 0; k < strict.size(); ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_TRUE(same_bits(strict[k], release[k]));
+      EXPECT_TRUE(same_bits(strict[k], baseline[k]));
+    }
+    EXPECT_EQ(strict[1][49].x, 65504.0f);  // infinity clamped to the largest half
+    EXPECT_EQ(strict[1][0].x, -65504.0f);  // NaN takes the lower limit
   }
 }
 
