@@ -197,14 +197,27 @@ __forceinline__ float3 log1p3(float a, float b, float c) {
   return make_float3(r[0], r[1], r[2]);
 }
 
-/// Channel `c` (0 x, 1 y, 2 z, 3 w) of eight pixels.
-__forceinline__ f32x8 channel(const float4 (&p)[8], int c) {
-  f32x8 v;
-  for (int i = 0; i < 8; ++i) {
-    v[i] = c == 0 ? p[i].x : c == 1 ? p[i].y : c == 2 ? p[i].z : p[i].w;
-  }
-  return v;
+/// The four channels of eight pixels, each in its own vector: a transpose by shuffles.
+struct Channels {
+  f32x8 c[4];
+};
+
+__forceinline__ Channels split(const float4 (&p)[8]) {
+  f32x8 r[4];  // pixels 0-1, 2-3, 4-5 and 6-7
+  __builtin_memcpy(r, p, sizeof r);
+  const i32x8 low = {0, 8, 1, 9, 4, 12, 5, 13};
+  const i32x8 high = {2, 10, 3, 11, 6, 14, 7, 15};
+  // x and y (t0, t2) and z and w (t1, t3) of pixels 0 2 | 1 3 and 4 6 | 5 7, interleaved
+  const f32x8 t0 = __builtin_shuffle(r[0], r[1], low), t1 = __builtin_shuffle(r[0], r[1], high);
+  const f32x8 t2 = __builtin_shuffle(r[2], r[3], low), t3 = __builtin_shuffle(r[2], r[3], high);
+  const i32x8 first = {0, 4, 1, 5, 8, 12, 9, 13};
+  const i32x8 second = {2, 6, 3, 7, 10, 14, 11, 15};
+  return {{__builtin_shuffle(t0, t2, first), __builtin_shuffle(t0, t2, second), __builtin_shuffle(t1, t3, first),
+           __builtin_shuffle(t1, t3, second)}};
 }
+
+/// Channel `c` (0 x, 1 y, 2 z, 3 w) of eight pixels.
+__forceinline__ f32x8 channel(const float4 (&p)[8], int c) { return split(p).c[c]; }
 
 }  // namespace lanes
 #endif
