@@ -338,16 +338,18 @@ TEST_F(StreamTransformTest, FunctionAndMatricesFollowACpuReference) {
   }
 }
 
-// Launches from the next on run their blocks in a random order (on) or in launch order (off).
-void shuffle_blocks(bool on) {
+// Launches from the next on run their blocks in a random order or in launch order, checking every
+// texel access or not (the views typed without checks take other code).
+void run_blocks(bool shuffled, bool strict) {
   cuda_host::Config config = cuda_host::current_config();
-  config.shuffle_blocks = on;
+  config.shuffle_blocks = shuffled;
+  config.strict = strict;
   cuda_host::configure(config);
 }
 
 // The launch order runs eight pixels at a time through the row form; the shuffled block order runs
-// the per-pixel body. Widths leave every count of pixels for a row's last vector; a smaller source
-// is sampled.
+// the per-pixel body, in the strict mode and without it. Widths leave every count of pixels for a
+// row's last vector; a smaller source is sampled.
 TEST_F(StreamTransformTest, TheRowFormGivesEveryPixelWhatTheBodyGives) {
   StreamSpace unusable = power_space("rec_709_g22");
   unusable.id = "power_without_exponent";
@@ -365,27 +367,30 @@ TEST_F(StreamTransformTest, TheRowFormGivesEveryPixelWhatTheBodyGives) {
   const struct {
     std::size_t width, height, source_width, source_height;
   } sizes[] = {{45, 5, 45, 5}, {64, 3, 64, 3}, {389, 2, 389, 2}, {37, 4, 20, 3}};
+  const bool strict = cuda_host::current_config().strict;
   for (const auto& c : cases)
     for (const auto& size : sizes)
       for (const int direction : {0, 1, 2})
-        for (const float impact : {1.0f, 0.35f, -1.0f}) {
-          SCOPED_TRACE(testing::Message() << c.what << ", direction " << direction << ", impact " << impact << ", "
-                                          << size.width << " x " << size.height << " from " << size.source_width);
-          const Image in = ramp(size.source_width, size.source_height);
-          std::vector<test::Pixel> pixels(in.width * in.height);
-          std::memcpy(pixels.data(), in.values.data(), in.values.size() * sizeof(float));
-          std::vector<test::Pixel> outs[2];
-          for (const bool shuffled : {false, true}) {
-            shuffle_blocks(shuffled);
-            const Texture source = test::make_texture(queue, in.width, in.height, pixels);
-            const Texture destination = test::make_texture(queue, size.width, size.height);
-            StreamTransform(queue, nullptr, nullptr, c.space, direction, impact).process(source, destination);
-            outs[shuffled] = test::read(destination);
+        for (const float impact : {1.0f, 0.35f, -1.0f})
+          for (const bool checked : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.what << ", direction " << direction << ", impact " << impact << ", "
+                                            << size.width << " x " << size.height << " from " << size.source_width
+                                            << (checked ? ", checked" : ", unchecked"));
+            const Image in = ramp(size.source_width, size.source_height);
+            std::vector<test::Pixel> pixels(in.width * in.height);
+            std::memcpy(pixels.data(), in.values.data(), in.values.size() * sizeof(float));
+            std::vector<test::Pixel> outs[2];
+            for (const bool shuffled : {false, true}) {
+              run_blocks(shuffled, checked);
+              const Texture source = test::make_texture(queue, in.width, in.height, pixels);
+              const Texture destination = test::make_texture(queue, size.width, size.height);
+              StreamTransform(queue, nullptr, nullptr, c.space, direction, impact).process(source, destination);
+              outs[shuffled] = test::read(destination);
+            }
+            run_blocks(false, strict);
+            ASSERT_EQ(outs[0].size(), outs[1].size());
+            EXPECT_EQ(std::memcmp(outs[0].data(), outs[1].data(), outs[0].size() * sizeof(test::Pixel)), 0);
           }
-          shuffle_blocks(false);
-          ASSERT_EQ(outs[0].size(), outs[1].size());
-          EXPECT_EQ(std::memcmp(outs[0].data(), outs[1].data(), outs[0].size() * sizeof(test::Pixel)), 0);
-        }
 }
 
 }  // namespace
