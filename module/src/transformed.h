@@ -226,15 +226,13 @@ __device__ __forceinline__ float4 encoded_sample(float4 value, bool mixed, bool 
 // Where the destination pixel (x, y) samples the source under the similarity transform, in the
 // source's texel coordinates: the pixel's offset from the destination's centre, shifted by
 // `shift` (fractions), turned by -angle, divided by `scale`, then carried to the source's size.
-// `texels` are the source's (DecodedTexels or PlaneTexels).
+// `texels` are the source's (DecodedTexels or PlaneTexels); c and s the cosine and sine of the angle.
 template <class T>
 __device__ __forceinline__ float4 transformed_light(const T& texels, float w, float h, int x, int y, float scale_x,
-                                                    float scale_y, float shift_x, float shift_y, float angle,
+                                                    float scale_y, float shift_x, float shift_y, float c, float s,
                                                     bool& mixed, bool& covered) {
   const float dx = static_cast<float>(x) + 0.5f - 0.5f * w + shift_x * w;
   const float dy = static_cast<float>(y) + 0.5f - 0.5f * h + shift_y * h;
-  const float c = cosf(angle);
-  const float s = sinf(angle);
   const float rx = c * dx - s * dy;
   const float ry = s * dx + c * dy;
   const float inv_x = scale_x != 0.0f ? 1.0f / scale_x : 0.0f;
@@ -253,7 +251,8 @@ template <class T>
 __device__ __forceinline__ float4 transformed(const T& texels, float w, float h, int x, int y, float scale_x,
                                               float scale_y, float shift_x, float shift_y, float angle) {
   bool mixed, covered;
-  const float4 v = transformed_light(texels, w, h, x, y, scale_x, scale_y, shift_x, shift_y, angle, mixed, covered);
+  const float4 v = transformed_light(texels, w, h, x, y, scale_x, scale_y, shift_x, shift_y, cosf(angle), sinf(angle),
+                                     mixed, covered);
   return encoded_sample(v, mixed, covered);
 }
 
