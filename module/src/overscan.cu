@@ -170,18 +170,22 @@ KORVANTA_ROWS(kernel_korvanta_overscan_framed_overlay, Texture2D source, Texture
   const PlaneTexels<Texture2D> texels{source, linear};
   const float w = static_cast<float>(destination.width);
   const float h = static_cast<float>(destination.height);
+  const float sw = static_cast<float>(source.width);
+  const float sh = static_cast<float>(source.height);
   for (int x0 = run.x_begin; x0 < run.x_end; x0 += 8) {
+    f32x8 xf = {};
+    for (int i = 0; i < 8; ++i) xf[i] = static_cast<float>(min(x0 + i, run.x_end - 1));
+    f32x8 xs, ys;
+    source_position(xf, run.y, w, h, sw, sh, scale_x, scale_y, translate_x, translate_y, 1.0f, 0.0f, xs, ys);
     float4 top[8], below[8];
     bool mixed[8], covered[8];
     for (int i = 0; i < 8; ++i) {
-      const int x = min(x0 + i, run.x_end - 1);
-      top[i] = layer_at(overlay, offset, x, run.y);
+      top[i] = layer_at(overlay, offset, min(x0 + i, run.x_end - 1), run.y);
       below[i] = make_float4(1.0f, 1.0f, 1.0f, 1.0f);
       mixed[i] = false;
       covered[i] = true;
       if (clamp01(top[i].w * amount) < 1.0f) {
-        below[i] = transformed_light(texels, w, h, x, run.y, scale_x, scale_y, translate_x, translate_y, 1.0f, 0.0f,
-                                     mixed[i], covered[i]);
+        below[i] = mixed_light(texels, sw, sh, xs[i], ys[i], mixed[i], covered[i]);
       }
     }
     encoded_samples(below, mixed, covered);

@@ -54,13 +54,16 @@ KORVANTA_ROWS(kernel_gate_weave, Texture2D snapshot, Texture2D destination, floa
   const float h = static_cast<float>(destination.height);
   const float c = cosf(-angle);
   const float s = sinf(-angle);
+  const float sw = static_cast<float>(snapshot.width);
+  const float sh = static_cast<float>(snapshot.height);
   for (int x0 = run.x_begin; x0 < run.x_end; x0 += 8) {
+    f32x8 x = {};
+    for (int i = 0; i < 8; ++i) x[i] = static_cast<float>(min(x0 + i, run.x_end - 1));
+    f32x8 xs, ys;
+    source_position(x, run.y, w, h, sw, sh, zoom, zoom, -translate_x, -translate_y, c, s, xs, ys);
     float4 v[8];
     bool mixed[8], covered[8];
-    for (int i = 0; i < 8; ++i) {
-      v[i] = transformed_light(texels, w, h, min(x0 + i, run.x_end - 1), run.y, zoom, zoom, -translate_x,
-                               -translate_y, c, s, mixed[i], covered[i]);
-    }
+    for (int i = 0; i < 8; ++i) v[i] = mixed_light(texels, sw, sh, xs[i], ys[i], mixed[i], covered[i]);
     encoded_samples(v, mixed, covered);
     const int n = run.x_end - x0 < 8 ? run.x_end - x0 : 8;
     for (int i = 0; i < n; ++i) {
