@@ -479,12 +479,34 @@ KORVANTA_KERNEL_ROWS(kernel_film_grain_resampler_8bit, Texture2D source, Texture
 #if !defined(__CUDACC__)
 namespace {
 
+// The four channels of eight pixels, each channel's eight values in one vector.
+__forceinline__ void channels_of(const float4 (&p)[8], lanes::f32x8 (&out)[4]) {
+  using ::korvanta::cuda_host::device::f32x4;
+  using lanes::f32x8;
+  f32x8 a[4];
+  for (int l = 0; l < 4; ++l) {
+    const f32x4 lo = {p[l].x, p[l].y, p[l].z, p[l].w};
+    const f32x4 hi = {p[l + 4].x, p[l + 4].y, p[l + 4].z, p[l + 4].w};
+    a[l] = __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
+  }
+  const f32x8 t0 = __builtin_shufflevector(a[0], a[1], 0, 8, 1, 9, 4, 12, 5, 13);
+  const f32x8 t1 = __builtin_shufflevector(a[0], a[1], 2, 10, 3, 11, 6, 14, 7, 15);
+  const f32x8 t2 = __builtin_shufflevector(a[2], a[3], 0, 8, 1, 9, 4, 12, 5, 13);
+  const f32x8 t3 = __builtin_shufflevector(a[2], a[3], 2, 10, 3, 11, 6, 14, 7, 15);
+  out[0] = __builtin_shufflevector(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
+  out[1] = __builtin_shufflevector(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
+  out[2] = __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+  out[3] = __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
+}
+
 // lay_grain on eight pixels `c` with the grain channels `g`, lane by lane: red, green and blue
 // into `out`.
 __forceinline__ void lay_grain_lanes(const float4 (&c)[8], const lanes::f32x8 (&g)[4], float strength,
                                      float shadows, float midtones, float highlights, lanes::f32x8 (&out)[3]) {
   using lanes::f32x8;
-  const f32x8 red = lanes::channel(c, 0), green = lanes::channel(c, 1), blue = lanes::channel(c, 2);
+  f32x8 pixel[4];
+  channels_of(c, pixel);
+  const f32x8 red = pixel[0], green = pixel[1], blue = pixel[2];
   const f32x8 t = lanes::clamp01(0.2126f * red + 0.7152f * green + 0.0722f * blue);
   const f32x8 s = 1.0f - t;
   const f32x8 tone = level_above(shadows) * s * s + level_above(midtones) * 2.0f * t * s +
@@ -513,6 +535,8 @@ __forceinline__ bool resampler_row(RowRun run, const S& source, const D& destina
     return false;
   }
   const int y = run.y;
+  const int grain_columns = static_cast<int>(grain.width);
+  const int grain_rows = static_cast<int>(grain.height);
   const float gw = static_cast<float>(grain.width);
   const float gh = static_cast<float>(grain.height);
   const float z = max(size, 1.0e-3f);
@@ -546,21 +570,26 @@ __forceinline__ bool resampler_row(RowRun run, const S& source, const D& destina
     for (int l = 0; l < 8; ++l) {
       taps = count[l] > taps ? count[l] : taps;
     }
+    // The texels texel() reads: mirrored only where a footprint leaves the texture.
+    const bool within = i0[0] >= 0 && i0[7] + taps <= grain_columns;
     f32x8 sum[4] = {};
     for (int j = j0; j < j1; ++j) {
       const float wj = min(y1, static_cast<float>(j + 1)) - max(y0, static_cast<float>(j));
+      const int grain_row = mirror_index(j, grain_rows);
       f32x8 row[4] = {};
       for (int k = 0; k < taps; ++k) {
         const i32x8 i = i0 + k;
         const f32x8 wi = lanes::min(right, __builtin_convertvector(i + 1, f32x8)) -
                          lanes::max(left, __builtin_convertvector(i, f32x8));
         const i32x8 inside = k < count;
-        float4 g[8];
+        float4 texels[8];
         for (int l = 0; l < 8; ++l) {
-          g[l] = texel(grain, i[l], j);
+          texels[l] = read(grain, within ? i[l] : mirror_index(i[l], grain_columns), grain_row);
         }
+        f32x8 g[4];
+        channels_of(texels, g);
         for (int c = 0; c < 4; ++c) {
-          row[c] = inside ? row[c] + wi * lanes::channel(g, c) : row[c];
+          row[c] = inside ? row[c] + wi * g[c] : row[c];
         }
       }
       for (int c = 0; c < 4; ++c) {
