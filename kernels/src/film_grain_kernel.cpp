@@ -122,7 +122,14 @@ void FilmGrainKernel::process() {
   const states::Grain& g = state_->grain_options;
   if (!impl::soften_for_grain(*this, g, [this] { return optical_resolution_radius(); }, source, destination)) return;
 
-  const auto grain_texture = TextureHolder::Make(get_command_queue(), grain_texture_desc());
+  // The generator writes every texel, so the texture of the last frame is drawn over when it fits.
+  const TextureDesc desc = grain_texture_desc();
+  if (!grain_texture_ || !(grain_desc_ == desc)) {
+    grain_texture_.reset();
+    grain_texture_ = TextureHolder::Make(get_command_queue(), desc);
+    grain_desc_ = desc;
+  }
+  const auto grain_texture = grain_texture_;
   FilmGrainGenerator::Options options = generator_options_;
   options.is_8bit = grain_texture->get_pixel_format() == TextureDesc::rgba_8u;
   FilmGrainGenerator(get_command_queue(), options, source, grain_texture, get_wait_completed(), get_library_path())

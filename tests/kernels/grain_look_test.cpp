@@ -212,6 +212,30 @@ TEST_F(GrainLook, AFrameRendersTheSameGrainEveryTimeAndTheNextFrameOther) {
   EXPECT_NE(std::memcmp(first.pixels.data(), next.data(), next.size() * sizeof(Pixel)), 0);
 }
 
+TEST_F(GrainLook, OneKernelRendersEachFrameAsAFreshOneDoes) {
+  // The kernel keeps its grain texture from frame to frame, and makes a new one when the canvas
+  // scale changes its size: every frame still gets its own field, whole.
+  const Frame in = textured(64, 36);
+  auto source = make_texture(queue, in.width, in.height, in.pixels);
+  auto destination = make_texture(queue, in.width, in.height);
+  FilmGrainKernel kernel(queue, grain_state(30, 100), source, destination);
+  for (const auto& [frame_time, factor] :
+       {std::pair{100.0, 1.0f}, std::pair{101.0, 1.0f}, std::pair{100.0, 1.0f}, std::pair{100.0, 1.6f}}) {
+    SCOPED_TRACE(testing::Message() << frame_time << " " << factor);
+    const State s = grain_state(30, frame_time);
+    const auto shared = std::make_shared<std::vector<float>>(std::vector<float>{factor, factor});
+    kernel.set_shared_params(shared);
+    kernel.update(s);
+    kernel.process();
+    auto fresh_destination = make_texture(queue, in.width, in.height);
+    FilmGrainKernel fresh(queue, s, source, fresh_destination);
+    fresh.set_shared_params(shared);
+    fresh.process();
+    const std::vector<Pixel> kept = read(destination), made = read(fresh_destination);
+    EXPECT_EQ(std::memcmp(kept.data(), made.data(), kept.size() * sizeof(Pixel)), 0);
+  }
+}
+
 TEST_F(GrainLook, NoAmountGivesAnExactCopyOfTheSource) {
   const Frame in = textured(40, 24);
   for (const bool scan : {false, true}) {

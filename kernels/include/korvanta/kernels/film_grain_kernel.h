@@ -174,6 +174,9 @@ class FilmGrainKernel : public Kernel, public OverscanMask {
   states::CanvasSize canvas_size_;
   FilmGrainGenerator::Options generator_options_;
   std::shared_ptr<TextureHolder> overscan_mask_;
+  // The grain texture, kept from one frame to the next while its description holds.
+  std::shared_ptr<TextureHolder> grain_texture_;
+  TextureDesc grain_desc_;
 };
 
 }  // namespace korvanta
