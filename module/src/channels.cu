@@ -241,18 +241,65 @@ KORVANTA_KERNEL(kernel_channels_merge, Texture2D destination, Texture2D target, 
   write(target, x, y, v);
 }
 
-KORVANTA_KERNEL(kernel_convolve_horizontal, const float* input, float* output, int width, int height,
-                const float* weights, int count, int param, int channel) {
+KORVANTA_KERNEL_ROWS(kernel_convolve_horizontal, const float* input, float* output, int width, int height,
+                     const float* weights, int count, int param, int channel) {
   (void)param;
   (void)channel;
   KORVANTA_PER_ELEMENT(width, height);
   convolve(x, y, input, output, width, height, weights, count, true);
 }
 
-KORVANTA_KERNEL(kernel_convolve_vertical, const float* input, float* output, int width, int height,
-                const float* weights, int count, int param, int channel) {
+KORVANTA_KERNEL_ROWS(kernel_convolve_vertical, const float* input, float* output, int width, int height,
+                     const float* weights, int count, int param, int channel) {
   (void)param;
   (void)channel;
   KORVANTA_PER_ELEMENT(width, height);
   convolve(x, y, input, output, width, height, weights, count, false);
 }
+
+#if !defined(__CUDACC__)
+namespace {
+
+// Outputs x0 .. x0 + 7 of row y at once where all their taps lie inside the line, by
+// convolve_line's operations lane by lane; false, writing nothing, elsewhere.
+__forceinline__ bool convolve_eight(int x0, int y, const float* input, float* output, int width, int height,
+                                    const float* weights, int count, bool rows) {
+  using f32x8 = float __attribute__((vector_size(32)));
+  const int half = count / 2;
+  const int at = rows ? x0 : y;
+  const int n = rows ? width : height;
+  if (at - half < 0 || at + 7 * rows - half + count > n) {
+    return false;
+  }
+  const size_t stride = rows ? 1 : static_cast<size_t>(width);
+  const float* p = input + static_cast<size_t>(y) * width + x0 - static_cast<size_t>(half) * stride;
+  f32x8 sum = {};
+  for (int k = 0; k < count; ++k) {
+    f32x8 v;
+    __builtin_memcpy(&v, p + static_cast<size_t>(k) * stride, sizeof(v));
+    sum += weights[k] * v;
+  }
+  __builtin_memcpy(output + static_cast<size_t>(y) * width + x0, &sum, sizeof(sum));
+  return true;
+}
+
+}  // namespace
+
+// Eight outputs per vector away from the line's ends; the body elsewhere.
+#define KVCH_CONVOLVE_ROWS(name, rows)                                                                        \
+  KORVANTA_ROWS(name, const float* input, float* output, int width, int height, const float* weights, int count, \
+                int param, int channel) {                                                                     \
+    for (int x = run.x_begin; x < run.x_end;) {                                                               \
+      if (x + 8 <= run.x_end && convolve_eight(x, run.y, input, output, width, height, weights, count, rows)) { \
+        x += 8;                                                                                               \
+      } else {                                                                                                \
+        body(Thread{x, run.y, run.z, nullptr}, input, output, width, height, weights, count, param, channel);   \
+        ++x;                                                                                                  \
+      }                                                                                                       \
+    }                                                                                                         \
+  }
+
+KVCH_CONVOLVE_ROWS(kernel_convolve_horizontal, true)
+KVCH_CONVOLVE_ROWS(kernel_convolve_vertical, false)
+#undef KVCH_CONVOLVE_ROWS
+#endif

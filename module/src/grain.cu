@@ -157,38 +157,111 @@ __device__ __forceinline__ unsigned int phase_seed(float phase) {
   return static_cast<unsigned int>(phase * 16777216.0f) * 0x9e3779b9u + 0x632be5abu;
 }
 
-// The grain at (px, py), in units of `cell`: red, green, blue, and the shared grain in alpha.
-__device__ __forceinline__ float4 grain_field(float px, float py, float cell, int cluster_flag, float cluster_size,
-                                              int color_flag, float color, float rotation, float phase) {
-  const unsigned int seed = phase_seed(phase);
+// What the grain field takes once for all points: the seed, the two lattices' turns and scales,
+// the factors of the fine and the cluster lattice's bytes, and the colour mix.
+struct FieldFrame {
+  unsigned int seed;
+  float c, s, cc, cs;
+  float f, fc, offset;
+  float m, l;
+};
+
+__device__ __forceinline__ FieldFrame field_frame(float cell, int cluster_flag, float cluster_size, int color_flag,
+                                                  float color, float rotation, float phase) {
+  FieldFrame q;
+  q.seed = phase_seed(phase);
   const float inv = 1.0f / max(cell, 0.25f);
-  const float c = cosf(rotation) * inv;
-  const float s = sinf(rotation) * inv;
-  const float cc = cosf(rotation + cluster_turn) * inv / cluster_cell;
-  const float cs = sinf(rotation + cluster_turn) * inv / cluster_cell;
+  q.c = cosf(rotation) * inv;
+  q.s = sinf(rotation) * inv;
+  q.cc = cosf(rotation + cluster_turn) * inv / cluster_cell;
+  q.cs = sinf(rotation + cluster_turn) * inv / cluster_cell;
   const float w = cluster_flag != 0 ? 1.0f / max(cluster_size, 0.05f) : 0.0f;
   // A byte b stands for the lattice value (b - 127.5) * byte_unit, of unit variance.
-  const float f = byte_unit * noise_norm * rsqrtf(1.0f + w * w);
-  const float fc = w * f;
-  const float offset = -127.5f * (f + fc);
+  q.f = byte_unit * noise_norm * rsqrtf(1.0f + w * w);
+  q.fc = w * q.f;
+  q.offset = -127.5f * (q.f + q.fc);
+  const float k = color_flag != 0 ? clamp01(color) : 0.0f;
+  q.m = (1.0f - k) * rsqrtf((1.0f - k) * (1.0f - k) + k * k);
+  q.l = k * rsqrtf((1.0f - k) * (1.0f - k) + k * k);
+  return q;
+}
+
+// The grain at (px, py) of frame `q`: red, green, blue, and the shared grain in alpha.
+__device__ __forceinline__ float4 grain_at(float px, float py, const FieldFrame& q) {
 #if defined(__CUDACC__)
-  float4 n = value_noise(c * px - s * py, s * px + c * py, seed);
-  const float4 coarse = value_noise(cc * px - cs * py, cs * px + cc * py, seed ^ 0x5bd1e995u);
-  n = make_float4(n.x * f + coarse.x * fc + offset, n.y * f + coarse.y * fc + offset, n.z * f + coarse.z * fc + offset,
-                  n.w * f + coarse.w * fc + offset);
+  float4 n = value_noise(q.c * px - q.s * py, q.s * px + q.c * py, q.seed);
+  const float4 coarse = value_noise(q.cc * px - q.cs * py, q.cs * px + q.cc * py, q.seed ^ 0x5bd1e995u);
+  n = make_float4(n.x * q.f + coarse.x * q.fc + q.offset, n.y * q.f + coarse.y * q.fc + q.offset,
+                  n.z * q.f + coarse.z * q.fc + q.offset, n.w * q.f + coarse.w * q.fc + q.offset);
 #else
   using ::korvanta::cuda_host::device::f32x4;
   f32x4 fine, clusters;
-  value_noise_pair(c * px - s * py, s * px + c * py, seed, cc * px - cs * py, cs * px + cc * py, seed ^ 0x5bd1e995u,
-                   fine, clusters);
-  const f32x4 mixed = fine * f + clusters * fc + offset;
+  value_noise_pair(q.c * px - q.s * py, q.s * px + q.c * py, q.seed, q.cc * px - q.cs * py, q.cs * px + q.cc * py,
+                   q.seed ^ 0x5bd1e995u, fine, clusters);
+  const f32x4 mixed = fine * q.f + clusters * q.fc + q.offset;
   const float4 n = make_float4(mixed[0], mixed[1], mixed[2], mixed[3]);
 #endif
-  const float k = color_flag != 0 ? clamp01(color) : 0.0f;
-  const float m = (1.0f - k) * rsqrtf((1.0f - k) * (1.0f - k) + k * k);
-  const float l = k * rsqrtf((1.0f - k) * (1.0f - k) + k * k);
-  return make_float4(m * n.x + l * n.y, m * n.x + l * n.z, m * n.x + l * n.w, n.x);
+  return make_float4(q.m * n.x + q.l * n.y, q.m * n.x + q.l * n.z, q.m * n.x + q.l * n.w, n.x);
 }
+
+// The grain at (px, py), in units of `cell`.
+__device__ __forceinline__ float4 grain_field(float px, float py, float cell, int cluster_flag, float cluster_size,
+                                              int color_flag, float color, float rotation, float phase) {
+  return grain_at(px, py, field_frame(cell, cluster_flag, cluster_size, color_flag, color, rotation, phase));
+}
+
+#if !defined(__CUDACC__)
+// value_noise_pair's lattice bytes and blend for eight points at once, one point per lane: the
+// channels of the blend at (u, v) with `seed`, 0 to 255, by the same operations per lane.
+__forceinline__ void value_noise_lanes(lanes::f32x8 u, lanes::f32x8 v, unsigned int seed, lanes::f32x8 (&n)[4]) {
+  using lanes::f32x8;
+  using lanes::i32x8;
+  // floorf of lanes inside the int range: truncation, one less where that rounded up.
+  i32x8 i = __builtin_convertvector(u, i32x8);
+  i32x8 j = __builtin_convertvector(v, i32x8);
+  i += __builtin_convertvector(i, f32x8) > u;
+  j += __builtin_convertvector(j, f32x8) > v;
+  const f32x8 tu = u - __builtin_convertvector(i, f32x8);
+  const f32x8 tv = v - __builtin_convertvector(j, f32x8);
+  const f32x8 a = tu * tu * (3.0f - 2.0f * tu);
+  const f32x8 b = tv * tv * (3.0f - 2.0f * tv);
+  const u32x8 ui = reinterpret_cast<u32x8>(i);
+  const u32x8 uj = reinterpret_cast<u32x8>(j);
+  f32x8 corner[4][4];
+  for (int k = 0; k < 4; ++k) {
+    u32x8 h = ((ui + static_cast<unsigned int>(k & 1)) * 0x8da6b343u) ^
+              ((uj + static_cast<unsigned int>(k >> 1)) * 0xd8163841u) ^ seed;
+    h ^= h >> 16;
+    h *= 0x7feb352du;
+    h ^= h >> 15;
+    h *= 0x846ca68bu;
+    h ^= h >> 16;
+    for (int c = 0; c < 4; ++c) {
+      corner[k][c] = __builtin_convertvector(reinterpret_cast<i32x8>((h >> (8 * c)) & 255u), f32x8);
+    }
+  }
+  for (int c = 0; c < 4; ++c) {
+    const f32x8 top = corner[0][c] + (corner[1][c] - corner[0][c]) * a;
+    const f32x8 bottom = corner[2][c] + (corner[3][c] - corner[2][c]) * a;
+    n[c] = top + (bottom - top) * b;
+  }
+}
+
+// grain_at for the eight points (px, py) .. (px + 7, py): channel c of the result in g[c].
+__forceinline__ void grain_lanes(lanes::f32x8 px, float py, const FieldFrame& q, lanes::f32x8 (&g)[4]) {
+  using lanes::f32x8;
+  f32x8 fine[4], clusters[4], n[4];
+  value_noise_lanes(q.c * px - q.s * py, q.s * px + q.c * py, q.seed, fine);
+  value_noise_lanes(q.cc * px - q.cs * py, q.cs * px + q.cc * py, q.seed ^ 0x5bd1e995u, clusters);
+  for (int c = 0; c < 4; ++c) {
+    n[c] = fine[c] * q.f + clusters[c] * q.fc + q.offset;
+  }
+  g[0] = q.m * n[0] + q.l * n[1];
+  g[1] = q.m * n[0] + q.l * n[2];
+  g[2] = q.m * n[0] + q.l * n[3];
+  g[3] = n[0];
+}
+#endif
 
 // A response curve's value above its floor, on 0..1 up to `top`.
 __device__ __forceinline__ float level_above(float response, float floor_value = response_floor, float top = 1.0f) {
@@ -327,42 +400,242 @@ __device__ __forceinline__ float4 resample_grain(const S& source, const D& desti
   return lay_grain(c, g, amount_strength(level_above(amount), film_gain) * mask, shadows, midtones, highlights);
 }
 
+// The 8-bit texel of grain g.
+__device__ __forceinline__ float4 grain_8bit(float4 g) {
+  const float s = 0.5f / range_8bit;
+  return make_float4(0.5f + g.x * s, 0.5f + g.y * s, 0.5f + g.z * s, 0.5f + g.w * s);
+}
+
 }  // namespace
 
 // The grain field, one texel of the film canvas per thread. The image is not read: the field
 // depends only on the options and the phase.
-KORVANTA_KERNEL(kernel_film_grain_generator, Texture2D /*source*/, Texture2D destination, int cluster_flag,
-                float cluster_size, float scale, int color_flag, float color, float rotation, float phase) {
+KORVANTA_KERNEL_ROWS(kernel_film_grain_generator, Texture2D /*source*/, Texture2D destination, int cluster_flag,
+                     float cluster_size, float scale, int color_flag, float color, float rotation, float phase) {
   KORVANTA_PER_PIXEL(destination);
   const float4 g = film_grain_texel(x, y, cluster_flag, cluster_size, scale, color_flag, color, rotation, phase);
   write(destination, x, y, g);
 }
 
-KORVANTA_KERNEL(kernel_film_grain_generator_8bit, Texture2D /*source*/, Texture2D destination, int cluster_flag,
-                float cluster_size, float scale, int color_flag, float color, float rotation, float phase) {
+KORVANTA_KERNEL_ROWS(kernel_film_grain_generator_8bit, Texture2D /*source*/, Texture2D destination, int cluster_flag,
+                     float cluster_size, float scale, int color_flag, float color, float rotation, float phase) {
   KORVANTA_PER_PIXEL(destination);
   const float4 g = film_grain_texel(x, y, cluster_flag, cluster_size, scale, color_flag, color, rotation, phase);
-  const float s = 0.5f / range_8bit;
-  write(destination, x, y, make_float4(0.5f + g.x * s, 0.5f + g.y * s, 0.5f + g.z * s, 0.5f + g.w * s));
+  write(destination, x, y, grain_8bit(g));
 }
+
+#if !defined(__CUDACC__)
+namespace {
+
+// The generator's row: eight texels' field at once, each written through `texel_of`.
+template <class D, class F>
+__forceinline__ void generator_row(RowRun run, D& destination, int cluster_flag, float cluster_size, float scale,
+                                   int color_flag, float color, float rotation, float phase, F texel_of) {
+  const FieldFrame q = field_frame(film_cell * scale, cluster_flag, cluster_size, color_flag, color, rotation, phase);
+  const float py = static_cast<float>(run.y) + 0.5f;
+  const lanes::f32x8 step = {0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f};
+  for (int x0 = run.x_begin; x0 < run.x_end; x0 += 8) {
+    lanes::f32x8 g[4];
+    grain_lanes(static_cast<float>(x0) + step + 0.5f, py, q, g);
+    const int n = run.x_end - x0 < 8 ? run.x_end - x0 : 8;
+    for (int i = 0; i < n; ++i) {
+      write(destination, x0 + i, run.y, texel_of(make_float4(g[0][i], g[1][i], g[2][i], g[3][i])));
+    }
+  }
+}
+
+}  // namespace
+
+KORVANTA_ROWS(kernel_film_grain_generator, Texture2D, Texture2D destination, int cluster_flag, float cluster_size,
+              float scale, int color_flag, float color, float rotation, float phase) {
+  generator_row(run, destination, cluster_flag, cluster_size, scale, color_flag, color, rotation, phase,
+                [](float4 g) { return g; });
+}
+
+KORVANTA_ROWS(kernel_film_grain_generator_8bit, Texture2D, Texture2D destination, int cluster_flag,
+              float cluster_size, float scale, int color_flag, float color, float rotation, float phase) {
+  generator_row(run, destination, cluster_flag, cluster_size, scale, color_flag, color, rotation, phase, grain_8bit);
+}
+#endif
 
 // Lays the grain texture on the softened image in place (`source` and `destination` are the same
 // texture), limited by the film-gate mask.
-KORVANTA_KERNEL(kernel_film_grain_resampler, Texture2D source, Texture2D destination, Texture2D grain, float size,
-                float amount, float shadows, float midtones, float highlights, Texture2D gate) {
+KORVANTA_KERNEL_ROWS(kernel_film_grain_resampler, Texture2D source, Texture2D destination, Texture2D grain,
+                     float size, float amount, float shadows, float midtones, float highlights, Texture2D gate) {
   KORVANTA_PER_PIXEL(destination);
   const float4 result =
       resample_grain(source, destination, grain, x, y, size, amount, shadows, midtones, highlights, gate, false);
   write(destination, x, y, result);
 }
 
-KORVANTA_KERNEL(kernel_film_grain_resampler_8bit, Texture2D source, Texture2D destination, Texture2D grain,
-                float size, float amount, float shadows, float midtones, float highlights, Texture2D gate) {
+KORVANTA_KERNEL_ROWS(kernel_film_grain_resampler_8bit, Texture2D source, Texture2D destination, Texture2D grain,
+                     float size, float amount, float shadows, float midtones, float highlights, Texture2D gate) {
   KORVANTA_PER_PIXEL(destination);
   const float4 result =
       resample_grain(source, destination, grain, x, y, size, amount, shadows, midtones, highlights, gate, true);
   write(destination, x, y, result);
 }
+
+#if !defined(__CUDACC__)
+namespace {
+
+// The four channels of eight pixels, each channel's eight values in one vector.
+__forceinline__ void channels_of(const float4 (&p)[8], lanes::f32x8 (&out)[4]) {
+  using ::korvanta::cuda_host::device::f32x4;
+  using lanes::f32x8;
+  f32x8 a[4];
+  for (int l = 0; l < 4; ++l) {
+    const f32x4 lo = {p[l].x, p[l].y, p[l].z, p[l].w};
+    const f32x4 hi = {p[l + 4].x, p[l + 4].y, p[l + 4].z, p[l + 4].w};
+    a[l] = __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
+  }
+  const f32x8 t0 = __builtin_shufflevector(a[0], a[1], 0, 8, 1, 9, 4, 12, 5, 13);
+  const f32x8 t1 = __builtin_shufflevector(a[0], a[1], 2, 10, 3, 11, 6, 14, 7, 15);
+  const f32x8 t2 = __builtin_shufflevector(a[2], a[3], 0, 8, 1, 9, 4, 12, 5, 13);
+  const f32x8 t3 = __builtin_shufflevector(a[2], a[3], 2, 10, 3, 11, 6, 14, 7, 15);
+  out[0] = __builtin_shufflevector(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
+  out[1] = __builtin_shufflevector(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
+  out[2] = __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+  out[3] = __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
+}
+
+// lay_grain on eight pixels `c` with the grain channels `g`, lane by lane: red, green and blue
+// into `out`.
+__forceinline__ void lay_grain_lanes(const float4 (&c)[8], const lanes::f32x8 (&g)[4], float strength,
+                                     float shadows, float midtones, float highlights, lanes::f32x8 (&out)[3]) {
+  using lanes::f32x8;
+  f32x8 pixel[4];
+  channels_of(c, pixel);
+  const f32x8 red = pixel[0], green = pixel[1], blue = pixel[2];
+  const f32x8 t = lanes::clamp01(0.2126f * red + 0.7152f * green + 0.0722f * blue);
+  const f32x8 s = 1.0f - t;
+  const f32x8 tone = level_above(shadows) * s * s + level_above(midtones) * 2.0f * t * s +
+                     level_above(highlights) * t * t;
+  const f32x8 k = strength * tone;
+  const f32x8 channels[3] = {red, green, blue};
+  for (int i = 0; i < 3; ++i) {
+    const f32x8 kg = k * g[i];
+    const f32x8 above = kg > -max_modulation ? kg : f32x8{} - max_modulation;
+    const f32x8 e = above < max_modulation ? above : f32x8{} + max_modulation;
+    out[i] = channels[i] * encoded_gain(e);
+  }
+}
+
+// The resampler's row where the source is the destination's size and no gate limits it: eight
+// pixels' footprint means, tones and series at once, footprint_mean and lay_grain lane by lane (a
+// lane whose footprint holds fewer texels than the others' keeps its sums for the rest). False,
+// doing nothing, elsewhere.
+template <class S, class D, class G, class M>
+__forceinline__ bool resampler_row(RowRun run, const S& source, const D& destination, const G& grain, float size,
+                                   float amount, float shadows, float midtones, float highlights, const M& gate,
+                                   bool decode_8bit) {
+  using lanes::f32x8;
+  using lanes::i32x8;
+  if (!is_placeholder(gate) || source.width != destination.width || source.height != destination.height) {
+    return false;
+  }
+  const int y = run.y;
+  const int grain_columns = static_cast<int>(grain.width);
+  const int grain_rows = static_cast<int>(grain.height);
+  const float gw = static_cast<float>(grain.width);
+  const float gh = static_cast<float>(grain.height);
+  const float z = max(size, 1.0e-3f);
+  const float fx = gw / (static_cast<float>(destination.width) * z);
+  const float fy = gh / (static_cast<float>(destination.height) * z);
+  const float shift_x = 0.5f * gw * (1.0f - 1.0f / z);
+  const float cy = (static_cast<float>(y) + 0.5f) * fy + 0.5f * gh * (1.0f - 1.0f / z);
+  const float wx = max(fx, 1.0f);
+  const float wy = max(fy, 1.0f);
+  const float y0 = cy - 0.5f * wy;
+  const float y1 = cy + 0.5f * wy;
+  const int j0 = static_cast<int>(floorf(y0));
+  const int j1 = static_cast<int>(ceilf(y1));
+  const float norm = 1.0f / (wx * wy);
+  const float offset = decode_8bit ? 0.5f : 0.0f;
+  const float scale = decode_8bit ? 2.0f * range_8bit : 1.0f;
+  const float strength = amount_strength(level_above(amount), film_gain) * 1.0f;  // no gate: a weight of 1
+  const f32x8 step = {0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f};
+  const int last = run.x_end - 1;
+  for (int x0 = run.x_begin; x0 < run.x_end; x0 += 8) {
+    const f32x8 cx = (static_cast<float>(x0) + step + 0.5f) * fx + shift_x;
+    const f32x8 left = cx - 0.5f * wx;
+    const f32x8 right = cx + 0.5f * wx;
+    // floorf and ceilf of the lanes: truncation, moved down or up where it rounded the other way.
+    i32x8 i0 = __builtin_convertvector(left, i32x8);
+    i32x8 i1 = __builtin_convertvector(right, i32x8);
+    i0 += __builtin_convertvector(i0, f32x8) > left;
+    i1 -= __builtin_convertvector(i1, f32x8) < right;
+    const i32x8 count = i1 - i0;
+    int taps = 0;
+    for (int l = 0; l < 8; ++l) {
+      taps = count[l] > taps ? count[l] : taps;
+    }
+    // The texels texel() reads: mirrored only where a footprint leaves the texture.
+    const bool within = i0[0] >= 0 && i0[7] + taps <= grain_columns;
+    f32x8 sum[4] = {};
+    for (int j = j0; j < j1; ++j) {
+      const float wj = min(y1, static_cast<float>(j + 1)) - max(y0, static_cast<float>(j));
+      const int grain_row = mirror_index(j, grain_rows);
+      f32x8 row[4] = {};
+      for (int k = 0; k < taps; ++k) {
+        const i32x8 i = i0 + k;
+        const f32x8 wi = lanes::min(right, __builtin_convertvector(i + 1, f32x8)) -
+                         lanes::max(left, __builtin_convertvector(i, f32x8));
+        const i32x8 inside = k < count;
+        float4 texels[8];
+        for (int l = 0; l < 8; ++l) {
+          texels[l] = read(grain, within ? i[l] : mirror_index(i[l], grain_columns), grain_row);
+        }
+        f32x8 g[4];
+        channels_of(texels, g);
+        for (int c = 0; c < 4; ++c) {
+          row[c] = inside ? row[c] + wi * g[c] : row[c];
+        }
+      }
+      for (int c = 0; c < 4; ++c) {
+        sum[c] += wj * row[c];
+      }
+    }
+    f32x8 g[4];
+    for (int c = 0; c < 4; ++c) {
+      g[c] = (sum[c] * norm - offset) * scale;
+    }
+    float4 c[8];
+    for (int l = 0; l < 8; ++l) {
+      c[l] = read(source, min(x0 + l, last), y);
+    }
+    f32x8 out[3];
+    lay_grain_lanes(c, g, strength, shadows, midtones, highlights, out);
+    const int n = run.x_end - x0 < 8 ? run.x_end - x0 : 8;
+    for (int l = 0; l < n; ++l) {
+      write(destination, x0 + l, y, make_float4(out[0][l], out[1][l], out[2][l], c[l].w));
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+KORVANTA_ROWS(kernel_film_grain_resampler, Texture2D source, Texture2D destination, Texture2D grain, float size,
+              float amount, float shadows, float midtones, float highlights, Texture2D gate) {
+  if (!resampler_row(run, source, destination, grain, size, amount, shadows, midtones, highlights, gate, false)) {
+    for (int x = run.x_begin; x < run.x_end; ++x) {
+      body(Thread{x, run.y, run.z, nullptr}, source, destination, grain, size, amount, shadows, midtones, highlights,
+           gate);
+    }
+  }
+}
+
+KORVANTA_ROWS(kernel_film_grain_resampler_8bit, Texture2D source, Texture2D destination, Texture2D grain,
+              float size, float amount, float shadows, float midtones, float highlights, Texture2D gate) {
+  if (!resampler_row(run, source, destination, grain, size, amount, shadows, midtones, highlights, gate, true)) {
+    for (int x = run.x_begin; x < run.x_end; ++x) {
+      body(Thread{x, run.y, run.z, nullptr}, source, destination, grain, size, amount, shadows, midtones, highlights,
+           gate);
+    }
+  }
+}
+#endif
 
 // Scan grain, in place: the field computed at the pixel, its cell following the grain size in
 // pixels. Clusters are always on.

@@ -47,12 +47,20 @@ KORVANTA_TEXTURE_2D(V) __device__ __forceinline__ float4 texel_or_clear(const V&
 
 }  // namespace
 
-KORVANTA_KERNEL(kernel_korvanta_overscan, Texture2D /*source*/, Texture2D destination, Texture2D left,
-                Texture2D right, Texture2D top, Texture2D bottom, Texture2D perforation_left,
-                Texture2D perforation_right, Texture2D mask, const Options* options) {
-  KORVANTA_PER_PIXEL(destination);
-  const int w = static_cast<int>(destination.width);
-  const int h = static_cast<int>(destination.height);
+namespace {
+
+// The exposure's factor of the layer's light (stops of linear light, in the 2.2 encoding); 1, with
+// no power taken, without exposure.
+__device__ __forceinline__ float exposure_gain(const Options* options) {
+  return options->exposure != 0.0f ? exp2f(options->exposure / 2.2f) : 1.0f;
+}
+
+// The layer's pixel (x, y) of a w x h layer, with the exposure's `gain` (applied where `exposed`),
+// and in `open` the light the gate lets through there.
+KORVANTA_TEXTURE_2D(V)
+__device__ __forceinline__ float4 gate_layer(int x, int y, int w, int h, const V& left, const V& right, const V& top,
+                                             const V& bottom, const V& perforation_left, const V& perforation_right,
+                                             const Options* options, bool exposed, float gain, float& open) {
   const int left_w = static_cast<int>(left.width);
   const int right_x = w - static_cast<int>(right.width);
   const int bottom_y = h - static_cast<int>(bottom.height);
@@ -74,16 +82,44 @@ KORVANTA_KERNEL(kernel_korvanta_overscan, Texture2D /*source*/, Texture2D destin
   const float a_right = clamp01(p_right.w * options->perforation_right_weight);
   float4 layer = over(p_left, options->perforation_left_weight, gate);
   layer = over(p_right, options->perforation_right_weight, layer);
-
-  // Stops of linear light, in the 2.2 encoding; the power is taken only where it changes the layer.
-  const bool exposed = options->exposure != 0.0f;
-  const float gain = exposed ? exp2f(options->exposure / 2.2f) : 1.0f;
   layer = exposed ? make_float4(layer.x * gain, layer.y * gain, layer.z * gain, layer.w) : layer;
 
-  const float open = (1.0f - clamp01(gate.w)) * (1.0f - a_left) * (1.0f - a_right);
+  open = (1.0f - clamp01(gate.w)) * (1.0f - a_left) * (1.0f - a_right);
+  return layer;
+}
+
+}  // namespace
+
+KORVANTA_KERNEL_ROWS(kernel_korvanta_overscan, Texture2D /*source*/, Texture2D destination, Texture2D left,
+                     Texture2D right, Texture2D top, Texture2D bottom, Texture2D perforation_left,
+                     Texture2D perforation_right, Texture2D mask, const Options* options) {
+  KORVANTA_PER_PIXEL(destination);
+  float open;
+  const float4 layer = gate_layer(x, y, static_cast<int>(destination.width), static_cast<int>(destination.height),
+                                  left, right, top, bottom, perforation_left, perforation_right, options,
+                                  options->exposure != 0.0f, exposure_gain(options), open);
   write(destination, x, y, layer);
   write(mask, x, y, make_float4(open, open, open, 1.0f));
 }
+
+#if !defined(__CUDACC__)
+// The exposure's power once per row.
+KORVANTA_ROWS(kernel_korvanta_overscan, Texture2D /*source*/, Texture2D destination, Texture2D left, Texture2D right,
+              Texture2D top, Texture2D bottom, Texture2D perforation_left, Texture2D perforation_right, Texture2D mask,
+              const Options* options) {
+  const bool exposed = options->exposure != 0.0f;
+  const float gain = exposure_gain(options);
+  const int w = static_cast<int>(destination.width);
+  const int h = static_cast<int>(destination.height);
+  for (int x = run.x_begin; x < run.x_end; ++x) {
+    float open;
+    const float4 layer = gate_layer(x, run.y, w, h, left, right, top, bottom, perforation_left, perforation_right,
+                                    options, exposed, gain, open);
+    write(destination, x, run.y, layer);
+    write(mask, x, run.y, make_float4(open, open, open, 1.0f));
+  }
+}
+#endif
 
 KORVANTA_KERNEL(kernel_korvanta_overscan_overlay, Texture2D source, Texture2D destination, Texture2D overlay,
                 float amount, bool /*is_mode_999*/, bool /*is_mode_1000*/, float2 offset) {
@@ -134,18 +170,22 @@ KORVANTA_ROWS(kernel_korvanta_overscan_framed_overlay, Texture2D source, Texture
   const PlaneTexels<Texture2D> texels{source, linear};
   const float w = static_cast<float>(destination.width);
   const float h = static_cast<float>(destination.height);
+  const float sw = static_cast<float>(source.width);
+  const float sh = static_cast<float>(source.height);
   for (int x0 = run.x_begin; x0 < run.x_end; x0 += 8) {
+    f32x8 xf = {};
+    for (int i = 0; i < 8; ++i) xf[i] = static_cast<float>(min(x0 + i, run.x_end - 1));
+    f32x8 xs, ys;
+    source_position(xf, run.y, w, h, sw, sh, scale_x, scale_y, translate_x, translate_y, 1.0f, 0.0f, xs, ys);
     float4 top[8], below[8];
     bool mixed[8], covered[8];
     for (int i = 0; i < 8; ++i) {
-      const int x = min(x0 + i, run.x_end - 1);
-      top[i] = layer_at(overlay, offset, x, run.y);
+      top[i] = layer_at(overlay, offset, min(x0 + i, run.x_end - 1), run.y);
       below[i] = make_float4(1.0f, 1.0f, 1.0f, 1.0f);
       mixed[i] = false;
       covered[i] = true;
       if (clamp01(top[i].w * amount) < 1.0f) {
-        below[i] = transformed_light(texels, w, h, x, run.y, scale_x, scale_y, translate_x, translate_y, 0.0f,
-                                     mixed[i], covered[i]);
+        below[i] = mixed_light(texels, sw, sh, xs[i], ys[i], mixed[i], covered[i]);
       }
     }
     encoded_samples(below, mixed, covered);

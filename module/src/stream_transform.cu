@@ -44,7 +44,28 @@ static_assert(sizeof(ParamsA) == 28 && sizeof(ParamsB) == 44 && sizeof(Matrix4) 
 
 constexpr unsigned char power_function = 1;
 
-__device__ __forceinline__ float signed_pow(float v, float p) { return v < 0.0f ? -powf(-v, p) : powf(v, p); }
+// The colour channels of one pixel (T = float) or of eight (the row form's lanes).
+template <class T>
+struct Rgb {
+  T r, g, b;
+};
+
+// signed_pow of each channel: on the stand-in one vector pow, the one the row form takes, so that
+// both forms give the same bits.
+__device__ __forceinline__ Rgb<float> rgb_pow(Rgb<float> c, float p) {
+#if defined(__CUDACC__)
+  return {signed_pow(c.r, p), signed_pow(c.g, p), signed_pow(c.b, p)};
+#else
+  const float4 v = signed_pow(make_float4(c.r, c.g, c.b, 0.0f), p);
+  return {v.x, v.y, v.z};
+#endif
+}
+
+#if !defined(__CUDACC__)
+__forceinline__ Rgb<lanes::f32x8> rgb_pow(Rgb<lanes::f32x8> c, float p) {
+  return {lanes::signed_pow(c.r, p), lanes::signed_pow(c.g, p), lanes::signed_pow(c.b, p)};
+}
+#endif
 
 __device__ __forceinline__ bool skipped(const Matrix4& a) {
   bool identity = true, zero = true;
@@ -55,73 +76,171 @@ __device__ __forceinline__ bool skipped(const Matrix4& a) {
   return identity || zero;
 }
 
-__device__ __forceinline__ float4 apply_matrix(const Matrix4& a, float4 c) {
-  if (skipped(a)) {
-    return c;
-  }
-  const float4 l = decode(c);
-  const float4 r = make_float4(a.m[0] * l.x + a.m[4] * l.y + a.m[8] * l.z, a.m[1] * l.x + a.m[5] * l.y + a.m[9] * l.z,
-                               a.m[2] * l.x + a.m[6] * l.y + a.m[10] * l.z, c.w);
-  return encode(r);
-}
-
 __device__ __forceinline__ bool power_usable(const ParamsA& f) { return f.p[0] != 0.0f && f.p[2] != 0.0f && f.p[4] != 0.0f; }
 
-__device__ __forceinline__ float to_stream(const ParamsA& f, float w) {
-  return f.p[4] * signed_pow(f.p[2] * w + f.p[1], f.p[0]) + f.p[3];
+// What a launch's arguments make of every pixel.
+struct Plan {
+  bool to_working;  // direction 1
+  bool to_stream;   // direction 0
+  bool table;
+  bool function;
+  bool matrix;
+  bool mix;  // impact below 1
+  float k;   // the conversion's weight when mixing
+};
+
+__device__ __forceinline__ Plan plan_of(const ParamsA& f, const Matrix4& matrix, int direction, bool table,
+                                        bool apply_function, float impact) {
+  Plan p;
+  p.to_working = direction == 1;
+  p.to_stream = direction == 0;
+  p.table = table;
+  p.function = apply_function && f.flag == power_function && power_usable(f);
+  p.matrix = apply_function && !skipped(matrix);
+  p.mix = impact < 1.0f;
+  p.k = max(impact, 0.0f);
+  return p;
 }
 
-__device__ __forceinline__ float to_working(const ParamsA& f, float s) {
-  return (signed_pow((s - f.p[3]) / f.p[4], 1.0f / f.p[0]) - f.p[1]) / f.p[2];
+// The matrix in linear light.
+template <class T>
+__device__ __forceinline__ Rgb<T> through_matrix(const Matrix4& a, Rgb<T> c) {
+  const Rgb<T> l = rgb_pow(c, 2.2f);
+  return rgb_pow(Rgb<T>{a.m[0] * l.r + a.m[4] * l.g + a.m[8] * l.b, a.m[1] * l.r + a.m[5] * l.g + a.m[9] * l.b,
+                        a.m[2] * l.r + a.m[6] * l.g + a.m[10] * l.b},
+                 1.0f / 2.2f);
 }
 
-__device__ __forceinline__ float4 function_to_stream(const ParamsA& f, float4 c) {
-  if (f.flag != power_function || !power_usable(f)) {
-    return c;
+template <class T>
+__device__ __forceinline__ Rgb<T> to_stream(const ParamsA& f, Rgb<T> w) {
+  const Rgb<T> s = rgb_pow(Rgb<T>{f.p[2] * w.r + f.p[1], f.p[2] * w.g + f.p[1], f.p[2] * w.b + f.p[1]}, f.p[0]);
+  return {f.p[4] * s.r + f.p[3], f.p[4] * s.g + f.p[3], f.p[4] * s.b + f.p[3]};
+}
+
+template <class T>
+__device__ __forceinline__ Rgb<T> to_working(const ParamsA& f, Rgb<T> s) {
+  const Rgb<T> w =
+      rgb_pow(Rgb<T>{(s.r - f.p[3]) / f.p[4], (s.g - f.p[3]) / f.p[4], (s.b - f.p[3]) / f.p[4]}, 1.0f / f.p[0]);
+  return {(w.r - f.p[1]) / f.p[2], (w.g - f.p[1]) / f.p[2], (w.b - f.p[1]) / f.p[2]};
+}
+
+// The conversion of `in` by the plan; `table` looks colours up in the stream's table.
+template <class T, class Table>
+__device__ __forceinline__ Rgb<T> carried(const Plan& p, const ParamsA& f, const Matrix4& matrix, Rgb<T> in,
+                                          const Table& table) {
+  Rgb<T> out = in;
+  if (p.to_working) {
+    if (p.table) {
+      out = rgb_pow(table(out), 1.0f / 2.2f);
+    }
+    if (p.function) {
+      out = to_working(f, out);
+    }
+    if (p.matrix) {
+      out = through_matrix(matrix, out);
+    }
+  } else if (p.to_stream) {
+    if (p.matrix) {
+      out = through_matrix(matrix, out);
+    }
+    if (p.function) {
+      out = to_stream(f, out);
+    }
+    if (p.table) {
+      out = table(out);
+    }
   }
-  return make_float4(to_stream(f, c.x), to_stream(f, c.y), to_stream(f, c.z), c.w);
-}
-
-__device__ __forceinline__ float4 function_to_working(const ParamsA& f, float4 c) {
-  if (f.flag != power_function || !power_usable(f)) {
-    return c;
+  if (p.mix) {
+    out = {in.r + p.k * (out.r - in.r), in.g + p.k * (out.g - in.g), in.b + p.k * (out.b - in.b)};
   }
-  return make_float4(to_working(f, c.x), to_working(f, c.y), to_working(f, c.z), c.w);
+  return out;
 }
 
-__device__ __forceinline__ float4 rgb_of(float4 table, float alpha) { return make_float4(table.x, table.y, table.z, alpha); }
+KORVANTA_TEXTURE_3D(V) __device__ __forceinline__ Rgb<float> looked_up(const V& lut, Rgb<float> c) {
+  const float4 t = lookup3d(lut, make_float3(c.r, c.g, c.b));
+  return {t.x, t.y, t.z};
+}
+
+#if !defined(__CUDACC__)
+// lut_position of eight values, lane by lane the same operations.
+__forceinline__ lanes::f32x8 lut_positions(lanes::f32x8 v, int n, lanes::i32x8& lower) {
+  const lanes::f32x8 zero = {};
+  const lanes::f32x8 saturated = v > 0.0f ? (v < 1.0f ? v : zero + 1.0f) : zero;
+  const lanes::f32x8 x = saturated * static_cast<float>(n - 1);
+  const lanes::i32x8 i = __builtin_convertvector(x, lanes::i32x8);
+  const int top = max(n - 2, 0);
+  lower = i < top ? i : lanes::i32x8{} + top;
+  return x - __builtin_convertvector(lower, lanes::f32x8);
+}
+
+// lookup3d of eight colours: the positions in vectors, the points of each pixel as lookup3d reads them.
+KORVANTA_TEXTURE_3D(V) __forceinline__ Rgb<lanes::f32x8> looked_up(const V& lut, Rgb<lanes::f32x8> c) {
+  float4 t[8];
+  if constexpr (unchecked_float_texels<V>()) {
+    const int n = static_cast<int>(lut.width);
+    lanes::i32x8 i, j, k;
+    const lanes::f32x8 a = lut_positions(c.r, n, i), b = lut_positions(c.g, n, j), d = lut_positions(c.b, n, k);
+    for (int l = 0; l < 8; ++l) {
+      t[l] = trilinear_float_texels(lut, i[l], j[l], k[l], min(i[l] + 1, n - 1), min(j[l] + 1, n - 1),
+                                    min(k[l] + 1, n - 1), a[l], b[l], d[l]);
+    }
+  } else {
+    for (int l = 0; l < 8; ++l) {
+      t[l] = lookup3d(lut, make_float3(c.r[l], c.g[l], c.b[l]));
+    }
+  }
+  const lanes::Channels s = lanes::split(t);
+  return {s.c[0], s.c[1], s.c[2]};
+}
+#endif
 
 }  // namespace stream_transform
 
 using namespace stream_transform;
 
-KORVANTA_KERNEL(kernel_stream_transform_ext, Texture2D source, Texture2D destination, Texture3D lut, ParamsA params_a,
-                ParamsB params_b, Matrix4 matrix_a, Matrix4 matrix_b, int direction, bool apply_lut,
-                bool apply_function, float impact) {
+KORVANTA_KERNEL_ROWS(kernel_stream_transform_ext, Texture2D source, Texture2D destination, Texture3D lut,
+                     ParamsA params_a, ParamsB params_b, Matrix4 matrix_a, Matrix4 matrix_b, int direction,
+                     bool apply_lut, bool apply_function, float impact) {
   (void)params_b;
   KORVANTA_PER_PIXEL(destination);
   const bool same_size = source.width == destination.width && source.height == destination.height;
   const float4 in = same_size ? read(source, x, y) : sample(source, centre(x, destination.width), centre(y, destination.height));
-  const bool table = apply_lut && lut.width > 1;
-  float4 out = in;
-  if (direction == 1) {
-    if (table) {
-      out = encode(rgb_of(lookup3d(lut, make_float3(out.x, out.y, out.z)), in.w));
-    }
-    if (apply_function) {
-      out = apply_matrix(matrix_a, function_to_working(params_a, out));
-    }
-  } else if (direction == 0) {
-    if (apply_function) {
-      out = function_to_stream(params_a, apply_matrix(matrix_b, out));
-    }
-    if (table) {
-      out = rgb_of(lookup3d(lut, make_float3(out.x, out.y, out.z)), in.w);
-    }
-  }
-  if (impact < 1.0f) {
-    const float k = max(impact, 0.0f);
-    out = make_float4(in.x + k * (out.x - in.x), in.y + k * (out.y - in.y), in.z + k * (out.z - in.z), in.w);
-  }
-  write(destination, x, y, out);
+  const Matrix4& matrix = direction == 1 ? matrix_a : matrix_b;
+  const Plan plan = plan_of(params_a, matrix, direction, apply_lut && lut.width > 1, apply_function, impact);
+  const Rgb<float> out = carried(plan, params_a, matrix, Rgb<float>{in.x, in.y, in.z},
+                                 [&](Rgb<float> c) { return looked_up(lut, c); });
+  write(destination, x, y, make_float4(out.r, out.g, out.b, in.w));
 }
+
+#if !defined(__CUDACC__)
+// Eight pixels at once where the source has the destination's size, the plan taken once per row.
+KORVANTA_ROWS(kernel_stream_transform_ext, Texture2D source, Texture2D destination, Texture3D lut, ParamsA params_a,
+              ParamsB params_b, Matrix4 matrix_a, Matrix4 matrix_b, int direction, bool apply_lut,
+              bool apply_function, float impact) {
+  using lanes::f32x8;
+  const int y = run.y;
+  if (source.width != destination.width || source.height != destination.height) {
+    for (int x = run.x_begin; x < run.x_end; ++x) {
+      body(Thread{x, y, run.z, nullptr}, source, destination, lut, params_a, params_b, matrix_a, matrix_b, direction,
+           apply_lut, apply_function, impact);
+    }
+    return;
+  }
+  const Matrix4& matrix = direction == 1 ? matrix_a : matrix_b;
+  const Plan plan = plan_of(params_a, matrix, direction, apply_lut && lut.width > 1, apply_function, impact);
+  const int last = run.x_end - 1;
+  for (int x0 = run.x_begin; x0 < run.x_end; x0 += 8) {
+    float4 in[8];
+    for (int i = 0; i < 8; ++i) {
+      in[i] = read(source, min(x0 + i, last), y);
+    }
+    const lanes::Channels c = lanes::split(in);
+    const Rgb<f32x8> out = carried(plan, params_a, matrix, Rgb<f32x8>{c.c[0], c.c[1], c.c[2]},
+                                   [&](Rgb<f32x8> v) { return looked_up(lut, v); });
+    const int n = run.x_end - x0 < 8 ? run.x_end - x0 : 8;
+    for (int i = 0; i < n; ++i) {
+      write(destination, x0 + i, y, make_float4(out.r[i], out.g[i], out.b[i], in[i].w));
+    }
+  }
+}
+#endif

@@ -45,20 +45,25 @@ KORVANTA_KERNEL_ROWS(kernel_gate_weave, Texture2D snapshot, Texture2D destinatio
 }
 
 #if !defined(__CUDACC__)
-// Eight pixels' encodings in one vector power per channel.
+// Eight pixels' encodings in one vector power per channel, the turn's sine and cosine once per row.
 KORVANTA_ROWS(kernel_gate_weave, Texture2D snapshot, Texture2D destination, float scale, float translate_x,
               float translate_y, float angle, const float4* linear) {
   const float zoom = scale != 0.0f ? 1.0f / scale : 0.0f;
   const PlaneTexels<Texture2D> texels{snapshot, linear};
   const float w = static_cast<float>(destination.width);
   const float h = static_cast<float>(destination.height);
+  const float c = cosf(-angle);
+  const float s = sinf(-angle);
+  const float sw = static_cast<float>(snapshot.width);
+  const float sh = static_cast<float>(snapshot.height);
   for (int x0 = run.x_begin; x0 < run.x_end; x0 += 8) {
+    f32x8 x = {};
+    for (int i = 0; i < 8; ++i) x[i] = static_cast<float>(min(x0 + i, run.x_end - 1));
+    f32x8 xs, ys;
+    source_position(x, run.y, w, h, sw, sh, zoom, zoom, -translate_x, -translate_y, c, s, xs, ys);
     float4 v[8];
     bool mixed[8], covered[8];
-    for (int i = 0; i < 8; ++i) {
-      v[i] = transformed_light(texels, w, h, min(x0 + i, run.x_end - 1), run.y, zoom, zoom, -translate_x,
-                               -translate_y, -angle, mixed[i], covered[i]);
-    }
+    for (int i = 0; i < 8; ++i) v[i] = mixed_light(texels, sw, sh, xs[i], ys[i], mixed[i], covered[i]);
     encoded_samples(v, mixed, covered);
     const int n = run.x_end - x0 < 8 ? run.x_end - x0 : 8;
     for (int i = 0; i < n; ++i) {

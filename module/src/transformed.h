@@ -223,28 +223,37 @@ __device__ __forceinline__ float4 encoded_sample(float4 value, bool mixed, bool 
   return covered ? v : make_float4(0.0f, 0.0f, 0.0f, 0.0f);
 }
 
-// Where the destination pixel (x, y) samples the source under the similarity transform, in the
-// source's texel coordinates: the pixel's offset from the destination's centre, shifted by
-// `shift` (fractions), turned by -angle, divided by `scale`, then carried to the source's size.
+// Where destination pixels at `x` (a float, or eight of them in lanes) of row y sample the source
+// under the similarity transform, in the source's (sw x sh) texel coordinates: the pixel's offset
+// from the destination's centre, shifted by `shift` (fractions), turned by -angle (c and s its
+// cosine and sine), divided by `scale`, then carried to the source's size. Lane by lane the same
+// arithmetic.
+template <class F>
+__device__ __forceinline__ void source_position(F x, int y, float w, float h, float sw, float sh, float scale_x,
+                                                float scale_y, float shift_x, float shift_y, float c, float s, F& xs,
+                                                F& ys) {
+  const F dx = x + 0.5f - 0.5f * w + shift_x * w;
+  const float dy = static_cast<float>(y) + 0.5f - 0.5f * h + shift_y * h;
+  const F rx = c * dx - s * dy;
+  const F ry = s * dx + c * dy;
+  const float inv_x = scale_x != 0.0f ? 1.0f / scale_x : 0.0f;
+  const float inv_y = scale_y != 0.0f ? 1.0f / scale_y : 0.0f;
+  const float kx = sw / w;
+  const float ky = sh / h;
+  xs = (0.5f * w + rx * inv_x) * kx - 0.5f;
+  ys = (0.5f * h + ry * inv_y) * ky - 0.5f;
+}
+
+// The mixed_light of destination pixel (x, y) under the similarity transform (source_position).
 // `texels` are the source's (DecodedTexels or PlaneTexels).
 template <class T>
 __device__ __forceinline__ float4 transformed_light(const T& texels, float w, float h, int x, int y, float scale_x,
-                                                    float scale_y, float shift_x, float shift_y, float angle,
+                                                    float scale_y, float shift_x, float shift_y, float c, float s,
                                                     bool& mixed, bool& covered) {
-  const float dx = static_cast<float>(x) + 0.5f - 0.5f * w + shift_x * w;
-  const float dy = static_cast<float>(y) + 0.5f - 0.5f * h + shift_y * h;
-  const float c = cosf(angle);
-  const float s = sinf(angle);
-  const float rx = c * dx - s * dy;
-  const float ry = s * dx + c * dy;
-  const float inv_x = scale_x != 0.0f ? 1.0f / scale_x : 0.0f;
-  const float inv_y = scale_y != 0.0f ? 1.0f / scale_y : 0.0f;
   const float sw = static_cast<float>(texels.source.width);
   const float sh = static_cast<float>(texels.source.height);
-  const float kx = sw / w;
-  const float ky = sh / h;
-  const float xs = (0.5f * w + rx * inv_x) * kx - 0.5f;
-  const float ys = (0.5f * h + ry * inv_y) * ky - 0.5f;
+  float xs, ys;
+  source_position(static_cast<float>(x), y, w, h, sw, sh, scale_x, scale_y, shift_x, shift_y, c, s, xs, ys);
   return mixed_light(texels, sw, sh, xs, ys, mixed, covered);
 }
 
@@ -253,7 +262,8 @@ template <class T>
 __device__ __forceinline__ float4 transformed(const T& texels, float w, float h, int x, int y, float scale_x,
                                               float scale_y, float shift_x, float shift_y, float angle) {
   bool mixed, covered;
-  const float4 v = transformed_light(texels, w, h, x, y, scale_x, scale_y, shift_x, shift_y, angle, mixed, covered);
+  const float4 v = transformed_light(texels, w, h, x, y, scale_x, scale_y, shift_x, shift_y, cosf(angle), sinf(angle),
+                                     mixed, covered);
   return encoded_sample(v, mixed, covered);
 }
 
@@ -261,12 +271,9 @@ __device__ __forceinline__ float4 transformed(const T& texels, float w, float h,
 /// encoded_sample of eight pixels, their encodings in one eight-lane power per channel (lane by
 /// lane the four-lane one of from_linear).
 __forceinline__ void encoded_samples(float4 (&v)[8], const bool (&mixed)[8], const bool (&covered)[8]) {
-  f32x8 c[3];
-  for (int i = 0; i < 8; ++i) {
-    c[0][i] = v[i].x;
-    c[1][i] = v[i].y;
-    c[2][i] = v[i].z;
-  }
+  f32x8 c[3] = {f32x8{v[0].x, v[1].x, v[2].x, v[3].x, v[4].x, v[5].x, v[6].x, v[7].x},
+                f32x8{v[0].y, v[1].y, v[2].y, v[3].y, v[4].y, v[5].y, v[6].y, v[7].y},
+                f32x8{v[0].z, v[1].z, v[2].z, v[3].z, v[4].z, v[5].z, v[6].z, v[7].z}};
   for (f32x8& lane : c) lane = fast_signed_pow<f32x8, i32x8>(lane, 1.0f / 2.2f);
   for (int i = 0; i < 8; ++i) {
     const float4 e = mixed[i] ? make_float4(c[0][i], c[1][i], c[2][i], v[i].w) : v[i];

@@ -346,6 +346,35 @@ TEST(OverscanAssembleKernel, AssemblesThePiecesAndReusesItsMask) {
   EXPECT_NE(kernel.get_options_buffer(), first_buffer);
 }
 
+// The exposure scales the layer's light; the stand-in's rows assemble the same bytes as single
+// threads in shuffled blocks.
+TEST(OverscanAssembleKernel, ExposesTheLayerAlikeInRowsAndInShuffledBlocks) {
+  std::vector<Pixel> gate_picture = pattern(5, 9);
+  for (Pixel& p : gate_picture) p.a = 0.25f + 0.75f * p.r;
+  for (const float exposure : {0.0f, 1.5f}) {
+    SCOPED_TRACE(exposure);
+    std::vector<std::vector<Pixel>> results;
+    for (const bool shuffled : {false, true}) {
+      const void* queue = queue_with_workers(4, shuffled);
+      auto strip = make_texture(queue, 5, 9, gate_picture);
+      auto band = make_texture(queue, 30, 3, flat(30, 3, {0.5f, 0.25f, 0.75f, 1}));
+      auto holes = make_texture(queue, 3, 9, pattern(3, 9));
+      OverscanAssembleKernel::Options options;
+      options.perforation_right_start = 1.0f - 3.0f / 40.0f;
+      options.exposure = exposure;
+      auto image = make_texture(queue, 40, 9);
+      OverscanAssembleKernel kernel(queue, image, image, strip, strip, band, band, holes, holes, options);
+      kernel.process();
+      results.push_back(read(image));
+      const auto mask = read(kernel.get_mask());
+      results.back().insert(results.back().end(), mask.begin(), mask.end());
+    }
+    EXPECT_TRUE(same_bytes(results[0], results[1]));
+    const Pixel band_pixel = results[0][1 * 40 + 20];
+    EXPECT_NEAR(band_pixel.g, 0.25f * std::exp2(exposure / 2.2f), 1e-6f);
+  }
+}
+
 TEST(OverscanOverlayKernel, CentresEachOverlayOnTheDestination) {
   const void* queue = queue_with_workers(2);
   auto destination = make_texture(queue, 1920, 1080);

@@ -338,6 +338,94 @@ TEST_F(GrainLook, TheGrainFieldMatchesTheReference) {
   EXPECT_LT(worst, 1e-4f);
 }
 
+TEST(GrainRows, TheGeneratorsRowFormGivesEveryTexelWhatTheBodyGives) {
+  // The launch order runs the generator eight texels at a time; the shuffled block order runs its
+  // per-texel body. Widths that leave every count of texels for a row's last vector; turns that
+  // put the lattice at negative coordinates; clusters and colour on and off; float, half and 8-bit
+  // texels.
+  struct Case {
+    float rotation, scale, color;
+    std::int32_t cluster_flag, color_flag;
+  };
+  const Case cases[] = {{0.0f, 1.0f, 0.5f, 1, 1}, {0.4f, 0.5f, 1.0f, 0, 1}, {2.5f, 1.4f, 0.3f, 1, 0}, {-1.2f, 0.8f, 0.0f, 1, 1}};
+  for (const Case& c : cases)
+    for (const auto format : {TextureDesc::rgba_float, TextureDesc::rgba_half, TextureDesc::rgba_8u})
+      for (const std::size_t width : {std::size_t{90}, std::size_t{389}, std::size_t{45}}) {
+        SCOPED_TRACE(testing::Message() << c.rotation << " " << format << " " << width);
+        FilmGrainGenerator::Options options = grain_generator_options(grain_state(20, 3).grain_options);
+        options.rotation = c.rotation;
+        options.scale = c.scale;
+        options.color = c.color;
+        options.cluster_flag = c.cluster_flag;
+        options.color_flag = c.color_flag;
+        options.is_8bit = format == TextureDesc::rgba_8u;
+        auto field = [&](bool shuffled) {
+          const void* queue = make_queue(8, shuffled);
+          auto source = make_texture(queue, width, 23);
+          TextureDesc desc = source->get_desc();
+          desc.pixel_format = format;
+          auto grain = desc.make(queue);
+          FilmGrainGenerator(queue, options, source, grain).process();
+          std::vector<float> bytes;  // 8-bit texels come packed, four to a float
+          EXPECT_EQ(grain->get_bytes(bytes).code.value(), 0);
+          return bytes;
+        };
+        const std::vector<float> rows = field(false), bodies = field(true);
+        ASSERT_EQ(rows.size(), bodies.size());
+        EXPECT_EQ(std::memcmp(rows.data(), bodies.data(), rows.size() * sizeof(float)), 0);
+      }
+  make_queue();  // back to the launch order for the other tests
+}
+
+TEST(GrainRows, TheResamplersRowFormGivesEveryPixelWhatTheBodyGives) {
+  // The launch order lays the grain on eight pixels at a time; the shuffled block order runs the
+  // per-pixel body. Footprints below one texel per pixel and of several texels (whose count varies
+  // from pixel to pixel), grain enlarged, widths that leave every count of pixels for a row's last
+  // vector, float and 8-bit grain, and a gate (which the row form leaves to the body).
+  struct Case {
+    std::size_t width, height, grain_width, grain_height;
+    float size;
+    bool gated;
+  };
+  const Case cases[] = {{90, 40, 130, 74, 1.0f, false}, {45, 20, 130, 74, 1.0f, false}, {389, 30, 130, 40, 1.0f, false},
+                        {61, 33, 300, 170, 7.0f, false}, {61, 33, 300, 170, 1.0f, true}};
+  for (const Case& c : cases)
+    for (const bool is_8bit : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.width << " " << c.grain_width << " " << c.size << " " << is_8bit);
+      const Frame in = textured(c.width, c.height);
+      State s = grain_state(100);
+      s.grain_options.scale.value = c.size;
+      std::vector<Pixel> gate(c.width * c.height, {1, 1, 1, 1});
+      for (std::size_t i = 0; i < gate.size(); i += 3) gate[i] = {0.3f, 0.3f, 0.3f, 1};
+      auto lay = [&](bool shuffled) {
+        const void* queue = make_queue(8, shuffled);
+        auto source = make_texture(queue, c.width, c.height);
+        auto image = make_texture(queue, c.width, c.height, in.pixels);
+        TextureDesc desc = image->get_desc();
+        desc.width = c.grain_width;
+        desc.height = c.grain_height;
+        desc.pixel_format = is_8bit ? TextureDesc::rgba_8u : TextureDesc::rgba_half;
+        auto grain = desc.make(queue);
+        FilmGrainGenerator::Options options = grain_generator_options(s.grain_options);
+        options.is_8bit = is_8bit;
+        FilmGrainGenerator(queue, options, source, grain).process();
+        impl::FilmGrainKernelImpl(queue, s, is_8bit, source, image, grain,
+                                  c.gated ? make_texture(queue, c.width, c.height, gate) : nullptr)
+            .process();
+        return read(image);
+      };
+      const std::vector<Pixel> rows = lay(false), bodies = lay(true);
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        ASSERT_EQ(rows[i].r, bodies[i].r) << i;
+        ASSERT_EQ(rows[i].g, bodies[i].g) << i;
+        ASSERT_EQ(rows[i].b, bodies[i].b) << i;
+        ASSERT_EQ(rows[i].a, bodies[i].a) << i;
+      }
+      EXPECT_NE(std::memcmp(rows.data(), in.pixels.data(), rows.size() * sizeof(Pixel)), 0);
+    }
+  make_queue();  // back to the launch order for the other tests
+}
+
 TEST_F(GrainLook, ScanGrainAveragesOutAndFollowsTheAmount) {
   const Frame in = grey(96, 54, 0.5f);
   State s = grain_state(20);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -272,6 +273,124 @@ TEST_F(StreamTransformTest, ASpaceWhoseTableCannotBeLoadedPassesTheSourceThrough
   EXPECT_EQ(run(broken, 1, in).values, in.values);
   // Direction 0 still has its table.
   EXPECT_NE(run(broken, 0, in).values, in.values);
+}
+
+// Working values with negatives, zeros of both signs and values above white, varying along rows.
+Image ramp(std::size_t width, std::size_t height) {
+  Image image = blank(width, height);
+  for (std::size_t y = 0; y < height; ++y)
+    for (std::size_t x = 0; x < width; ++x) {
+      float* p = image.at(x, y);
+      const float t = static_cast<float>(x + 3 * y) / static_cast<float>(width);
+      p[0] = 1.6f * t - 0.3f;
+      p[1] = (x + y) % 7 == 0 ? -0.0f : 0.9f - 0.7f * t;
+      p[2] = (x % 5 == 0) ? 0.0f : 0.05f + 2.5f * t * t;
+      p[3] = 0.25f + 0.01f * static_cast<float>(x % 9);
+    }
+  return image;
+}
+
+// A space with a power function of offsets and scales, and matrices that mix the channels.
+StreamSpace power_space(const char* base) {
+  StreamSpace s = space(base);
+  s.id = std::string(base) + "_with_power";
+  StreamSpace::TransformFunc& f = s.transform_func;
+  f.is_identity = false;
+  f.params_a.flag = 1;
+  const float values[6] = {0.45f, 0.02f, 1.25f, -0.01f, 1.1f, 0.0f};
+  std::copy(std::begin(values), std::end(values), std::begin(f.params_a.values));
+  f.matrix_a = {0.9f, 0.05f, 0.02f, 0, 0.07f, 0.85f, 0.1f, 0, 0.03f, 0.1f, 0.88f, 0, 0, 0, 0, 1};
+  f.matrix_b = {1.1f, -0.04f, 0.0f, 0, -0.08f, 1.15f, -0.02f, 0, -0.02f, -0.11f, 1.02f, 0, 0, 0, 0, 1};
+  return s;
+}
+
+// The function and the matrices without a table, against a CPU reference in double precision: the
+// stand-in's vector pows stay within a few float ulps of the exact powers.
+TEST_F(StreamTransformTest, FunctionAndMatricesFollowACpuReference) {
+  const StreamSpace s = power_space("rec_709_g22");
+  const StreamSpace::TransformFunc& f = s.transform_func;
+  const auto* p = f.params_a.values;
+  const auto spow = [](double v, double e) { return std::copysign(std::pow(std::abs(v), e), v); };
+  // The matrix in linear light; column after column.
+  const auto through = [&](const StreamSpace::Matrix4& m, const double (&c)[3], double (&out)[3]) {
+    const double l[3] = {spow(c[0], 2.2), spow(c[1], 2.2), spow(c[2], 2.2)};
+    for (int r = 0; r < 3; ++r) out[r] = spow(m[r] * l[0] + m[4 + r] * l[1] + m[8 + r] * l[2], 1 / 2.2);
+  };
+  const Image in = ramp(19, 3);
+  for (const int direction : {0, 1}) {
+    SCOPED_TRACE(direction);
+    const Image out = run(s, direction, in);
+    for (std::size_t y = 0; y < in.height; ++y)
+      for (std::size_t x = 0; x < in.width; ++x) {
+        const float* v = in.at(x, y);
+        double c[3] = {v[0], v[1], v[2]}, expected[3];
+        if (direction == 0) {
+          through(f.matrix_b, c, expected);
+          for (double& e : expected) e = p[4] * spow(p[2] * e + p[1], p[0]) + p[3];
+        } else {
+          for (double& e : c) e = (spow((e - p[3]) / p[4], 1.0 / p[0]) - p[1]) / p[2];
+          through(f.matrix_a, c, expected);
+        }
+        for (int k = 0; k < 3; ++k)
+          EXPECT_NEAR(out.at(x, y)[k], expected[k], 4e-6 * std::max(1.0, std::abs(expected[k]))) << x << "," << y;
+        EXPECT_EQ(out.at(x, y)[3], v[3]);
+      }
+  }
+}
+
+// Launches from the next on run their blocks in a random order or in launch order, checking every
+// texel access or not (the views typed without checks take other code).
+void run_blocks(bool shuffled, bool strict) {
+  cuda_host::Config config = cuda_host::current_config();
+  config.shuffle_blocks = shuffled;
+  config.strict = strict;
+  cuda_host::configure(config);
+}
+
+// The launch order runs eight pixels at a time through the row form; the shuffled block order runs
+// the per-pixel body, in the strict mode and without it. Widths leave every count of pixels for a
+// row's last vector; a smaller source is sampled.
+TEST_F(StreamTransformTest, TheRowFormGivesEveryPixelWhatTheBodyGives) {
+  StreamSpace unusable = power_space("rec_709_g22");
+  unusable.id = "power_without_exponent";
+  unusable.transform_func.params_a.values[0] = 0.0f;  // the matrices alone
+  const struct {
+    const char* what;
+    StreamSpace space;
+  } cases[] = {
+      {"gamma function", space("apple_gamma")},
+      {"function of offsets and scales, matrices", power_space("rec_709_g22")},
+      {"matrices without a usable function", unusable},
+      {"table", space("aces_cct_ap1")},
+      {"table, function and matrices", power_space("aces_cct_ap1")},
+  };
+  const struct {
+    std::size_t width, height, source_width, source_height;
+  } sizes[] = {{45, 5, 45, 5}, {64, 3, 64, 3}, {389, 2, 389, 2}, {37, 4, 20, 3}};
+  const bool strict = cuda_host::current_config().strict;
+  for (const auto& c : cases)
+    for (const auto& size : sizes)
+      for (const int direction : {0, 1, 2})
+        for (const float impact : {1.0f, 0.35f, -1.0f})
+          for (const bool checked : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.what << ", direction " << direction << ", impact " << impact << ", "
+                                            << size.width << " x " << size.height << " from " << size.source_width
+                                            << (checked ? ", checked" : ", unchecked"));
+            const Image in = ramp(size.source_width, size.source_height);
+            std::vector<test::Pixel> pixels(in.width * in.height);
+            std::memcpy(pixels.data(), in.values.data(), in.values.size() * sizeof(float));
+            std::vector<test::Pixel> outs[2];
+            for (const bool shuffled : {false, true}) {
+              run_blocks(shuffled, checked);
+              const Texture source = test::make_texture(queue, in.width, in.height, pixels);
+              const Texture destination = test::make_texture(queue, size.width, size.height);
+              StreamTransform(queue, nullptr, nullptr, c.space, direction, impact).process(source, destination);
+              outs[shuffled] = test::read(destination);
+            }
+            run_blocks(false, strict);
+            ASSERT_EQ(outs[0].size(), outs[1].size());
+            EXPECT_EQ(std::memcmp(outs[0].data(), outs[1].data(), outs[0].size() * sizeof(test::Pixel)), 0);
+          }
 }
 
 }  // namespace

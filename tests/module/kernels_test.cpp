@@ -313,6 +313,38 @@ TEST_F(ModuleTest, SplittingAndMergingAllChannelsAtOnceMatchesOneChannelAtATime)
   }
 }
 
+TEST_F(ModuleTest, PlaneConvolutionsGiveTheSameValuesInRowsAsPixelByPixel) {
+  // The launch order convolves eight values per vector away from a line's ends; the shuffled block
+  // order runs the per-value body. Widths that leave every count of values for a row's last vector,
+  // lines shorter and longer than the taps, an even and an odd count of taps.
+  const std::vector<float> taps[] = {{0.25f, 0.5f, 0.25f}, {0.1f, 0.2f, 0.3f, 0.25f, 0.15f, 0.05f, -0.05f}, {0.6f, 0.4f}};
+  const std::pair<int, int> sizes[] = {{37, 21}, {64, 9}, {13, 40}, {5, 3}};
+  for (const auto& weights_of : taps)
+    for (const auto& [w, h] : sizes)
+      for (const char* name : {"kernel_convolve_horizontal", "kernel_convolve_vertical"}) {
+        SCOPED_TRACE(::testing::Message() << name << " " << w << "x" << h << " " << weights_of.size());
+        std::vector<float> input(static_cast<size_t>(w * h));
+        for (size_t i = 0; i < input.size(); ++i) input[i] = std::sin(0.37f * static_cast<float>(i)) + 0.01f * i;
+        auto convolve = [&](bool shuffled) {
+          cuda_host::Config config = cuda_host::current_config();
+          config.shuffle_blocks = shuffled;
+          cuda_host::configure(config);
+          std::vector<float> output(input.size(), -7.0f);
+          const float* in = input.data();
+          float* out = output.data();
+          const float* weights = weights_of.data();
+          int width = w, height = h, count = static_cast<int>(weights_of.size()), param = 0, channel = 0;
+          EXPECT_EQ(launch(name, {&in, &out, &width, &height, &weights, &count, &param, &channel}, w, h), CUDA_SUCCESS);
+          return output;
+        };
+        const std::vector<float> rows = convolve(false), values = convolve(true);
+        EXPECT_EQ(std::memcmp(rows.data(), values.data(), rows.size() * sizeof(float)), 0);
+      }
+  cuda_host::Config config = cuda_host::current_config();
+  config.shuffle_blocks = false;
+  cuda_host::configure(config);
+}
+
 // Every kernel that the effect kernels launch by name, as the plug-in's effects name them.
 TEST_F(ModuleTest, TheModuleHoldsEveryKernelTheEffectsLaunch) {
   const struct {

@@ -135,6 +135,12 @@ using i32x8 = int __attribute__((vector_size(32)));
 /// max(float, float) of every lane: a NaN `b` gives a.
 __forceinline__ f32x8 max(f32x8 a, f32x8 b) { return (a > b) | (b != b) ? a : b; }
 
+/// min(float, float) of every lane: a NaN `b` gives a.
+__forceinline__ f32x8 min(f32x8 a, f32x8 b) { return (a < b) | (b != b) ? a : b; }
+
+/// clamp01 of every lane.
+__forceinline__ f32x8 clamp01(f32x8 v) { return min(max(v, f32x8{}), f32x8{} + 1.0f); }
+
 /// x^p of non-negative lanes.
 __forceinline__ f32x8 pow(f32x8 x, float p) {
 #if defined(__AVX2__)
