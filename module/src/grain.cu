@@ -261,6 +261,42 @@ __forceinline__ void grain_lanes(lanes::f32x8 px, float py, const FieldFrame& q,
   g[2] = q.m * n[0] + q.l * n[3];
   g[3] = n[0];
 }
+
+// Four vectors transposed within each half: lane i of half h of out[r] is lane r of half h of a[i].
+__forceinline__ void transpose_halves(const lanes::f32x8 (&a)[4], lanes::f32x8 (&out)[4]) {
+  using lanes::f32x8;
+  const f32x8 t0 = __builtin_shufflevector(a[0], a[1], 0, 8, 1, 9, 4, 12, 5, 13);
+  const f32x8 t1 = __builtin_shufflevector(a[0], a[1], 2, 10, 3, 11, 6, 14, 7, 15);
+  const f32x8 t2 = __builtin_shufflevector(a[2], a[3], 0, 8, 1, 9, 4, 12, 5, 13);
+  const f32x8 t3 = __builtin_shufflevector(a[2], a[3], 2, 10, 3, 11, 6, 14, 7, 15);
+  out[0] = __builtin_shufflevector(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
+  out[1] = __builtin_shufflevector(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
+  out[2] = __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+  out[3] = __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
+}
+
+// The four channels of eight pixels, each channel's eight values in one vector.
+__forceinline__ void channels_of(const float4 (&p)[8], lanes::f32x8 (&out)[4]) {
+  using ::korvanta::cuda_host::device::f32x4;
+  lanes::f32x8 a[4];
+  for (int l = 0; l < 4; ++l) {
+    const f32x4 lo = {p[l].x, p[l].y, p[l].z, p[l].w};
+    const f32x4 hi = {p[l + 4].x, p[l + 4].y, p[l + 4].z, p[l + 4].w};
+    a[l] = __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
+  }
+  transpose_halves(a, out);
+}
+
+// Pixel l of the four channel vectors `c`.
+struct PixelsOf {
+  lanes::f32x8 v[4];
+  explicit PixelsOf(const lanes::f32x8 (&c)[4]) { transpose_halves(c, v); }
+  float4 operator[](int l) const {
+    const lanes::f32x8& p = v[l & 3];
+    const int o = l < 4 ? 0 : 4;
+    return make_float4(p[o], p[o + 1], p[o + 2], p[o + 3]);
+  }
+};
 #endif
 
 // A response curve's value above its floor, on 0..1 up to `top`.
@@ -437,9 +473,10 @@ __forceinline__ void generator_row(RowRun run, D& destination, int cluster_flag,
   for (int x0 = run.x_begin; x0 < run.x_end; x0 += 8) {
     lanes::f32x8 g[4];
     grain_lanes(static_cast<float>(x0) + step + 0.5f, py, q, g);
+    const PixelsOf texels(g);
     const int n = run.x_end - x0 < 8 ? run.x_end - x0 : 8;
     for (int i = 0; i < n; ++i) {
-      write(destination, x0 + i, run.y, texel_of(make_float4(g[0][i], g[1][i], g[2][i], g[3][i])));
+      write(destination, x0 + i, run.y, texel_of(texels[i]));
     }
   }
 }
@@ -479,30 +516,10 @@ KORVANTA_KERNEL_ROWS(kernel_film_grain_resampler_8bit, Texture2D source, Texture
 #if !defined(__CUDACC__)
 namespace {
 
-// The four channels of eight pixels, each channel's eight values in one vector.
-__forceinline__ void channels_of(const float4 (&p)[8], lanes::f32x8 (&out)[4]) {
-  using ::korvanta::cuda_host::device::f32x4;
-  using lanes::f32x8;
-  f32x8 a[4];
-  for (int l = 0; l < 4; ++l) {
-    const f32x4 lo = {p[l].x, p[l].y, p[l].z, p[l].w};
-    const f32x4 hi = {p[l + 4].x, p[l + 4].y, p[l + 4].z, p[l + 4].w};
-    a[l] = __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
-  }
-  const f32x8 t0 = __builtin_shufflevector(a[0], a[1], 0, 8, 1, 9, 4, 12, 5, 13);
-  const f32x8 t1 = __builtin_shufflevector(a[0], a[1], 2, 10, 3, 11, 6, 14, 7, 15);
-  const f32x8 t2 = __builtin_shufflevector(a[2], a[3], 0, 8, 1, 9, 4, 12, 5, 13);
-  const f32x8 t3 = __builtin_shufflevector(a[2], a[3], 2, 10, 3, 11, 6, 14, 7, 15);
-  out[0] = __builtin_shufflevector(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
-  out[1] = __builtin_shufflevector(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
-  out[2] = __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
-  out[3] = __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
-}
-
-// lay_grain on eight pixels `c` with the grain channels `g`, lane by lane: red, green and blue
-// into `out`.
+// lay_grain on eight pixels `c` with the grain channels `g`, lane by lane: red, green, blue and
+// alpha into `out`.
 __forceinline__ void lay_grain_lanes(const float4 (&c)[8], const lanes::f32x8 (&g)[4], float strength,
-                                     float shadows, float midtones, float highlights, lanes::f32x8 (&out)[3]) {
+                                     float shadows, float midtones, float highlights, lanes::f32x8 (&out)[4]) {
   using lanes::f32x8;
   f32x8 pixel[4];
   channels_of(c, pixel);
@@ -519,6 +536,7 @@ __forceinline__ void lay_grain_lanes(const float4 (&c)[8], const lanes::f32x8 (&
     const f32x8 e = above < max_modulation ? above : f32x8{} + max_modulation;
     out[i] = channels[i] * encoded_gain(e);
   }
+  out[3] = pixel[3];
 }
 
 // The resampler's row where the source is the destination's size and no gate limits it: eight
@@ -604,11 +622,12 @@ __forceinline__ bool resampler_row(RowRun run, const S& source, const D& destina
     for (int l = 0; l < 8; ++l) {
       c[l] = read(source, min(x0 + l, last), y);
     }
-    f32x8 out[3];
+    f32x8 out[4];
     lay_grain_lanes(c, g, strength, shadows, midtones, highlights, out);
+    const PixelsOf pixels(out);
     const int n = run.x_end - x0 < 8 ? run.x_end - x0 : 8;
     for (int l = 0; l < n; ++l) {
-      write(destination, x0 + l, y, make_float4(out[0][l], out[1][l], out[2][l], c[l].w));
+      write(destination, x0 + l, y, pixels[l]);
     }
   }
   return true;

@@ -57,10 +57,11 @@ constexpr bool unchecked_float_texels() {
 }
 
 /// trilinear() of float texels on four lanes: the same operations in the same order, so the same
-/// values, with each point one load from offsets computed once per axis.
+/// values, with each point one load from offsets computed once per axis. The texels' fourth
+/// channel is interpolated too.
 template <class V>
-__forceinline__ float4 trilinear_float_texels(const V& lut, int i, int j, int k, int i1, int j1, int k1, float a,
-                                              float b, float d) {
+__forceinline__ __m128 trilinear_float_lanes(const V& lut, int i, int j, int k, int i1, int j1, int k1, float a, float b,
+                                             float d) {
   // The indices kept inside the array, as the checked reads keep them.
   const size_t x0 = static_cast<size_t>(clamp_index(i, lut.extent[0])) * 16;
   const size_t x1 = static_cast<size_t>(clamp_index(i1, lut.extent[0])) * 16;
@@ -74,7 +75,14 @@ __forceinline__ float4 trilinear_float_texels(const V& lut, int i, int j, int k,
   const __m128 wa = _mm_set1_ps(a), wb = _mm_set1_ps(b), wd = _mm_set1_ps(d);
   const __m128 front = mix(mix(at(x0, y0, z0), at(x1, y0, z0), wa), mix(at(x0, y1, z0), at(x1, y1, z0), wa), wb);
   const __m128 back = mix(mix(at(x0, y0, z1), at(x1, y0, z1), wa), mix(at(x0, y1, z1), at(x1, y1, z1), wa), wb);
-  const __m128 v = mix(front, back, wd);
+  return mix(front, back, wd);
+}
+
+/// The same with alpha 1.
+template <class V>
+__forceinline__ float4 trilinear_float_texels(const V& lut, int i, int j, int k, int i1, int j1, int k1, float a,
+                                              float b, float d) {
+  const __m128 v = trilinear_float_lanes(lut, i, j, k, i1, j1, k1, a, b, d);
   float4 out;
   __builtin_memcpy(&out, &v, sizeof out);
   out.w = 1.0f;
