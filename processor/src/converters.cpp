@@ -27,6 +27,18 @@ std::shared_ptr<MemoryHolder> device_view(const void* command_queue, const void*
   return view;
 }
 
+// A host image as kernels see it: mapped in place where the device allows, else a device buffer
+// (holding the image's bytes when `upload`), which the caller copies back when `staged`.
+struct HostView {
+  std::shared_ptr<MemoryHolder> memory;
+  bool staged;
+};
+
+HostView host_view(const void* command_queue, const void* host, std::size_t length, bool upload) {
+  if (auto mapped = MemoryHolder::Map(command_queue, const_cast<void*>(host), length)) return {mapped, false};
+  return {MemoryHolder::Make(command_queue, upload ? host : nullptr, length), true};
+}
+
 // Where the rows of an image lie in memory: from `first` (the lowest address) over `span` bytes,
 // `row_floats` apart, top row first when `flip`.
 struct Rows {
@@ -87,7 +99,7 @@ void Rgba2Texture::set(const float* buffer, std::size_t width, std::size_t heigh
   if (rows) {
     const std::shared_ptr<MemoryHolder> memory = device_buffer
                                                      ? device_view(get_command_queue(), rows->first, rows->span)
-                                                     : MemoryHolder::Make(get_command_queue(), rows->first, rows->span);
+                                                     : host_view(get_command_queue(), rows->first, rows->span, true).memory;
     const Function pitched(get_command_queue(), module::names::rows_to_texture, get_wait_completed(), get_library_path());
     pitched.execute([&](CommandEncoder& encoder) {
       namespace arg = module::rows_to_texture;
@@ -100,7 +112,7 @@ void Rgba2Texture::set(const float* buffer, std::size_t width, std::size_t heigh
   } else {
     const std::shared_ptr<MemoryHolder> memory =
         device_buffer ? device_view(get_command_queue(), buffer, width * height * float_rgba_bytes)
-                      : MemoryHolder::Make(get_command_queue(), buffer, width * height * float_rgba_bytes);
+                      : host_view(get_command_queue(), buffer, width * height * float_rgba_bytes, true).memory;
     execute([&](CommandEncoder& encoder) {
       namespace arg = module::buffer_to_texture;
       encoder.set(memory, arg::source);
@@ -121,12 +133,12 @@ RgbaFromTexture::RgbaFromTexture(const void* command_queue, float* buffer,
   const std::size_t width = texture->get_width();
   const std::size_t height = texture->get_height();
   if (const std::optional<Rows> rows = padded_rows(buffer, width, height, row_bytes)) {
-    // The kernel writes the pixels only. A host image goes through a staging copy of its own
-    // bytes, so that what lies between its rows comes back as it was.
+    // The kernel writes the pixels only. A host image that cannot be mapped goes through a staging
+    // copy of its own bytes, so that what lies between its rows comes back as it was.
     auto* first = const_cast<unsigned char*>(rows->first);
-    const std::shared_ptr<MemoryHolder> memory = device_buffer
-                                                     ? device_view(get_command_queue(), first, rows->span)
-                                                     : MemoryHolder::Make(get_command_queue(), first, rows->span);
+    const HostView view = device_buffer ? HostView{device_view(get_command_queue(), first, rows->span), false}
+                                        : host_view(get_command_queue(), first, rows->span, true);
+    const std::shared_ptr<MemoryHolder>& memory = view.memory;
     const Function pitched(get_command_queue(), module::names::texture_to_rows, wait_until_completed, library_path);
     pitched.execute([&](CommandEncoder& encoder) {
       namespace arg = module::texture_to_rows;
@@ -136,23 +148,24 @@ RgbaFromTexture::RgbaFromTexture(const void* command_queue, float* buffer,
       encoder.set(rows->flip, arg::flip);
       return CommandEncoder::Size::From(texture);
     });
-    if (!device_buffer) throw_on_error(memory->get_bytes(first, rows->span));
+    if (view.staged) throw_on_error(memory->get_bytes(first, rows->span));
     return;
   }
   // A texture that stores half floats needs converting whatever the flag says. The kernel converts
   // on the device; a host buffer receives the result through a staging buffer.
   const bool stored_half = texture->get_length() < texture->get_host_length();
   if (conversion || stored_half) {
-    const std::shared_ptr<MemoryHolder> memory =
-        device_buffer ? device_view(get_command_queue(), buffer, width * height * float_rgba_bytes)
-                      : MemoryHolder::Make(get_command_queue(), nullptr, width * height * float_rgba_bytes);
+    const std::size_t bytes = width * height * float_rgba_bytes;
+    const HostView view = device_buffer ? HostView{device_view(get_command_queue(), buffer, bytes), false}
+                                        : host_view(get_command_queue(), buffer, bytes, false);
+    const std::shared_ptr<MemoryHolder>& memory = view.memory;
     execute([&](CommandEncoder& encoder) {
       namespace arg = module::texture_to_buffer;
       encoder.set(texture, arg::source);
       encoder.set(memory, arg::destination);
       return CommandEncoder::Size::From(texture);
     });
-    if (!device_buffer) throw_on_error(memory->get_bytes(buffer, memory->get_length()));
+    if (view.staged) throw_on_error(memory->get_bytes(buffer, memory->get_length()));
   } else if (device_buffer) {
     throw_on_error(texture->copy_to_device(buffer));
   } else {

@@ -138,6 +138,37 @@ TEST_P(Converters, AnUploadThatDoesNotFitIsATextureMemoryFailure) {
   cuda_host::configure(config);
 }
 
+// A host image that the converting kernels read or write is mapped where the device can map host
+// memory: no device buffer beside the texture (the second allocation fails here). Without mapping
+// it is staged through one.
+TEST_P(Converters, AConvertedHostImageIsMappedWhereTheDeviceAllows) {
+  const Case& c = GetParam();
+  if (c.device_buffer || !c.conversion) GTEST_SKIP() << "only host images go through the converting kernels";
+  const std::size_t w = 6, h = 3;
+  std::vector<float> in(w * h * 4);
+  for (std::size_t i = 0; i < in.size(); ++i) in[i] = static_cast<float>(i) / 4.0f;
+  for (const int can_map : {1, 0}) {
+    SCOPED_TRACE(can_map);
+    cuda_host::Config config = cuda_host::current_config();
+    config.devices.front().canMapHostMemory = can_map;
+    config.fail_allocation_after = 1;  // the texture only
+    cuda_host::configure(config);
+    if (can_map) {
+      const Rgba2Texture upload(queue, in.data(), w, h, false, true);
+      config.fail_allocation_after = 0;  // reading back allocates nothing either
+      cuda_host::configure(config);
+      std::vector<float> out(in.size(), -1.0f);
+      RgbaFromTexture(queue, out.data(), upload.get_texture(), false, true);
+      EXPECT_EQ(out, in);
+    } else {
+      EXPECT_ANY_THROW(Rgba2Texture(queue, in.data(), w, h, false, true));
+    }
+    config.fail_allocation_after = -1;
+    config.devices.front().canMapHostMemory = 1;
+    cuda_host::configure(config);
+  }
+}
+
 // Images as hosts lay them out: padded rows, and rows stored top first (negative row bytes, the
 // pointer naming the bottom row). The padding between rows comes back untouched.
 TEST_P(Converters, RowsAPitchApartRoundTrip) {

@@ -43,6 +43,7 @@ cudaDeviceProp default_device() {
   std::strncpy(p.name, "Korvanta CPU Device", sizeof p.name - 1);
   p.totalGlobalMem = physical_memory();
   p.maxThreadsPerBlock = 1024;
+  p.canMapHostMemory = 1;
   p.maxThreadsDim[0] = 1024;
   p.maxThreadsDim[1] = 1024;
   p.maxThreadsDim[2] = 64;

@@ -54,7 +54,7 @@ namespace korvanta::cuda_host {
 
 struct Allocation {
   size_t size;
-  void* raw;
+  void* raw;  // null for registered host memory, which the caller owns
   int device;
 };
 

@@ -70,7 +70,7 @@ cudaError_t cudaFree(void* devPtr) {
   {
     std::lock_guard lock(s.mutex);
     const auto i = s.allocations.find(reinterpret_cast<std::uintptr_t>(devPtr));
-    if (i == s.allocations.end()) {
+    if (i == s.allocations.end() || i->second.raw == nullptr) {
       return cudaErrorInvalidValue;
     }
     release_memory(s, i->second.device, i->second.size);
@@ -79,6 +79,54 @@ cudaError_t cudaFree(void* devPtr) {
     s.allocations.erase(i);
   }
   free_block(block, size);
+  return cudaSuccess;
+}
+
+// Registered host memory is device memory at the same address, as under unified addressing: it
+// joins the registry of allocations until it is unregistered, and counts against no device.
+cudaError_t cudaHostRegister(void* ptr, size_t size, unsigned int flags) {
+  if (ptr == nullptr || size == 0 || (flags & ~static_cast<unsigned>(cudaHostRegisterMapped)) != 0) {
+    return cudaErrorInvalidValue;
+  }
+  const auto a = reinterpret_cast<std::uintptr_t>(ptr);
+  if (a > UINTPTR_MAX - size) {
+    return cudaErrorInvalidValue;
+  }
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  // No range of the registry may overlap it: the allocation below it, and any that starts inside.
+  const auto above = s.allocations.lower_bound(a);
+  const bool overlaps = (above != s.allocations.end() && above->first < a + size) || find_allocation(s, a) != s.allocations.end();
+  if (overlaps) {
+    return cudaErrorHostMemoryAlreadyRegistered;
+  }
+  s.allocations.emplace(a, Allocation{size, nullptr, current_device()});
+  return cudaSuccess;
+}
+
+cudaError_t cudaHostUnregister(void* ptr) {
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  const auto i = s.allocations.find(reinterpret_cast<std::uintptr_t>(ptr));
+  if (ptr == nullptr || i == s.allocations.end() || i->second.raw != nullptr) {
+    return cudaErrorHostMemoryNotRegistered;
+  }
+  s.allocations.erase(i);
+  return cudaSuccess;
+}
+
+cudaError_t cudaHostGetDevicePointer(void** pDevice, void* pHost, unsigned int flags) {
+  if (pDevice == nullptr || flags != 0) {
+    return cudaErrorInvalidValue;
+  }
+  *pDevice = nullptr;
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  const auto i = find_allocation(s, reinterpret_cast<std::uintptr_t>(pHost));
+  if (pHost == nullptr || i == s.allocations.end() || i->second.raw != nullptr) {
+    return cudaErrorInvalidValue;
+  }
+  *pDevice = pHost;
   return cudaSuccess;
 }
 

@@ -191,6 +191,36 @@ TEST_F(MemoryTest, TheStrictModeFillsFreshBlocksWithTheNanPattern) {
   EXPECT_EQ(cudaFree(p), cudaSuccess);
 }
 
+// Registered host memory is device memory at its own address until it is unregistered; it is not
+// freed by cudaFree, and no part of it registers twice.
+TEST_F(MemoryTest, RegisteredHostMemoryIsDeviceMemoryInPlace) {
+  std::vector<float> host(64, 1.0f);
+  void* device = nullptr;
+  EXPECT_EQ(cudaHostGetDevicePointer(&device, host.data(), 0), cudaErrorInvalidValue);
+  ASSERT_EQ(cudaHostRegister(host.data(), 256, cudaHostRegisterMapped), cudaSuccess);
+  ASSERT_EQ(cudaHostGetDevicePointer(&device, host.data() + 10, 0), cudaSuccess);
+  EXPECT_EQ(device, host.data() + 10);
+  CUdeviceptr base = 0;
+  size_t size = 0;
+  ASSERT_EQ(cuMemGetAddressRange(&base, &size, reinterpret_cast<CUdeviceptr>(host.data() + 63)), CUDA_SUCCESS);
+  EXPECT_EQ(size, 256u);
+  const float two = 2.0f;
+  ASSERT_EQ(cudaMemcpyAsync(host.data() + 5, &two, sizeof two, cudaMemcpyHostToDevice, nullptr), cudaSuccess);
+  EXPECT_EQ(host[5], 2.0f);
+  EXPECT_EQ(cudaHostRegister(host.data() + 32, 16, cudaHostRegisterMapped), cudaErrorHostMemoryAlreadyRegistered);
+  EXPECT_EQ(cudaHostRegister(host.data() - 4, 32, cudaHostRegisterMapped), cudaErrorHostMemoryAlreadyRegistered);
+  EXPECT_EQ(cudaFree(host.data()), cudaErrorInvalidValue);
+  EXPECT_EQ(cudaHostUnregister(host.data() + 1), cudaErrorHostMemoryNotRegistered);
+  EXPECT_EQ(cudaHostUnregister(host.data()), cudaSuccess);
+  EXPECT_EQ(cudaHostGetDevicePointer(&device, host.data(), 0), cudaErrorInvalidValue);
+  EXPECT_EQ(cudaHostUnregister(host.data()), cudaErrorHostMemoryNotRegistered);
+  void* p = nullptr;
+  ASSERT_EQ(cudaMalloc(&p, 64), cudaSuccess);
+  EXPECT_EQ(cudaHostUnregister(p), cudaErrorHostMemoryNotRegistered);
+  EXPECT_EQ(cudaHostRegister(p, 16, cudaHostRegisterMapped), cudaErrorHostMemoryAlreadyRegistered);
+  EXPECT_EQ(cudaFree(p), cudaSuccess);
+}
+
 TEST_F(MemoryTest, CopiesStayInsideTheirAllocation) {
   void* p = nullptr;
   ASSERT_EQ(cudaMalloc(&p, 64), cudaSuccess);
@@ -277,6 +307,8 @@ TEST(ErrorNameTest, EveryReturnedCodeHasItsName) {
       {cudaErrorInvalidChannelDescriptor, "cudaErrorInvalidChannelDescriptor"},
       {cudaErrorInvalidPitchValue, "cudaErrorInvalidPitchValue"},
       {cudaErrorInvalidMemcpyDirection, "cudaErrorInvalidMemcpyDirection"},
+      {cudaErrorHostMemoryAlreadyRegistered, "cudaErrorHostMemoryAlreadyRegistered"},
+      {cudaErrorHostMemoryNotRegistered, "cudaErrorHostMemoryNotRegistered"},
   };
   for (const auto& c : cases) {
     EXPECT_STREQ(cudaGetErrorName(static_cast<cudaError_t>(c.code)), c.name) << c.code;

@@ -37,6 +37,10 @@ class MemoryHolder : public std::enable_shared_from_this<MemoryHolder> {
   /// nothing.
   static std::shared_ptr<MemoryHolder> Make(const void* command_queue, const void* device_memory);
   static std::shared_ptr<MemoryHolder> Make(const void* command_queue, void* device_memory);
+  /// Host memory that kernels read and write in place while the holder lives (the queue's work on
+  /// it is finished when it goes), or null where the device cannot map host memory or refuses this
+  /// range: the caller then copies through a device buffer.
+  static std::shared_ptr<MemoryHolder> Map(const void* command_queue, void* host_memory, std::size_t length);
 };
 
 }  // namespace korvanta

@@ -36,7 +36,36 @@ class MemoryHolder final : public korvanta::MemoryHolder {
     length_ -= static_cast<std::size_t>(memobj_ - pbase);
   }
 
+  struct Mapped {};
+
+  /// Host memory registered with the device for the holder's life; kernels read and write it in
+  /// place.
+  MemoryHolder(Mapped, const void* command_queue, void* host_memory, std::size_t length)
+      : context_(command_queue), length_(length) {
+    ScopedPush push(context_);
+    KORVANTA_CUDA_CHECK(cudaHostRegister(host_memory, length, cudaHostRegisterMapped));
+    void* device = nullptr;
+    if (cudaHostGetDevicePointer(&device, host_memory, 0) != cudaSuccess) {
+      cudaHostUnregister(host_memory);
+      throw std::runtime_error("Registered host memory has no device address");
+    }
+    memobj_ = reinterpret_cast<CUdeviceptr>(device);
+    mapped_ = host_memory;
+  }
+
   ~MemoryHolder() override {
+    if (mapped_ != nullptr) {
+      // The queue's work on the memory ends before the host has it back.
+      if (cuCtxPushCurrent(context_.get_command_context()) != CUDA_SUCCESS) return;
+      cudaEvent_t done = nullptr;
+      if (cudaEventCreate(&done) == cudaSuccess) {
+        if (cudaEventRecord(done, get_cu_command_queue()) == cudaSuccess) cudaEventSynchronize(done);
+        cudaEventDestroy(done);
+      }
+      cudaHostUnregister(mapped_);
+      pop_quietly();
+      return;
+    }
     if (!owner_ || memobj_ == 0) return;
     // Nothing may escape a destructor: a failing push or free leaves the memory to the context.
     if (cuCtxPushCurrent(context_.get_command_context()) != CUDA_SUCCESS) return;
@@ -77,6 +106,7 @@ class MemoryHolder final : public korvanta::MemoryHolder {
   CUdeviceptr memobj_ = 0;
   std::size_t length_ = 0;
   bool owner_ = false;
+  void* mapped_ = nullptr;
 };
 
 }  // namespace korvanta::cuda
@@ -94,6 +124,19 @@ std::shared_ptr<MemoryHolder> MemoryHolder::Make(const void* command_queue, cons
 
 std::shared_ptr<MemoryHolder> MemoryHolder::Make(const void* command_queue, void* device_memory) {
   return Make(command_queue, static_cast<const void*>(device_memory));
+}
+
+std::shared_ptr<MemoryHolder> MemoryHolder::Map(const void* command_queue, void* host_memory, std::size_t length) {
+  if (host_memory == nullptr || length == 0) return nullptr;
+  try {
+    const cuda::Context context(command_queue);
+    cudaDeviceProp properties{};
+    if (cudaGetDeviceProperties(&properties, context.get_device_id()) != cudaSuccess || !properties.canMapHostMemory)
+      return nullptr;
+    return std::make_shared<cuda::MemoryHolder>(cuda::MemoryHolder::Mapped{}, command_queue, host_memory, length);
+  } catch (const std::runtime_error&) {
+    return nullptr;  // not registered (already, or refused): the caller copies instead
+  }
 }
 
 }  // namespace korvanta

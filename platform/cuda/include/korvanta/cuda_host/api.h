@@ -61,6 +61,8 @@ enum cudaError {
   cudaErrorInvalidResourceHandle = 400,
   cudaErrorSymbolNotFound = 500,
   cudaErrorNotReady = 600,
+  cudaErrorHostMemoryAlreadyRegistered = 712,
+  cudaErrorHostMemoryNotRegistered = 713,
   cudaErrorIllegalAddress = 700,
   cudaErrorLaunchOutOfResources = 701,
   cudaErrorLaunchFailure = 719,
@@ -87,7 +89,11 @@ struct cudaDeviceProp {
   int maxTexture2D[2];
   int maxTexture3D[3];
   int maxBlocksPerMultiProcessor;
+  int canMapHostMemory;  // host memory can be registered and read and written by kernels
 };
+
+/// Flags of cudaHostRegister.
+enum : unsigned int { cudaHostRegisterDefault = 0, cudaHostRegisterMapped = 2 };
 
 enum cudaMemcpyKind {
   cudaMemcpyHostToHost = 0,
@@ -233,6 +239,11 @@ KORVANTA_CUDA_HOST_API cudaError_t cudaEventSynchronize(cudaEvent_t event)
 KORVANTA_CUDA_HOST_API cudaError_t cudaEventDestroy(cudaEvent_t event) KORVANTA_CUDA_HOST_SYMBOL(cudaEventDestroy);
 KORVANTA_CUDA_HOST_API cudaError_t cudaMalloc(void** devPtr, size_t size) KORVANTA_CUDA_HOST_SYMBOL(cudaMalloc);
 KORVANTA_CUDA_HOST_API cudaError_t cudaFree(void* devPtr) KORVANTA_CUDA_HOST_SYMBOL(cudaFree);
+KORVANTA_CUDA_HOST_API cudaError_t cudaHostRegister(void* ptr, size_t size, unsigned int flags)
+    KORVANTA_CUDA_HOST_SYMBOL(cudaHostRegister);
+KORVANTA_CUDA_HOST_API cudaError_t cudaHostUnregister(void* ptr) KORVANTA_CUDA_HOST_SYMBOL(cudaHostUnregister);
+KORVANTA_CUDA_HOST_API cudaError_t cudaHostGetDevicePointer(void** pDevice, void* pHost, unsigned int flags)
+    KORVANTA_CUDA_HOST_SYMBOL(cudaHostGetDevicePointer);
 KORVANTA_CUDA_HOST_API cudaError_t cudaMemcpyAsync(void* dst, const void* src, size_t count,
                                                    enum cudaMemcpyKind kind, cudaStream_t stream)
     KORVANTA_CUDA_HOST_SYMBOL(cudaMemcpyAsync);
