@@ -38,7 +38,7 @@ using Mask = lanes::i32x8;
 __forceinline__ float first(Values v) { return v[0]; }
 __forceinline__ Values pick(Mask take, Values a, Values b) { return take ? a : b; }
 // min and max of every lane, as min(float, float) and max(float, float) give them.
-__forceinline__ Values lower(Values a, Values b) { return (a < b) | (b != b) ? a : b; }
+__forceinline__ Values lower(Values a, Values b) { return ((a < b) | (b != b)) ? a : b; }
 __forceinline__ Values upper(Values a, Values b) { return lanes::max(a, b); }
 __forceinline__ Values root(Values v) {
   Values r;

@@ -133,10 +133,10 @@ using f32x8 = float __attribute__((vector_size(32)));
 using i32x8 = int __attribute__((vector_size(32)));
 
 /// max(float, float) of every lane: a NaN `b` gives a.
-__forceinline__ f32x8 max(f32x8 a, f32x8 b) { return (a > b) | (b != b) ? a : b; }
+__forceinline__ f32x8 max(f32x8 a, f32x8 b) { return ((a > b) | (b != b)) ? a : b; }
 
 /// min(float, float) of every lane: a NaN `b` gives a.
-__forceinline__ f32x8 min(f32x8 a, f32x8 b) { return (a < b) | (b != b) ? a : b; }
+__forceinline__ f32x8 min(f32x8 a, f32x8 b) { return ((a < b) | (b != b)) ? a : b; }
 
 /// clamp01 of every lane.
 __forceinline__ f32x8 clamp01(f32x8 v) { return min(max(v, f32x8{}), f32x8{} + 1.0f); }
@@ -205,15 +205,13 @@ struct Channels {
 __forceinline__ Channels split(const float4 (&p)[8]) {
   f32x8 r[4];  // pixels 0-1, 2-3, 4-5 and 6-7
   __builtin_memcpy(r, p, sizeof r);
-  const i32x8 low = {0, 8, 1, 9, 4, 12, 5, 13};
-  const i32x8 high = {2, 10, 3, 11, 6, 14, 7, 15};
   // x and y (t0, t2) and z and w (t1, t3) of pixels 0 2 | 1 3 and 4 6 | 5 7, interleaved
-  const f32x8 t0 = __builtin_shuffle(r[0], r[1], low), t1 = __builtin_shuffle(r[0], r[1], high);
-  const f32x8 t2 = __builtin_shuffle(r[2], r[3], low), t3 = __builtin_shuffle(r[2], r[3], high);
-  const i32x8 first = {0, 4, 1, 5, 8, 12, 9, 13};
-  const i32x8 second = {2, 6, 3, 7, 10, 14, 11, 15};
-  return {{__builtin_shuffle(t0, t2, first), __builtin_shuffle(t0, t2, second), __builtin_shuffle(t1, t3, first),
-           __builtin_shuffle(t1, t3, second)}};
+  const f32x8 t0 = __builtin_shufflevector(r[0], r[1], 0, 8, 1, 9, 4, 12, 5, 13);
+  const f32x8 t1 = __builtin_shufflevector(r[0], r[1], 2, 10, 3, 11, 6, 14, 7, 15);
+  const f32x8 t2 = __builtin_shufflevector(r[2], r[3], 0, 8, 1, 9, 4, 12, 5, 13);
+  const f32x8 t3 = __builtin_shufflevector(r[2], r[3], 2, 10, 3, 11, 6, 14, 7, 15);
+  return {{__builtin_shufflevector(t0, t2, 0, 4, 1, 5, 8, 12, 9, 13), __builtin_shufflevector(t0, t2, 2, 6, 3, 7, 10, 14, 11, 15),
+           __builtin_shufflevector(t1, t3, 0, 4, 1, 5, 8, 12, 9, 13), __builtin_shufflevector(t1, t3, 2, 6, 3, 7, 10, 14, 11, 15)}};
 }
 
 /// Channel `c` (0 x, 1 y, 2 z, 3 w) of eight pixels.
