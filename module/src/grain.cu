@@ -287,6 +287,19 @@ __forceinline__ void channels_of(const float4 (&p)[8], lanes::f32x8 (&out)[4]) {
   transpose_halves(a, out);
 }
 
+// `t` typed by the storage S it holds at run time, so that its reads and writes compile to S's one
+// conversion; a view whose type fixes its storage already is returned as it is.
+template <Storage S, class V>
+__forceinline__ auto typed_as(const V& t) {
+  if constexpr (V::fixed_storage != Storage::any) {
+    return t;
+  } else {
+    TypedView<Texture2DRecord, S, V::fixed_strict> to;
+    static_cast<View<Texture2DRecord>&>(to) = t;
+    return to;
+  }
+}
+
 // Pixel l of the four channel vectors `c`.
 struct PixelsOf {
   lanes::f32x8 v[4];
@@ -485,8 +498,14 @@ __forceinline__ void generator_row(RowRun run, D& destination, int cluster_flag,
 
 KORVANTA_ROWS(kernel_film_grain_generator, Texture2D, Texture2D destination, int cluster_flag, float cluster_size,
               float scale, int color_flag, float color, float rotation, float phase) {
-  generator_row(run, destination, cluster_flag, cluster_size, scale, color_flag, color, rotation, phase,
-                [](float4 g) { return g; });
+  const auto same = [](float4 g) { return g; };
+  // The grain texture is half floats where the device allows it, beside a float source.
+  if (storage_of(destination) == Storage::half4_texels) {
+    auto half = typed_as<Storage::half4_texels>(destination);
+    generator_row(run, half, cluster_flag, cluster_size, scale, color_flag, color, rotation, phase, same);
+  } else {
+    generator_row(run, destination, cluster_flag, cluster_size, scale, color_flag, color, rotation, phase, same);
+  }
 }
 
 KORVANTA_ROWS(kernel_film_grain_generator_8bit, Texture2D, Texture2D destination, int cluster_flag,
@@ -637,7 +656,15 @@ __forceinline__ bool resampler_row(RowRun run, const S& source, const D& destina
 
 KORVANTA_ROWS(kernel_film_grain_resampler, Texture2D source, Texture2D destination, Texture2D grain, float size,
               float amount, float shadows, float midtones, float highlights, Texture2D gate) {
-  if (!resampler_row(run, source, destination, grain, size, amount, shadows, midtones, highlights, gate, false)) {
+  // Half-float grain on a float image, the defaults: each typed by its own storage.
+  constexpr Storage f4 = Storage::float4_texels;
+  const bool typed = storage_of(source) == f4 && storage_of(destination) == f4 &&
+                     storage_of(grain) == Storage::half4_texels;
+  if (typed ? !resampler_row(run, typed_as<f4>(source), typed_as<f4>(destination),
+                             typed_as<Storage::half4_texels>(grain), size, amount, shadows, midtones, highlights, gate,
+                             false)
+            : !resampler_row(run, source, destination, grain, size, amount, shadows, midtones, highlights, gate,
+                             false)) {
     for (int x = run.x_begin; x < run.x_end; ++x) {
       body(Thread{x, run.y, run.z, nullptr}, source, destination, grain, size, amount, shadows, midtones, highlights,
            gate);
