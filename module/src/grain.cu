@@ -558,6 +558,33 @@ __forceinline__ void lay_grain_lanes(const float4 (&c)[8], const lanes::f32x8 (&
   out[3] = pixel[3];
 }
 
+#if defined(__AVX2__) && defined(__F16C__)
+// Sixteen half-float texels of one grain row, from texel `base` on, by channel: channel c of texel
+// n (0 to 15) lies in lane (n & 1) * 4 + (n >> 1 & 3) of part[n >> 3][c].
+struct HalfSpan {
+  static constexpr int texels = 16;
+  lanes::f32x8 part[2][4];
+  explicit HalfSpan(const unsigned char* row, int base) {
+    const unsigned char* at = row + static_cast<size_t>(base) * 8;
+    for (int h = 0; h < 2; ++h) {
+      lanes::f32x8 pairs[4];
+      for (int q = 0; q < 4; ++q) {
+        const __m128i bits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 64 * h + 16 * q));
+        pairs[q] = reinterpret_cast<lanes::f32x8>(_mm256_cvtph_ps(bits));
+      }
+      transpose_halves(pairs, part[h]);
+    }
+  }
+  // Channel c of the texels n of the lanes.
+  lanes::f32x8 at(int c, lanes::i32x8 n) const {
+    const __m256i lane = reinterpret_cast<__m256i>(((n & 1) << 2) | ((n >> 1) & 3));
+    const lanes::f32x8 low = reinterpret_cast<lanes::f32x8>(_mm256_permutevar8x32_ps(reinterpret_cast<__m256>(part[0][c]), lane));
+    const lanes::f32x8 high = reinterpret_cast<lanes::f32x8>(_mm256_permutevar8x32_ps(reinterpret_cast<__m256>(part[1][c]), lane));
+    return n > 7 ? high : low;
+  }
+};
+#endif
+
 // The resampler's row where the source is the destination's size and no gate limits it: eight
 // pixels' footprint means, tones and series at once, footprint_mean and lay_grain lane by lane (a
 // lane whose footprint holds fewer texels than the others' keeps its sums for the rest). False,
@@ -609,12 +636,35 @@ __forceinline__ bool resampler_row(RowRun run, const S& source, const D& destina
     }
     // The texels texel() reads: mirrored only where a footprint leaves the texture.
     const bool within = i0[0] >= 0 && i0[7] + taps <= grain_columns;
+#if defined(__AVX2__) && defined(__F16C__)
+    // Half-float texels all within sixteen of the first: loaded and converted once per grain row.
+    const int base = i0[0];
+    const bool spanned = storage_of(grain) == Storage::half4_texels && base >= 0 &&
+                         base + HalfSpan::texels <= grain_columns &&
+                         base + HalfSpan::texels <= static_cast<int>(grain.extent[0]) && i0[7] + taps - base <= HalfSpan::texels;
+#else
+    constexpr bool spanned = false;
+#endif
     f32x8 sum[4] = {};
     for (int j = j0; j < j1; ++j) {
       const float wj = min(y1, static_cast<float>(j + 1)) - max(y0, static_cast<float>(j));
       const int grain_row = mirror_index(j, grain_rows);
       f32x8 row[4] = {};
-      for (int k = 0; k < taps; ++k) {
+#if defined(__AVX2__) && defined(__F16C__)
+      if (spanned) {
+        const HalfSpan span(grain.data + static_cast<size_t>(grain_row) * grain.row_pitch, base);
+        for (int k = 0; k < taps; ++k) {
+          const i32x8 i = i0 + k;
+          const f32x8 wi = lanes::min(right, __builtin_convertvector(i + 1, f32x8)) -
+                           lanes::max(left, __builtin_convertvector(i, f32x8));
+          const i32x8 inside = k < count;
+          for (int c = 0; c < 4; ++c) {
+            row[c] = inside ? row[c] + wi * span.at(c, i - base) : row[c];
+          }
+        }
+      }
+#endif
+      for (int k = 0; k < (spanned ? 0 : taps); ++k) {
         const i32x8 i = i0 + k;
         const f32x8 wi = lanes::min(right, __builtin_convertvector(i + 1, f32x8)) -
                          lanes::max(left, __builtin_convertvector(i, f32x8));

@@ -404,7 +404,7 @@ TEST(GrainRows, TheGeneratorsRowFormGivesEveryTexelWhatTheBodyGives) {
 TEST(GrainRows, TheResamplersRowFormGivesEveryPixelWhatTheBodyGives) {
   // The launch order lays the grain on eight pixels at a time; the shuffled block order runs the
   // per-pixel body. Footprints below one texel per pixel and of several texels (whose count varies
-  // from pixel to pixel), grain enlarged, widths that leave every count of pixels for a row's last
+  // from pixel to pixel; eight of them spanning up to sixteen texels or more), grain enlarged, widths that leave every count of pixels for a row's last
   // vector, float and 8-bit grain, and a gate (which the row form leaves to the body).
   struct Case {
     std::size_t width, height, grain_width, grain_height;
@@ -412,7 +412,8 @@ TEST(GrainRows, TheResamplersRowFormGivesEveryPixelWhatTheBodyGives) {
     bool gated;
   };
   const Case cases[] = {{90, 40, 130, 74, 1.0f, false}, {45, 20, 130, 74, 1.0f, false}, {389, 30, 130, 40, 1.0f, false},
-                        {61, 33, 300, 170, 7.0f, false}, {61, 33, 300, 170, 1.0f, true}};
+                        {61, 33, 300, 170, 7.0f, false}, {61, 33, 300, 170, 1.0f, false},
+                        {61, 33, 300, 170, 1.0f, true}};
   for (const Case& c : cases)
     for (const bool is_8bit : {false, true}) {
       SCOPED_TRACE(testing::Message() << c.width << " " << c.grain_width << " " << c.size << " " << is_8bit);
