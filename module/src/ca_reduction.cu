@@ -61,7 +61,7 @@ KORVANTA_KERNEL(kernel_ca_reduction_overlay, Texture2D source, Texture2D destina
   write(destination, x, y, make_float4(mask, mask, mask, 1.0f));
 }
 
-KORVANTA_KERNEL(kernel_ca_reduction, Texture2D source, Texture2D destination, Texture2D mask, Texture2D averaged) {
+KORVANTA_KERNEL_ROWS(kernel_ca_reduction, Texture2D source, Texture2D destination, Texture2D mask, Texture2D averaged) {
   using namespace ca_reduction;
   KORVANTA_PER_PIXEL(destination);
   const bool same_size = source.width == destination.width && source.height == destination.height;
@@ -80,3 +80,47 @@ KORVANTA_KERNEL(kernel_ca_reduction, Texture2D source, Texture2D destination, Te
   out.w = in.w;
   write(destination, x, y, k < 1.0f ? out : in);
 }
+
+#if !defined(__CUDACC__)
+namespace ca_reduction {
+
+/// Whether the mask is 0 at every texel the bilinear samples of pixels x0 .. x1 of the row at v
+/// read: those pixels pass unchanged. False where a footprint reaches the mask's edge.
+template <class V>
+__forceinline__ bool unmasked(const V& mask, float u0, float u1, float v) {
+  int i0, i1, j, unused;
+  float a, b;
+  detail::positions(u0, v, mask.fextent[0], mask.fextent[1], i0, j, a, b);
+  detail::positions(u1, v, mask.fextent[0], mask.fextent[1], i1, unused, a, b);
+  if (i0 < 0 || static_cast<unsigned>(i1) >= mask.last[0] || static_cast<unsigned>(j) >= mask.last[1]) {
+    return false;
+  }
+  bool zero = true;
+  for (int i = i0; i <= i1 + 1; ++i) {
+    zero = zero & (read(mask, i, j).x == 0.0f) & (read(mask, i, j + 1).x == 0.0f);
+  }
+  return zero;
+}
+
+}  // namespace ca_reduction
+
+// Eight pixels at a time: where the mask is 0 under all of them they are copied, else each runs
+// the body.
+KORVANTA_ROWS(kernel_ca_reduction, Texture2D source, Texture2D destination, Texture2D mask, Texture2D averaged) {
+  const int y = run.y;
+  const bool same_size = source.width == destination.width && source.height == destination.height;
+  const float v = centre(y, destination.height);
+  for (int x0 = run.x_begin; x0 < run.x_end; x0 += 8) {
+    const int n = run.x_end - x0 < 8 ? run.x_end - x0 : 8;
+    if (same_size && ca_reduction::unmasked(mask, centre(x0, destination.width), centre(x0 + n - 1, destination.width), v)) {
+      for (int i = 0; i < n; ++i) {
+        write(destination, x0 + i, y, read(source, x0 + i, y));
+      }
+      continue;
+    }
+    for (int i = 0; i < n; ++i) {
+      body(Thread{x0 + i, y, run.z, nullptr}, source, destination, mask, averaged);
+    }
+  }
+}
+#endif
