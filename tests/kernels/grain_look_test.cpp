@@ -214,15 +214,22 @@ TEST_F(GrainLook, AFrameRendersTheSameGrainEveryTimeAndTheNextFrameOther) {
 
 TEST_F(GrainLook, OneKernelRendersEachFrameAsAFreshOneDoes) {
   // The kernel keeps its grain texture from frame to frame, and makes a new one when the canvas
-  // scale changes its size: every frame still gets its own field, whole.
+  // scale changes its size; it keeps the field of a frame rendered again with the same options:
+  // every frame still gets its own field, whole.
+  struct Render {
+    double frame_time;
+    float factor, rotation;
+  };
   const Frame in = textured(64, 36);
   auto source = make_texture(queue, in.width, in.height, in.pixels);
   auto destination = make_texture(queue, in.width, in.height);
   FilmGrainKernel kernel(queue, grain_state(30, 100), source, destination);
-  for (const auto& [frame_time, factor] :
-       {std::pair{100.0, 1.0f}, std::pair{101.0, 1.0f}, std::pair{100.0, 1.0f}, std::pair{100.0, 1.6f}}) {
-    SCOPED_TRACE(testing::Message() << frame_time << " " << factor);
-    const State s = grain_state(30, frame_time);
+  for (const auto& [frame_time, factor, rotation] :
+       {Render{100.0, 1.0f, 1.0f}, Render{101.0, 1.0f, 1.0f}, Render{100.0, 1.0f, 1.0f}, Render{100.0, 1.0f, 1.0f},
+        Render{100.0, 1.0f, 0.3f}, Render{100.0, 1.6f, 0.3f}, Render{100.0, 1.0f, 0.3f}}) {
+    SCOPED_TRACE(testing::Message() << frame_time << " " << factor << " " << rotation);
+    State s = grain_state(30, frame_time);
+    s.grain_options.rotation = rotation;
     const auto shared = std::make_shared<std::vector<float>>(std::vector<float>{factor, factor});
     kernel.set_shared_params(shared);
     kernel.update(s);
