@@ -84,8 +84,9 @@ KORVANTA_KERNEL_ROWS(kernel_ca_reduction, Texture2D source, Texture2D destinatio
 #if !defined(__CUDACC__)
 namespace ca_reduction {
 
-/// Whether the mask is 0 at every texel the bilinear samples of pixels x0 .. x1 of the row at v
-/// read: those pixels pass unchanged. False where a footprint reaches the mask's edge.
+/// Whether the mask is 0 at every texel that the bilinear samples of the pixels whose centres lie
+/// at u0 .. u1 on the row at v read: those pixels pass unchanged. False where a footprint reaches
+/// the mask's edge.
 template <class V>
 __forceinline__ bool unmasked(const V& mask, float u0, float u1, float v) {
   int i0, i1, j, unused;
@@ -95,31 +96,45 @@ __forceinline__ bool unmasked(const V& mask, float u0, float u1, float v) {
   if (i0 < 0 || static_cast<unsigned>(i1) >= mask.last[0] || static_cast<unsigned>(j) >= mask.last[1]) {
     return false;
   }
-  bool zero = true;
+  // The bits of every value but their signs, together: 0 when all are 0.
+  unsigned bits = 0;
   for (int i = i0; i <= i1 + 1; ++i) {
-    zero = zero & (read(mask, i, j).x == 0.0f) & (read(mask, i, j + 1).x == 0.0f);
+    bits |= (__builtin_bit_cast(unsigned, read(mask, i, j).x) | __builtin_bit_cast(unsigned, read(mask, i, j + 1).x)) << 1;
   }
-  return zero;
+  return bits == 0;
 }
 
 }  // namespace ca_reduction
 
-// Eight pixels at a time: where the mask is 0 under all of them they are copied, else each runs
-// the body.
+// Pixels the mask leaves alone are copied, found by runs of 64 and then of 8; the others run the
+// body.
 KORVANTA_ROWS(kernel_ca_reduction, Texture2D source, Texture2D destination, Texture2D mask, Texture2D averaged) {
   const int y = run.y;
   const bool same_size = source.width == destination.width && source.height == destination.height;
   const float v = centre(y, destination.height);
-  for (int x0 = run.x_begin; x0 < run.x_end; x0 += 8) {
-    const int n = run.x_end - x0 < 8 ? run.x_end - x0 : 8;
-    if (same_size && ca_reduction::unmasked(mask, centre(x0, destination.width), centre(x0 + n - 1, destination.width), v)) {
-      for (int i = 0; i < n; ++i) {
-        write(destination, x0 + i, y, read(source, x0 + i, y));
-      }
+  const auto unmasked = [&](int x0, int n) {
+    return same_size && ca_reduction::unmasked(mask, centre(x0, destination.width), centre(x0 + n - 1, destination.width), v);
+  };
+  const auto copy = [&](int x0, int n) {
+    for (int x = x0; x < x0 + n; ++x) {
+      write(destination, x, y, read(source, x, y));
+    }
+  };
+  for (int x1 = run.x_begin; x1 < run.x_end; x1 += 64) {
+    const int m = run.x_end - x1 < 64 ? run.x_end - x1 : 64;
+    if (unmasked(x1, m)) {
+      copy(x1, m);
       continue;
     }
-    for (int i = 0; i < n; ++i) {
-      body(Thread{x0 + i, y, run.z, nullptr}, source, destination, mask, averaged);
+    for (int x0 = x1; x0 < x1 + m; x0 += 8) {
+      const int n = x1 + m - x0 < 8 ? x1 + m - x0 : 8;
+      if (unmasked(x0, n)) {
+        copy(x0, n);
+        continue;
+      }
+      for (int x = x0; x < x0 + n; ++x) {
+        body(Thread{x, y, run.z, nullptr}, source, destination, mask, averaged);
+      }
     }
   }
 }

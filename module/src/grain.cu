@@ -262,29 +262,12 @@ __forceinline__ void grain_lanes(lanes::f32x8 px, float py, const FieldFrame& q,
   g[3] = n[0];
 }
 
-// Four vectors transposed within each half: lane i of half h of out[r] is lane r of half h of a[i].
-__forceinline__ void transpose_halves(const lanes::f32x8 (&a)[4], lanes::f32x8 (&out)[4]) {
-  using lanes::f32x8;
-  const f32x8 t0 = __builtin_shufflevector(a[0], a[1], 0, 8, 1, 9, 4, 12, 5, 13);
-  const f32x8 t1 = __builtin_shufflevector(a[0], a[1], 2, 10, 3, 11, 6, 14, 7, 15);
-  const f32x8 t2 = __builtin_shufflevector(a[2], a[3], 0, 8, 1, 9, 4, 12, 5, 13);
-  const f32x8 t3 = __builtin_shufflevector(a[2], a[3], 2, 10, 3, 11, 6, 14, 7, 15);
-  out[0] = __builtin_shufflevector(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
-  out[1] = __builtin_shufflevector(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
-  out[2] = __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
-  out[3] = __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
-}
-
 // The four channels of eight pixels, each channel's eight values in one vector.
 __forceinline__ void channels_of(const float4 (&p)[8], lanes::f32x8 (&out)[4]) {
-  using ::korvanta::cuda_host::device::f32x4;
-  lanes::f32x8 a[4];
-  for (int l = 0; l < 4; ++l) {
-    const f32x4 lo = {p[l].x, p[l].y, p[l].z, p[l].w};
-    const f32x4 hi = {p[l + 4].x, p[l + 4].y, p[l + 4].z, p[l + 4].w};
-    a[l] = __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
+  const lanes::Channels c = lanes::split(p);
+  for (int k = 0; k < 4; ++k) {
+    out[k] = c.c[k];
   }
-  transpose_halves(a, out);
 }
 
 // `t` typed by the storage S it holds at run time, so that its reads and writes compile to S's one
@@ -300,16 +283,7 @@ __forceinline__ auto typed_as(const V& t) {
   }
 }
 
-// Pixel l of the four channel vectors `c`.
-struct PixelsOf {
-  lanes::f32x8 v[4];
-  explicit PixelsOf(const lanes::f32x8 (&c)[4]) { transpose_halves(c, v); }
-  float4 operator[](int l) const {
-    const lanes::f32x8& p = v[l & 3];
-    const int o = l < 4 ? 0 : 4;
-    return make_float4(p[o], p[o + 1], p[o + 2], p[o + 3]);
-  }
-};
+using PixelsOf = lanes::Pixels;
 #endif
 
 // A response curve's value above its floor, on 0..1 up to `top`.
@@ -594,7 +568,7 @@ struct HalfSpan {
         const __m128i bits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 64 * h + 16 * q));
         pairs[q] = reinterpret_cast<lanes::f32x8>(_mm256_cvtph_ps(bits));
       }
-      transpose_halves(pairs, part[h]);
+      lanes::transpose_halves(pairs, part[h]);
     }
   }
   // Channel c of the texels n of the lanes.
