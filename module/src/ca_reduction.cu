@@ -61,7 +61,7 @@ KORVANTA_KERNEL(kernel_ca_reduction_overlay, Texture2D source, Texture2D destina
   write(destination, x, y, make_float4(mask, mask, mask, 1.0f));
 }
 
-KORVANTA_KERNEL(kernel_ca_reduction, Texture2D source, Texture2D destination, Texture2D mask, Texture2D averaged) {
+KORVANTA_KERNEL_ROWS(kernel_ca_reduction, Texture2D source, Texture2D destination, Texture2D mask, Texture2D averaged) {
   using namespace ca_reduction;
   KORVANTA_PER_PIXEL(destination);
   const bool same_size = source.width == destination.width && source.height == destination.height;
@@ -80,3 +80,62 @@ KORVANTA_KERNEL(kernel_ca_reduction, Texture2D source, Texture2D destination, Te
   out.w = in.w;
   write(destination, x, y, k < 1.0f ? out : in);
 }
+
+#if !defined(__CUDACC__)
+namespace ca_reduction {
+
+/// Whether the mask is 0 at every texel that the bilinear samples of the pixels whose centres lie
+/// at u0 .. u1 on the row at v read: those pixels pass unchanged. False where a footprint reaches
+/// the mask's edge.
+template <class V>
+__forceinline__ bool unmasked(const V& mask, float u0, float u1, float v) {
+  int i0, i1, j, unused;
+  float a, b;
+  detail::positions(u0, v, mask.fextent[0], mask.fextent[1], i0, j, a, b);
+  detail::positions(u1, v, mask.fextent[0], mask.fextent[1], i1, unused, a, b);
+  if (i0 < 0 || static_cast<unsigned>(i1) >= mask.last[0] || static_cast<unsigned>(j) >= mask.last[1]) {
+    return false;
+  }
+  // The bits of every value but their signs, together: 0 when all are 0.
+  unsigned bits = 0;
+  for (int i = i0; i <= i1 + 1; ++i) {
+    bits |= (__builtin_bit_cast(unsigned, read(mask, i, j).x) | __builtin_bit_cast(unsigned, read(mask, i, j + 1).x)) << 1;
+  }
+  return bits == 0;
+}
+
+}  // namespace ca_reduction
+
+// Pixels the mask leaves alone are copied, found by runs of 64 and then of 8; the others run the
+// body.
+KORVANTA_ROWS(kernel_ca_reduction, Texture2D source, Texture2D destination, Texture2D mask, Texture2D averaged) {
+  const int y = run.y;
+  const bool same_size = source.width == destination.width && source.height == destination.height;
+  const float v = centre(y, destination.height);
+  const auto unmasked = [&](int x0, int n) {
+    return same_size && ca_reduction::unmasked(mask, centre(x0, destination.width), centre(x0 + n - 1, destination.width), v);
+  };
+  const auto copy = [&](int x0, int n) {
+    for (int x = x0; x < x0 + n; ++x) {
+      write(destination, x, y, read(source, x, y));
+    }
+  };
+  for (int x1 = run.x_begin; x1 < run.x_end; x1 += 64) {
+    const int m = run.x_end - x1 < 64 ? run.x_end - x1 : 64;
+    if (unmasked(x1, m)) {
+      copy(x1, m);
+      continue;
+    }
+    for (int x0 = x1; x0 < x1 + m; x0 += 8) {
+      const int n = x1 + m - x0 < 8 ? x1 + m - x0 : 8;
+      if (unmasked(x0, n)) {
+        copy(x0, n);
+        continue;
+      }
+      for (int x = x0; x < x0 + n; ++x) {
+        body(Thread{x, y, run.z, nullptr}, source, destination, mask, averaged);
+      }
+    }
+  }
+}
+#endif
