@@ -104,10 +104,15 @@ __forceinline__ bool unmasked(const V& mask, float u0, float u1, float v) {
   return bits == 0;
 }
 
+/// max - min of three channels of eight pixels, as chroma() gives each.
+__forceinline__ lanes::f32x8 chroma(const lanes::Channels& c) {
+  return lanes::max(c.c[0], lanes::max(c.c[1], c.c[2])) - lanes::min(c.c[0], lanes::min(c.c[1], c.c[2]));
+}
+
 }  // namespace ca_reduction
 
-// Pixels the mask leaves alone are copied, found by runs of 64 and then of 8; the others run the
-// body.
+// Pixels the mask leaves alone are copied, found by runs of 64 and then of 8; the others take the
+// body's arithmetic eight at a time, the pows only where a pixel changes.
 KORVANTA_ROWS(kernel_ca_reduction, Texture2D source, Texture2D destination, Texture2D mask, Texture2D averaged) {
   const int y = run.y;
   const bool same_size = source.width == destination.width && source.height == destination.height;
@@ -132,8 +137,41 @@ KORVANTA_ROWS(kernel_ca_reduction, Texture2D source, Texture2D destination, Text
         copy(x0, n);
         continue;
       }
-      for (int x = x0; x < x0 + n; ++x) {
-        body(Thread{x, y, run.z, nullptr}, source, destination, mask, averaged);
+      if (!same_size) {
+        for (int x = x0; x < x0 + n; ++x) {
+          body(Thread{x, y, run.z, nullptr}, source, destination, mask, averaged);
+        }
+        continue;
+      }
+      // Lanes past the run repeat its last pixel.
+      float4 in[8], around[8];
+      lanes::f32x8 m;
+      for (int i = 0; i < 8; ++i) {
+        const int x = min(x0 + i, run.x_end - 1);
+        const float u = centre(x, destination.width);
+        in[i] = read(source, x, y);
+        m[i] = clamp01(sample(mask, u, v).x);
+        around[i] = sample(averaged, u, v);
+      }
+      using lanes::f32x8;
+      const lanes::Channels c = lanes::split(in);
+      const f32x8 own = ca_reduction::chroma(c);
+      const f32x8 one = f32x8{} + 1.0f;
+      const f32x8 keep = own > 0.0f ? lanes::min(ca_reduction::chroma(lanes::split(around)) / own, one) : one;
+      const f32x8 k = 1.0f - m * (1.0f - lanes::max(keep, f32x8{}));
+      bool changes = false;
+      for (int i = 0; i < n; ++i) changes = changes | (k[i] < 1.0f);
+      if (!changes) {
+        copy(x0, n);
+        continue;
+      }
+      f32x8 s[3];
+      for (int ch = 0; ch < 3; ++ch) s[ch] = lanes::signed_pow(c.c[ch], 2.2f);
+      const f32x8 l = 0.2126f * s[0] + 0.7152f * s[1] + 0.0722f * s[2];
+      f32x8 out[3];
+      for (int ch = 0; ch < 3; ++ch) out[ch] = lanes::signed_pow(l + (s[ch] - l) * k, 1.0f / 2.2f);
+      for (int i = 0; i < n; ++i) {
+        write(destination, x0 + i, y, k[i] < 1.0f ? make_float4(out[0][i], out[1][i], out[2][i], in[i].w) : in[i]);
       }
     }
   }
