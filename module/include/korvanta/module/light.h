@@ -217,7 +217,8 @@ __forceinline__ f32x8 min(f32x8 a, f32x8 b) { return ((a < b) | (b != b)) ? a : 
 /// clamp01 of every lane.
 __forceinline__ f32x8 clamp01(f32x8 v) { return min(max(v, f32x8{}), f32x8{} + 1.0f); }
 
-/// x^p of non-negative lanes.
+/// x^p of non-negative lanes, by libm's pow. The working encoding's powers are decode and
+/// encode below, which give what decode and encode of one value give.
 __forceinline__ f32x8 pow(f32x8 x, float p) {
 #if defined(__AVX2__)
   return reinterpret_cast<f32x8>(_ZGVdN8vv_powf(reinterpret_cast<__m256>(x), _mm256_set1_ps(p)));
