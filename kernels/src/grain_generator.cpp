@@ -74,6 +74,13 @@ float deresolution_weights(int channel, std::vector<float>& weights, std::any& u
   if (!user_data.has_value()) return 1.0f;
   const auto& options = std::any_cast<const DeresolutionOptions&>(user_data);
   make_spline_weights(options[static_cast<std::size_t>(channel)], weights);
+  // The taps outside the spline's support are zero: dropped in pairs, one from each end, so that
+  // the centre tap stays in the middle and the blur adds the same products in the same order.
+  std::size_t outside = 0;
+  while (2 * outside + 1 < weights.size() && weights[outside] == 0.0f && weights[weights.size() - 1 - outside] == 0.0f)
+    ++outside;
+  weights.erase(weights.end() - static_cast<std::ptrdiff_t>(outside), weights.end());
+  weights.erase(weights.begin(), weights.begin() + static_cast<std::ptrdiff_t>(outside));
   return 1.0f;
 }
 

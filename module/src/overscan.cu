@@ -163,7 +163,7 @@ KORVANTA_KERNEL_ROWS(kernel_korvanta_overscan_framed_overlay, Texture2D source, 
 }
 
 #if !defined(__CUDACC__)
-// Eight pixels' encodings in one vector power per channel.
+// Eight pixels in lanes; eight pixels of gate material take no sample.
 KORVANTA_ROWS(kernel_korvanta_overscan_framed_overlay, Texture2D source, Texture2D destination, Texture2D overlay,
               float amount, float2 offset, float scale_x, float scale_y, float translate_x, float translate_y,
               const float4* linear) {
@@ -173,27 +173,30 @@ KORVANTA_ROWS(kernel_korvanta_overscan_framed_overlay, Texture2D source, Texture
   const float sw = static_cast<float>(source.width);
   const float sh = static_cast<float>(source.height);
   for (int x0 = run.x_begin; x0 < run.x_end; x0 += 8) {
-    f32x8 xf = {};
-    for (int i = 0; i < 8; ++i) xf[i] = static_cast<float>(min(x0 + i, run.x_end - 1));
-    f32x8 xs, ys;
-    source_position(xf, run.y, w, h, sw, sh, scale_x, scale_y, translate_x, translate_y, 1.0f, 0.0f, xs, ys);
-    float4 top[8], below[8];
-    bool mixed[8], covered[8];
-    for (int i = 0; i < 8; ++i) {
-      top[i] = layer_at(overlay, offset, min(x0 + i, run.x_end - 1), run.y);
-      below[i] = make_float4(1.0f, 1.0f, 1.0f, 1.0f);
-      mixed[i] = false;
-      covered[i] = true;
-      if (clamp01(top[i].w * amount) < 1.0f) {
-        below[i] = mixed_light(texels, sw, sh, xs[i], ys[i], mixed[i], covered[i]);
-      }
+    float4 top[8];
+    for (int i = 0; i < 8; ++i) top[i] = layer_at(overlay, offset, min(x0 + i, run.x_end - 1), run.y);
+    const lanes::Channels t = lanes::split(top);
+    const f32x8 opacity = lanes::clamp01(t.c[3] * amount);
+    const i32x8 opaque = opacity >= 1.0f;
+    f32x8 below[4] = {f32x8{} + 1.0f, f32x8{} + 1.0f, f32x8{} + 1.0f, f32x8{} + 1.0f};
+    bool all_opaque = true;
+    for (int i = 0; i < 8; ++i) all_opaque = all_opaque && opaque[i] != 0;
+    if (!all_opaque) {
+      f32x8 xs, ys;
+      source_position(lane_columns(x0, run.x_end), run.y, w, h, sw, sh, scale_x, scale_y, translate_x, translate_y,
+                      1.0f, 0.0f, xs, ys);
+      i32x8 mixed, covered;
+      mixed_lights(texels, sw, sh, xs, ys, below, mixed, covered);
+      encoded_lights(below, mixed, covered);
     }
-    encoded_samples(below, mixed, covered);
+    // over(top, amount, below), or the layer itself where it is opaque
+    f32x8 out[4];
+    for (int c = 0; c < 3; ++c) out[c] = opaque ? t.c[c] : below[c] + (t.c[c] - below[c]) * opacity;
+    out[3] = opaque ? t.c[3] : opacity + below[3] * (1.0f - opacity);
+    float4 p[8];
+    join(out, p);
     const int n = run.x_end - x0 < 8 ? run.x_end - x0 : 8;
-    for (int i = 0; i < n; ++i) {
-      const bool opaque = clamp01(top[i].w * amount) >= 1.0f;
-      write(destination, x0 + i, run.y, opaque ? top[i] : over(top[i], amount, below[i]));
-    }
+    for (int i = 0; i < n; ++i) write(destination, x0 + i, run.y, p[i]);
   }
 }
 #endif

@@ -45,7 +45,7 @@ KORVANTA_KERNEL_ROWS(kernel_gate_weave, Texture2D snapshot, Texture2D destinatio
 }
 
 #if !defined(__CUDACC__)
-// Eight pixels' encodings in one vector power per channel, the turn's sine and cosine once per row.
+// Eight pixels in lanes, the turn's sine and cosine once per row.
 KORVANTA_ROWS(kernel_gate_weave, Texture2D snapshot, Texture2D destination, float scale, float translate_x,
               float translate_y, float angle, const float4* linear) {
   const float zoom = scale != 0.0f ? 1.0f / scale : 0.0f;
@@ -57,18 +57,17 @@ KORVANTA_ROWS(kernel_gate_weave, Texture2D snapshot, Texture2D destination, floa
   const float sw = static_cast<float>(snapshot.width);
   const float sh = static_cast<float>(snapshot.height);
   for (int x0 = run.x_begin; x0 < run.x_end; x0 += 8) {
-    f32x8 x = {};
-    for (int i = 0; i < 8; ++i) x[i] = static_cast<float>(min(x0 + i, run.x_end - 1));
     f32x8 xs, ys;
-    source_position(x, run.y, w, h, sw, sh, zoom, zoom, -translate_x, -translate_y, c, s, xs, ys);
-    float4 v[8];
-    bool mixed[8], covered[8];
-    for (int i = 0; i < 8; ++i) v[i] = mixed_light(texels, sw, sh, xs[i], ys[i], mixed[i], covered[i]);
-    encoded_samples(v, mixed, covered);
+    source_position(lane_columns(x0, run.x_end), run.y, w, h, sw, sh, zoom, zoom, -translate_x, -translate_y, c, s,
+                    xs, ys);
+    f32x8 v[4];
+    i32x8 mixed, covered;
+    mixed_lights(texels, sw, sh, xs, ys, v, mixed, covered);
+    encoded_lights(v, mixed, covered);
+    float4 p[8];
+    join(v, p);
     const int n = run.x_end - x0 < 8 ? run.x_end - x0 : 8;
-    for (int i = 0; i < n; ++i) {
-      write(destination, x0 + i, run.y, v[i]);
-    }
+    for (int i = 0; i < n; ++i) write(destination, x0 + i, run.y, p[i]);
   }
 }
 #endif

@@ -134,6 +134,10 @@ __device__ __forceinline__ float4 linear_texel(float4 c) {
   return make_float4(fast_signed_pow(c.x, 2.2f), fast_signed_pow(c.y, 2.2f), fast_signed_pow(c.z, 2.2f), c.w);
 }
 
+#if !defined(__CUDACC__)
+struct Footprints;
+#endif
+
 // Where sample_light takes its texels: `raw` the source's texel, `pair` and `quad` texels in
 // linear light, all at texel()'s mirrored indices.
 
@@ -177,6 +181,10 @@ KORVANTA_TEXTURE_2D(V) struct PlaneTexels {
     l[2] = at(i, j + 1);
     l[3] = at(i + 1, j + 1);
   }
+#if !defined(__CUDACC__)
+  /// The footprints of eight lanes (see Footprints): inside the plane two adjacent texels a load.
+  __forceinline__ void footprints(const i32x8& i, const i32x8& j, Footprints& f) const;
+#endif
 };
 
 // The source at texel coordinates (xs, ys), texel i's centre at i, before its encoding: the
@@ -268,17 +276,125 @@ __device__ __forceinline__ float4 transformed(const T& texels, float w, float h,
 }
 
 #if !defined(__CUDACC__)
-/// encoded_sample of eight pixels, their encodings in one eight-lane power per channel (lane by
-/// lane the four-lane one of from_linear).
-__forceinline__ void encoded_samples(float4 (&v)[8], const bool (&mixed)[8], const bool (&covered)[8]) {
-  f32x8 c[3] = {f32x8{v[0].x, v[1].x, v[2].x, v[3].x, v[4].x, v[5].x, v[6].x, v[7].x},
-                f32x8{v[0].y, v[1].y, v[2].y, v[3].y, v[4].y, v[5].y, v[6].y, v[7].y},
-                f32x8{v[0].z, v[1].z, v[2].z, v[3].z, v[4].z, v[5].z, v[6].z, v[7].z}};
-  for (f32x8& lane : c) lane = fast_signed_pow<f32x8, i32x8>(lane, 1.0f / 2.2f);
-  for (int i = 0; i < 8; ++i) {
-    const float4 e = mixed[i] ? make_float4(c[0][i], c[1][i], c[2][i], v[i].w) : v[i];
-    v[i] = covered[i] ? e : make_float4(0.0f, 0.0f, 0.0f, 0.0f);
+// Eight pixels of a row at once, lane by lane the arithmetic of the functions above.
+
+/// The columns x0 .. x0 + 7 as floats, those at or past `x_end` taken as its last column.
+__forceinline__ f32x8 lane_columns(int x0, int x_end) {
+  f32x8 x = {};
+  for (int i = 0; i < 8; ++i) x[i] = static_cast<float>(min(x0 + i, x_end - 1));
+  return x;
+}
+
+/// Eight vectors transposed: out[c][k] = in[k][c].
+__forceinline__ void transpose8(const f32x8 (&in)[8], f32x8 (&out)[8]) {
+  f32x8 t[8], u[8];
+  for (int k = 0; k < 8; k += 2) {
+    t[k] = __builtin_shufflevector(in[k], in[k + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+    t[k + 1] = __builtin_shufflevector(in[k], in[k + 1], 2, 10, 3, 11, 6, 14, 7, 15);
   }
+  for (int k = 0; k < 8; k += 4) {
+    u[k] = __builtin_shufflevector(t[k], t[k + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+    u[k + 1] = __builtin_shufflevector(t[k], t[k + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+    u[k + 2] = __builtin_shufflevector(t[k + 1], t[k + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+    u[k + 3] = __builtin_shufflevector(t[k + 1], t[k + 3], 2, 3, 10, 11, 6, 7, 14, 15);
+  }
+  for (int c = 0; c < 4; ++c) {
+    out[c] = __builtin_shufflevector(u[c], u[c + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+    out[c + 4] = __builtin_shufflevector(u[c], u[c + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+  }
+}
+
+/// Eight pixels from their four channels (lanes::split undone).
+__forceinline__ void join(const f32x8 (&c)[4], float4 (&p)[8]) {
+  const f32x8 t0 = __builtin_shufflevector(c[0], c[1], 0, 8, 1, 9, 4, 12, 5, 13);
+  const f32x8 t1 = __builtin_shufflevector(c[0], c[1], 2, 10, 3, 11, 6, 14, 7, 15);
+  const f32x8 t2 = __builtin_shufflevector(c[2], c[3], 0, 8, 1, 9, 4, 12, 5, 13);
+  const f32x8 t3 = __builtin_shufflevector(c[2], c[3], 2, 10, 3, 11, 6, 14, 7, 15);
+  const f32x8 r[4] = {__builtin_shufflevector(t0, t2, 0, 1, 8, 9, 2, 3, 10, 11),
+                      __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 2, 3, 10, 11),
+                      __builtin_shufflevector(t0, t2, 4, 5, 12, 13, 6, 7, 14, 15),
+                      __builtin_shufflevector(t1, t3, 4, 5, 12, 13, 6, 7, 14, 15)};
+  __builtin_memcpy(p, r, sizeof r);
+}
+
+/// The texels of eight lanes' bilinear footprints, by channel: t[q][c] of texels q = (i, j),
+/// (i + 1, j), (i, j + 1), (i + 1, j + 1).
+struct Footprints {
+  f32x8 t[4][4];
+};
+
+/// Footprints from two texels side by side per lane and row, `top` of row j and `bottom` of j + 1
+/// (each lane's first texel in its lanes 0-3, its second in 4-7).
+__forceinline__ void footprints_of(const f32x8 (&top)[8], const f32x8 (&bottom)[8], Footprints& f) {
+  f32x8 c[8];
+  transpose8(top, c);
+  for (int k = 0; k < 4; ++k) f.t[0][k] = c[k], f.t[1][k] = c[k + 4];
+  transpose8(bottom, c);
+  for (int k = 0; k < 4; ++k) f.t[2][k] = c[k], f.t[3][k] = c[k + 4];
+}
+
+KORVANTA_TEXTURE_2D(V)
+__forceinline__ void PlaneTexels<V>::footprints(const i32x8& i, const i32x8& j, Footprints& f) const {
+  const int w = static_cast<int>(source.width);
+  const int h = static_cast<int>(source.height);
+  f32x8 top[8], bottom[8];
+  for (int k = 0; k < 8; ++k) {
+    if (static_cast<unsigned>(i[k]) < static_cast<unsigned>(w - 1) &&
+        static_cast<unsigned>(j[k]) < static_cast<unsigned>(h - 1)) {
+      const float4* p = linear + static_cast<size_t>(j[k]) * w + i[k];
+      __builtin_memcpy(&top[k], p, sizeof top[k]);
+      __builtin_memcpy(&bottom[k], p + w, sizeof bottom[k]);
+    } else {
+      const float4 t[2] = {at(i[k], j[k]), at(i[k] + 1, j[k])};
+      const float4 b[2] = {at(i[k], j[k] + 1), at(i[k] + 1, j[k] + 1)};
+      __builtin_memcpy(&top[k], t, sizeof t);
+      __builtin_memcpy(&bottom[k], b, sizeof b);
+    }
+  }
+  footprints_of(top, bottom, f);
+}
+
+/// mixed_light of eight lanes, by channel into v: `mixed` and `covered` as masks.
+template <class T>
+__forceinline__ void mixed_lights(const T& texels, float width, float height, f32x8 xs, f32x8 ys, f32x8 (&v)[4],
+                                  i32x8& mixed, i32x8& covered) {
+  covered = (xs >= -0.5f) & (xs <= width - 0.5f) & (ys >= -0.5f) & (ys <= height - 0.5f);
+  const f32x8 cx = lanes::min(lanes::max(xs, f32x8{} - 2.0f), f32x8{} + (width + 1.0f));
+  const f32x8 cy = lanes::min(lanes::max(ys, f32x8{} - 2.0f), f32x8{} + (height + 1.0f));
+  // floorf as truncation and a correction (the values are bounded); a zero's sign is of no use.
+  const f32x8 tx = __builtin_convertvector(__builtin_convertvector(cx, i32x8), f32x8);
+  const f32x8 ty = __builtin_convertvector(__builtin_convertvector(cy, i32x8), f32x8);
+  const f32x8 fx = tx > cx ? tx - 1.0f : tx;
+  const f32x8 fy = ty > cy ? ty - 1.0f : ty;
+  const f32x8 a = cx - fx;
+  const f32x8 b = cy - fy;
+  const i32x8 i = __builtin_convertvector(fx, i32x8);
+  const i32x8 j = __builtin_convertvector(fy, i32x8);
+  const i32x8 along_x = (b == 0.0f) & (a != 0.0f);
+  const i32x8 along_y = (a == 0.0f) & (b != 0.0f);
+  const i32x8 both = (a != 0.0f) & (b != 0.0f);
+  mixed = along_x | along_y | both;
+  Footprints f;
+  texels.footprints(i, j, f);
+  for (int c = 0; c < 4; ++c) {
+    const f32x8 top = f.t[0][c] + (f.t[1][c] - f.t[0][c]) * a;
+    const f32x8 bottom = f.t[2][c] + (f.t[3][c] - f.t[2][c]) * a;
+    const f32x8 left = f.t[0][c] + (f.t[2][c] - f.t[0][c]) * b;
+    const f32x8 quad = top + (bottom - top) * b;
+    v[c] = along_x ? top : (along_y ? left : quad);
+  }
+  for (int k = 0; k < 8; ++k) {
+    if (mixed[k] == 0) {  // an exact hit: the texel as it is
+      const float4 r = texels.raw(i[k], j[k]);
+      v[0][k] = r.x, v[1][k] = r.y, v[2][k] = r.z, v[3][k] = r.w;
+    }
+  }
+}
+
+/// encoded_sample of eight lanes, by channel.
+__forceinline__ void encoded_lights(f32x8 (&v)[4], i32x8 mixed, i32x8 covered) {
+  for (int c = 0; c < 3; ++c) v[c] = mixed ? fast_signed_pow<f32x8, i32x8>(v[c], 1.0f / 2.2f) : v[c];
+  for (f32x8& c : v) c = covered ? c : f32x8{};
 }
 #endif
 

@@ -1,6 +1,8 @@
 // The host side of the grain kernels: the level helpers, the optical-resolution radius, the grain
 // texture's size and its cap, the optical-resolution blur's weights and the random phases.
 
+#include <algorithm>
+#include <any>
 #include <stdexcept>
 #include <thread>
 
@@ -129,6 +131,43 @@ TEST(DeresolutionWeights, SplineTapsPerChannel) {
   std::any wrong = 3;
   EXPECT_THROW(deresolution_weights(0, w, wrong), std::bad_any_cast);
   EXPECT_THROW(deresolution_weights(4, w, options), std::out_of_range);
+}
+
+TEST(DeresolutionWeights, DropTheZeroTapsAroundTheSplineAndBlurAsAllOfThemDo) {
+  // Radii of the grain's softening at 1080 and 2160 rows, and larger ones; a frame with negative,
+  // zero and bright values whose edges the blur mirrors.
+  const float radii[] = {0.46f, 0.918f, 1.0f, 2.5f, 7.0f};
+  const std::size_t width = 29, height = 17;
+  std::vector<Pixel> pixels(width * height);
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    const float v = static_cast<float>((i * 37) % 23) / 7.0f - 1.0f;
+    pixels[i] = {v, i % 5 == 0 ? 0.0f : 2.0f * v, -v, 0.5f};
+  }
+  const void* queue = make_queue();
+  for (const float radius : radii) {
+    SCOPED_TRACE(radius);
+    std::vector<float> all, kept;
+    make_spline_weights(radius, all);
+    std::any options = DeresolutionOptions{{radius, radius, radius, 0}};
+    deresolution_weights(0, kept, options);
+    ASSERT_EQ(kept.size() % 2, 1u);
+    EXPECT_GT(kept.front(), 0.0f);
+    const std::size_t outside = (all.size() - kept.size()) / 2;
+    EXPECT_TRUE(std::equal(kept.begin(), kept.end(), all.begin() + static_cast<std::ptrdiff_t>(outside)));
+
+    auto source = make_texture(queue, width, height, pixels);
+    auto trimmed = make_texture(queue, width, height), full = make_texture(queue, width, height);
+    OpticalResolution(queue, radius, ChannelsTransform{}, 0, false, "").process(source, trimmed);
+    UnaryKernel::Options every;
+    every.row_weights = every.column_weights = [](int c, std::vector<float>& w, std::any& data) {
+      make_spline_weights(std::any_cast<const DeresolutionOptions&>(data)[static_cast<std::size_t>(c)], w);
+      return 1.0f;
+    };
+    every.user_data = options;
+    UnaryKernel(queue, source, full, every, ChannelsTransform{}).process();
+    const std::vector<Pixel> a = read(trimmed), b = read(full);
+    EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(Pixel)), 0);
+  }
 }
 
 TEST(GrainPhase, LiesInTheUnitIntervalAndNeverRoundsUpToOne) {

@@ -214,15 +214,22 @@ TEST_F(GrainLook, AFrameRendersTheSameGrainEveryTimeAndTheNextFrameOther) {
 
 TEST_F(GrainLook, OneKernelRendersEachFrameAsAFreshOneDoes) {
   // The kernel keeps its grain texture from frame to frame, and makes a new one when the canvas
-  // scale changes its size: every frame still gets its own field, whole.
+  // scale changes its size; it keeps the field of a frame rendered again with the same options:
+  // every frame still gets its own field, whole.
+  struct Render {
+    double frame_time;
+    float factor, rotation;
+  };
   const Frame in = textured(64, 36);
   auto source = make_texture(queue, in.width, in.height, in.pixels);
   auto destination = make_texture(queue, in.width, in.height);
   FilmGrainKernel kernel(queue, grain_state(30, 100), source, destination);
-  for (const auto& [frame_time, factor] :
-       {std::pair{100.0, 1.0f}, std::pair{101.0, 1.0f}, std::pair{100.0, 1.0f}, std::pair{100.0, 1.6f}}) {
-    SCOPED_TRACE(testing::Message() << frame_time << " " << factor);
-    const State s = grain_state(30, frame_time);
+  for (const auto& [frame_time, factor, rotation] :
+       {Render{100.0, 1.0f, 1.0f}, Render{101.0, 1.0f, 1.0f}, Render{100.0, 1.0f, 1.0f}, Render{100.0, 1.0f, 1.0f},
+        Render{100.0, 1.0f, 0.3f}, Render{100.0, 1.6f, 0.3f}, Render{100.0, 1.0f, 0.3f}}) {
+    SCOPED_TRACE(testing::Message() << frame_time << " " << factor << " " << rotation);
+    State s = grain_state(30, frame_time);
+    s.grain_options.rotation = rotation;
     const auto shared = std::make_shared<std::vector<float>>(std::vector<float>{factor, factor});
     kernel.set_shared_params(shared);
     kernel.update(s);
@@ -404,7 +411,7 @@ TEST(GrainRows, TheGeneratorsRowFormGivesEveryTexelWhatTheBodyGives) {
 TEST(GrainRows, TheResamplersRowFormGivesEveryPixelWhatTheBodyGives) {
   // The launch order lays the grain on eight pixels at a time; the shuffled block order runs the
   // per-pixel body. Footprints below one texel per pixel and of several texels (whose count varies
-  // from pixel to pixel), grain enlarged, widths that leave every count of pixels for a row's last
+  // from pixel to pixel; eight of them spanning up to sixteen texels or more), grain enlarged, widths that leave every count of pixels for a row's last
   // vector, float and 8-bit grain, and a gate (which the row form leaves to the body).
   struct Case {
     std::size_t width, height, grain_width, grain_height;
@@ -412,7 +419,8 @@ TEST(GrainRows, TheResamplersRowFormGivesEveryPixelWhatTheBodyGives) {
     bool gated;
   };
   const Case cases[] = {{90, 40, 130, 74, 1.0f, false}, {45, 20, 130, 74, 1.0f, false}, {389, 30, 130, 40, 1.0f, false},
-                        {61, 33, 300, 170, 7.0f, false}, {61, 33, 300, 170, 1.0f, true}};
+                        {61, 33, 300, 170, 7.0f, false}, {61, 33, 300, 170, 1.0f, false},
+                        {61, 33, 300, 170, 1.0f, true}};
   for (const Case& c : cases)
     for (const bool is_8bit : {false, true}) {
       SCOPED_TRACE(testing::Message() << c.width << " " << c.grain_width << " " << c.size << " " << is_8bit);
