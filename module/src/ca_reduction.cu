@@ -130,7 +130,7 @@ __forceinline__ f32x8 smooth_ramp(float a, float b, f32x8 v) {
 /// The three colour channels of eight pixels decoded.
 __forceinline__ lanes::Channels decoded(const float4 (&p)[8]) {
   lanes::Channels c = lanes::split(p);
-  for (int ch = 0; ch < 3; ++ch) c.c[ch] = lanes::signed_pow(c.c[ch], 2.2f);
+  for (int ch = 0; ch < 3; ++ch) c.c[ch] = lanes::decode(c.c[ch]);
   return c;
 }
 
