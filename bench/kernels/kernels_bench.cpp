@@ -57,9 +57,29 @@ void stream_transform(benchmark::State& state, int direction) {
 void BM_StreamTransform_IntoWorking(benchmark::State& state) { stream_transform(state, 1); }
 void BM_StreamTransform_IntoStream(benchmark::State& state) { stream_transform(state, 0); }
 
-void BM_CAReduction_Defaults(benchmark::State& state) {
+// Squares of 96 pixels, dark and light, whose red lands 3 pixels right and blue 3 pixels left of
+// green: a fringe along every edge, as a lens leaves them.
+std::shared_ptr<TextureHolder> fringed_frame(const void* queue) {
+  TextureDesc desc;
+  desc.width = frame_width;
+  desc.height = frame_height;
+  desc.pixel_format = TextureDesc::rgba_float;
+  std::vector<float> pixels(frame_width * frame_height * 4);
+  const auto level = [](std::size_t x, std::size_t y) { return ((x / 96 + y / 96) % 2) != 0 ? 0.8f : 0.1f; };
+  for (std::size_t y = 0; y < frame_height; ++y)
+    for (std::size_t x = 0; x < frame_width; ++x) {
+      float* p = &pixels[4 * (y * frame_width + x)];
+      p[0] = level(x + frame_width - 3, y);
+      p[1] = level(x, y);
+      p[2] = level(x + 3, y);
+      p[3] = 1.0f;
+    }
+  return TextureHolder::Make(queue, desc, pixels.data());
+}
+
+void ca_reduction(benchmark::State& state, bool fringed) {
   const void* queue = bench::queue_with_workers(static_cast<unsigned>(state.range(0)));
-  const auto source = bench::textured_frame(queue, frame_width, frame_height);
+  const auto source = fringed ? fringed_frame(queue) : bench::textured_frame(queue, frame_width, frame_height);
   const auto destination = bench::textured_frame(queue, frame_width, frame_height);
   State defaults;
   defaults.input.ca_reduction.enabled = true;
@@ -68,6 +88,10 @@ void BM_CAReduction_Defaults(benchmark::State& state) {
   for (auto _ : state) kernel.process(source, destination);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * frame_bytes));
 }
+
+void BM_CAReduction_Defaults(benchmark::State& state) { ca_reduction(state, false); }
+// A frame with fringes along many edges: a share of its pixels lose chroma.
+void BM_CAReduction_Fringed(benchmark::State& state) { ca_reduction(state, true); }
 
 template <class K>
 void monitor_view(benchmark::State& state, const typename K::Options& options) {
@@ -110,6 +134,7 @@ BENCHMARK(BM_Memcpy_Frame)->Apply(korvanta::bench::workers);
 BENCHMARK(BM_StreamTransform_IntoWorking)->Apply(korvanta::bench::workers);
 BENCHMARK(BM_StreamTransform_IntoStream)->Apply(korvanta::bench::workers);
 BENCHMARK(BM_CAReduction_Defaults)->Apply(korvanta::bench::workers);
+BENCHMARK(BM_CAReduction_Fringed)->Apply(korvanta::bench::workers);
 BENCHMARK(BM_Pass)->Apply(korvanta::bench::workers);
 BENCHMARK(BM_FalseColors)->Apply(korvanta::bench::workers);
 BENCHMARK(BM_FalseColors_Legend)->Apply(korvanta::bench::workers);

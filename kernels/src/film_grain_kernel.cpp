@@ -126,14 +126,20 @@ void FilmGrainKernel::process() {
   const TextureDesc desc = grain_texture_desc();
   if (!grain_texture_ || !(grain_desc_ == desc)) {
     grain_texture_.reset();
+    drawn_.reset();
     grain_texture_ = TextureHolder::Make(get_command_queue(), desc);
     grain_desc_ = desc;
   }
   const auto grain_texture = grain_texture_;
   FilmGrainGenerator::Options options = generator_options_;
   options.is_8bit = grain_texture->get_pixel_format() == TextureDesc::rgba_8u;
-  FilmGrainGenerator(get_command_queue(), options, source, grain_texture, get_wait_completed(), get_library_path())
-      .process();
+  // The field depends on the options and the frame's phase alone, not on the image.
+  if (drawn_ != options) {
+    drawn_.reset();  // a generator that fails leaves no field behind
+    FilmGrainGenerator(get_command_queue(), options, source, grain_texture, get_wait_completed(), get_library_path())
+        .process();
+    drawn_ = options;
+  }
   impl::FilmGrainKernelImpl(get_command_queue(), *state_, options.is_8bit, source, destination, grain_texture,
                             overscan_mask_, get_wait_completed(), get_library_path())
       .process();

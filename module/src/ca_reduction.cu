@@ -61,7 +61,7 @@ KORVANTA_KERNEL(kernel_ca_reduction_overlay, Texture2D source, Texture2D destina
   write(destination, x, y, make_float4(mask, mask, mask, 1.0f));
 }
 
-KORVANTA_KERNEL(kernel_ca_reduction, Texture2D source, Texture2D destination, Texture2D mask, Texture2D averaged) {
+KORVANTA_KERNEL_ROWS(kernel_ca_reduction, Texture2D source, Texture2D destination, Texture2D mask, Texture2D averaged) {
   using namespace ca_reduction;
   KORVANTA_PER_PIXEL(destination);
   const bool same_size = source.width == destination.width && source.height == destination.height;
@@ -80,3 +80,100 @@ KORVANTA_KERNEL(kernel_ca_reduction, Texture2D source, Texture2D destination, Te
   out.w = in.w;
   write(destination, x, y, k < 1.0f ? out : in);
 }
+
+#if !defined(__CUDACC__)
+namespace ca_reduction {
+
+/// Whether the mask is 0 at every texel that the bilinear samples of the pixels whose centres lie
+/// at u0 .. u1 on the row at v read: those pixels pass unchanged. False where a footprint reaches
+/// the mask's edge.
+template <class V>
+__forceinline__ bool unmasked(const V& mask, float u0, float u1, float v) {
+  int i0, i1, j, unused;
+  float a, b;
+  detail::positions(u0, v, mask.fextent[0], mask.fextent[1], i0, j, a, b);
+  detail::positions(u1, v, mask.fextent[0], mask.fextent[1], i1, unused, a, b);
+  if (i0 < 0 || static_cast<unsigned>(i1) >= mask.last[0] || static_cast<unsigned>(j) >= mask.last[1]) {
+    return false;
+  }
+  // The bits of every value but their signs, together: 0 when all are 0.
+  unsigned bits = 0;
+  for (int i = i0; i <= i1 + 1; ++i) {
+    bits |= (__builtin_bit_cast(unsigned, read(mask, i, j).x) | __builtin_bit_cast(unsigned, read(mask, i, j + 1).x)) << 1;
+  }
+  return bits == 0;
+}
+
+/// max - min of three channels of eight pixels, as chroma() gives each.
+__forceinline__ lanes::f32x8 chroma(const lanes::Channels& c) {
+  return lanes::max(c.c[0], lanes::max(c.c[1], c.c[2])) - lanes::min(c.c[0], lanes::min(c.c[1], c.c[2]));
+}
+
+}  // namespace ca_reduction
+
+// Pixels the mask leaves alone are copied, found by runs of 64 and then of 8; the others take the
+// body's arithmetic eight at a time, the pows only where a pixel changes.
+KORVANTA_ROWS(kernel_ca_reduction, Texture2D source, Texture2D destination, Texture2D mask, Texture2D averaged) {
+  const int y = run.y;
+  const bool same_size = source.width == destination.width && source.height == destination.height;
+  const float v = centre(y, destination.height);
+  const auto unmasked = [&](int x0, int n) {
+    return same_size && ca_reduction::unmasked(mask, centre(x0, destination.width), centre(x0 + n - 1, destination.width), v);
+  };
+  const auto copy = [&](int x0, int n) {
+    for (int x = x0; x < x0 + n; ++x) {
+      write(destination, x, y, read(source, x, y));
+    }
+  };
+  for (int x1 = run.x_begin; x1 < run.x_end; x1 += 64) {
+    const int m = run.x_end - x1 < 64 ? run.x_end - x1 : 64;
+    if (unmasked(x1, m)) {
+      copy(x1, m);
+      continue;
+    }
+    for (int x0 = x1; x0 < x1 + m; x0 += 8) {
+      const int n = x1 + m - x0 < 8 ? x1 + m - x0 : 8;
+      if (unmasked(x0, n)) {
+        copy(x0, n);
+        continue;
+      }
+      if (!same_size) {
+        for (int x = x0; x < x0 + n; ++x) {
+          body(Thread{x, y, run.z, nullptr}, source, destination, mask, averaged);
+        }
+        continue;
+      }
+      // Lanes past the run repeat its last pixel.
+      float4 in[8], around[8];
+      lanes::f32x8 m;
+      for (int i = 0; i < 8; ++i) {
+        const int x = min(x0 + i, run.x_end - 1);
+        const float u = centre(x, destination.width);
+        in[i] = read(source, x, y);
+        m[i] = clamp01(sample(mask, u, v).x);
+        around[i] = sample(averaged, u, v);
+      }
+      using lanes::f32x8;
+      const lanes::Channels c = lanes::split(in);
+      const f32x8 own = ca_reduction::chroma(c);
+      const f32x8 one = f32x8{} + 1.0f;
+      const f32x8 keep = own > 0.0f ? lanes::min(ca_reduction::chroma(lanes::split(around)) / own, one) : one;
+      const f32x8 k = 1.0f - m * (1.0f - lanes::max(keep, f32x8{}));
+      bool changes = false;
+      for (int i = 0; i < n; ++i) changes = changes | (k[i] < 1.0f);
+      if (!changes) {
+        copy(x0, n);
+        continue;
+      }
+      f32x8 s[3];
+      for (int ch = 0; ch < 3; ++ch) s[ch] = lanes::signed_pow(c.c[ch], 2.2f);
+      const f32x8 l = 0.2126f * s[0] + 0.7152f * s[1] + 0.0722f * s[2];
+      f32x8 out[3];
+      for (int ch = 0; ch < 3; ++ch) out[ch] = lanes::signed_pow(l + (s[ch] - l) * k, 1.0f / 2.2f);
+      for (int i = 0; i < n; ++i) {
+        write(destination, x0 + i, y, k[i] < 1.0f ? make_float4(out[0][i], out[1][i], out[2][i], in[i].w) : in[i]);
+      }
+    }
+  }
+}
+#endif

@@ -262,29 +262,12 @@ __forceinline__ void grain_lanes(lanes::f32x8 px, float py, const FieldFrame& q,
   g[3] = n[0];
 }
 
-// Four vectors transposed within each half: lane i of half h of out[r] is lane r of half h of a[i].
-__forceinline__ void transpose_halves(const lanes::f32x8 (&a)[4], lanes::f32x8 (&out)[4]) {
-  using lanes::f32x8;
-  const f32x8 t0 = __builtin_shufflevector(a[0], a[1], 0, 8, 1, 9, 4, 12, 5, 13);
-  const f32x8 t1 = __builtin_shufflevector(a[0], a[1], 2, 10, 3, 11, 6, 14, 7, 15);
-  const f32x8 t2 = __builtin_shufflevector(a[2], a[3], 0, 8, 1, 9, 4, 12, 5, 13);
-  const f32x8 t3 = __builtin_shufflevector(a[2], a[3], 2, 10, 3, 11, 6, 14, 7, 15);
-  out[0] = __builtin_shufflevector(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
-  out[1] = __builtin_shufflevector(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
-  out[2] = __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
-  out[3] = __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
-}
-
 // The four channels of eight pixels, each channel's eight values in one vector.
 __forceinline__ void channels_of(const float4 (&p)[8], lanes::f32x8 (&out)[4]) {
-  using ::korvanta::cuda_host::device::f32x4;
-  lanes::f32x8 a[4];
-  for (int l = 0; l < 4; ++l) {
-    const f32x4 lo = {p[l].x, p[l].y, p[l].z, p[l].w};
-    const f32x4 hi = {p[l + 4].x, p[l + 4].y, p[l + 4].z, p[l + 4].w};
-    a[l] = __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
+  const lanes::Channels c = lanes::split(p);
+  for (int k = 0; k < 4; ++k) {
+    out[k] = c.c[k];
   }
-  transpose_halves(a, out);
 }
 
 // `t` typed by the storage S it holds at run time, so that its reads and writes compile to S's one
@@ -300,16 +283,7 @@ __forceinline__ auto typed_as(const V& t) {
   }
 }
 
-// Pixel l of the four channel vectors `c`.
-struct PixelsOf {
-  lanes::f32x8 v[4];
-  explicit PixelsOf(const lanes::f32x8 (&c)[4]) { transpose_halves(c, v); }
-  float4 operator[](int l) const {
-    const lanes::f32x8& p = v[l & 3];
-    const int o = l < 4 ? 0 : 4;
-    return make_float4(p[o], p[o + 1], p[o + 2], p[o + 3]);
-  }
-};
+using PixelsOf = lanes::Pixels;
 #endif
 
 // A response curve's value above its floor, on 0..1 up to `top`.
@@ -476,8 +450,9 @@ KORVANTA_KERNEL_ROWS(kernel_film_grain_generator_8bit, Texture2D /*source*/, Tex
 #if !defined(__CUDACC__)
 namespace {
 
-// The generator's row: eight texels' field at once, each written through `texel_of`.
-template <class D, class F>
+// The generator's row: eight texels' field at once, each written through `texel_of`; with
+// `half_pairs`, eight texels of a half-float destination are converted two at a time.
+template <bool half_pairs = false, class D, class F>
 __forceinline__ void generator_row(RowRun run, D& destination, int cluster_flag, float cluster_size, float scale,
                                    int color_flag, float color, float rotation, float phase, F texel_of) {
   const FieldFrame q = field_frame(film_cell * scale, cluster_flag, cluster_size, color_flag, color, rotation, phase);
@@ -488,6 +463,27 @@ __forceinline__ void generator_row(RowRun run, D& destination, int cluster_flag,
     grain_lanes(static_cast<float>(x0) + step + 0.5f, py, q, g);
     const PixelsOf texels(g);
     const int n = run.x_end - x0 < 8 ? run.x_end - x0 : 8;
+#if defined(__AVX2__) && defined(__F16C__)
+    if constexpr (half_pairs) {
+      if (n == 8) {
+        // texels.v[r] holds texels r and r + 4: one conversion, rounded as write() rounds.
+        unsigned char* at = destination.data + static_cast<size_t>(run.y) * destination.row_pitch +
+                            static_cast<size_t>(x0) * 8;
+        for (int r = 0; r < 4; ++r) {
+          const __m128i h = _mm256_cvtps_ph(reinterpret_cast<__m256>(texels.v[r]), _MM_FROUND_TO_NEAREST_INT);
+          const long long first = _mm_cvtsi128_si64(h), second = _mm_extract_epi64(h, 1);
+          if (destination.streaming) {
+            _mm_stream_si64(reinterpret_cast<long long*>(at + 8 * r), first);
+            _mm_stream_si64(reinterpret_cast<long long*>(at + 8 * (r + 4)), second);
+          } else {
+            __builtin_memcpy(at + 8 * r, &first, 8);
+            __builtin_memcpy(at + 8 * (r + 4), &second, 8);
+          }
+        }
+        continue;
+      }
+    }
+#endif
     for (int i = 0; i < n; ++i) {
       write(destination, x0 + i, run.y, texel_of(texels[i]));
     }
@@ -502,7 +498,7 @@ KORVANTA_ROWS(kernel_film_grain_generator, Texture2D, Texture2D destination, int
   // The grain texture is half floats where the device allows it, beside a float source.
   if (storage_of(destination) == Storage::half4_texels) {
     auto half = typed_as<Storage::half4_texels>(destination);
-    generator_row(run, half, cluster_flag, cluster_size, scale, color_flag, color, rotation, phase, same);
+    generator_row<true>(run, half, cluster_flag, cluster_size, scale, color_flag, color, rotation, phase, same);
   } else {
     generator_row(run, destination, cluster_flag, cluster_size, scale, color_flag, color, rotation, phase, same);
   }
@@ -558,6 +554,33 @@ __forceinline__ void lay_grain_lanes(const float4 (&c)[8], const lanes::f32x8 (&
   out[3] = pixel[3];
 }
 
+#if defined(__AVX2__) && defined(__F16C__)
+// Sixteen half-float texels of one grain row, from texel `base` on, by channel: channel c of texel
+// n (0 to 15) lies in lane (n & 1) * 4 + (n >> 1 & 3) of part[n >> 3][c].
+struct HalfSpan {
+  static constexpr int texels = 16;
+  lanes::f32x8 part[2][4];
+  explicit HalfSpan(const unsigned char* row, int base) {
+    const unsigned char* at = row + static_cast<size_t>(base) * 8;
+    for (int h = 0; h < 2; ++h) {
+      lanes::f32x8 pairs[4];
+      for (int q = 0; q < 4; ++q) {
+        const __m128i bits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 64 * h + 16 * q));
+        pairs[q] = reinterpret_cast<lanes::f32x8>(_mm256_cvtph_ps(bits));
+      }
+      lanes::transpose_halves(pairs, part[h]);
+    }
+  }
+  // Channel c of the texels n of the lanes.
+  lanes::f32x8 at(int c, lanes::i32x8 n) const {
+    const __m256i lane = reinterpret_cast<__m256i>(((n & 1) << 2) | ((n >> 1) & 3));
+    const lanes::f32x8 low = reinterpret_cast<lanes::f32x8>(_mm256_permutevar8x32_ps(reinterpret_cast<__m256>(part[0][c]), lane));
+    const lanes::f32x8 high = reinterpret_cast<lanes::f32x8>(_mm256_permutevar8x32_ps(reinterpret_cast<__m256>(part[1][c]), lane));
+    return n > 7 ? high : low;
+  }
+};
+#endif
+
 // The resampler's row where the source is the destination's size and no gate limits it: eight
 // pixels' footprint means, tones and series at once, footprint_mean and lay_grain lane by lane (a
 // lane whose footprint holds fewer texels than the others' keeps its sums for the rest). False,
@@ -609,12 +632,35 @@ __forceinline__ bool resampler_row(RowRun run, const S& source, const D& destina
     }
     // The texels texel() reads: mirrored only where a footprint leaves the texture.
     const bool within = i0[0] >= 0 && i0[7] + taps <= grain_columns;
+#if defined(__AVX2__) && defined(__F16C__)
+    // Half-float texels all within sixteen of the first: loaded and converted once per grain row.
+    const int base = i0[0];
+    const bool spanned = storage_of(grain) == Storage::half4_texels && base >= 0 &&
+                         base + HalfSpan::texels <= grain_columns &&
+                         base + HalfSpan::texels <= static_cast<int>(grain.extent[0]) && i0[7] + taps - base <= HalfSpan::texels;
+#else
+    constexpr bool spanned = false;
+#endif
     f32x8 sum[4] = {};
     for (int j = j0; j < j1; ++j) {
       const float wj = min(y1, static_cast<float>(j + 1)) - max(y0, static_cast<float>(j));
       const int grain_row = mirror_index(j, grain_rows);
       f32x8 row[4] = {};
-      for (int k = 0; k < taps; ++k) {
+#if defined(__AVX2__) && defined(__F16C__)
+      if (spanned) {
+        const HalfSpan span(grain.data + static_cast<size_t>(grain_row) * grain.row_pitch, base);
+        for (int k = 0; k < taps; ++k) {
+          const i32x8 i = i0 + k;
+          const f32x8 wi = lanes::min(right, __builtin_convertvector(i + 1, f32x8)) -
+                           lanes::max(left, __builtin_convertvector(i, f32x8));
+          const i32x8 inside = k < count;
+          for (int c = 0; c < 4; ++c) {
+            row[c] = inside ? row[c] + wi * span.at(c, i - base) : row[c];
+          }
+        }
+      }
+#endif
+      for (int k = 0; k < (spanned ? 0 : taps); ++k) {
         const i32x8 i = i0 + k;
         const f32x8 wi = lanes::min(right, __builtin_convertvector(i + 1, f32x8)) -
                          lanes::max(left, __builtin_convertvector(i, f32x8));

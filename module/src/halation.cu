@@ -164,12 +164,14 @@ KORVANTA_ROWS(kernel_halation_base, Texture2D source, Texture2D base) {
     for (int i = 0; i < 8; ++i) {
       c[i] = fetch(source, base, min(x0 + i, run.x_end - 1), run.y);
     }
-    const lanes::f32x8 linear[3] = {lanes::signed_pow(lanes::channel(c, 0), 2.2f),
-                                    lanes::signed_pow(lanes::channel(c, 1), 2.2f),
-                                    lanes::signed_pow(lanes::channel(c, 2), 2.2f)};
+    lanes::Channels linear = lanes::split(c);
+    for (int k = 0; k < 3; ++k) {
+      linear.c[k] = lanes::signed_pow(linear.c[k], 2.2f);
+    }
+    const lanes::Pixels pixels(linear);
     const int n = run.x_end - x0 < 8 ? run.x_end - x0 : 8;
     for (int i = 0; i < n; ++i) {
-      write(base, x0 + i, run.y, make_float4(linear[0][i], linear[1][i], linear[2][i], c[i].w));
+      write(base, x0 + i, run.y, pixels[i]);
     }
   }
 }
@@ -371,8 +373,9 @@ KORVANTA_ROWS(kernel_halation_layer, Texture2D source, Texture2D destination, Te
       for (int i = 0; i < 8; ++i) {
         t[i] = rows[j][min(x0 + i, last)];
       }
+      const lanes::Channels row = lanes::split(t);
       for (int c = 0; c < 4; ++c) {
-        a[c] = a[c] + spread_at.weight[j] * lanes::channel(t, c);
+        a[c] = a[c] + spread_at.weight[j] * row.c[c];
       }
     }
     const f32x8 red = lanes::max(a[0], zero);
@@ -385,20 +388,21 @@ KORVANTA_ROWS(kernel_halation_layer, Texture2D source, Texture2D destination, Te
       g = glow_knee * lanes::log1p(lanes::max(g, zero) / glow_knee);
     }
     const auto lit = (glow[0] != 0.0f) | (glow[1] != 0.0f) | (glow[2] != 0.0f);
-    f32x8 out[3] = {lanes::channel(src, 0), lanes::channel(src, 1), lanes::channel(src, 2)};
+    lanes::Channels out = lanes::split(src);
     bool any = false;
     for (int i = 0; i < 8; ++i) {
       any = any || lit[i] != 0;
     }
     if (any) {  // else every pixel keeps the source, as add_light keeps an unlit one
       for (int c = 0; c < 3; ++c) {
-        const f32x8 added = lanes::signed_pow(lanes::signed_pow(out[c], 2.2f) + glow[c], 1.0f / 2.2f);
-        out[c] = lit ? added : out[c];
+        const f32x8 added = lanes::signed_pow(lanes::signed_pow(out.c[c], 2.2f) + glow[c], 1.0f / 2.2f);
+        out.c[c] = lit ? added : out.c[c];
       }
     }
+    const lanes::Pixels pixels(out);
     const int n = run.x_end - x0 < 8 ? run.x_end - x0 : 8;
     for (int i = 0; i < n; ++i) {
-      write(destination, x0 + i, y, make_float4(out[0][i], out[1][i], out[2][i], src[i].w));
+      write(destination, x0 + i, y, pixels[i]);
     }
   }
 }

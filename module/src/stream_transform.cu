@@ -162,45 +162,9 @@ KORVANTA_TEXTURE_3D(V) __device__ __forceinline__ Rgb<float> looked_up(const V& 
 }
 
 #if !defined(__CUDACC__)
-// lut_position of eight values, lane by lane the same operations.
-__forceinline__ lanes::f32x8 lut_positions(lanes::f32x8 v, int n, lanes::i32x8& lower) {
-  const lanes::f32x8 zero = {};
-  const lanes::f32x8 saturated = v > 0.0f ? (v < 1.0f ? v : zero + 1.0f) : zero;
-  const lanes::f32x8 x = saturated * static_cast<float>(n - 1);
-  const lanes::i32x8 i = __builtin_convertvector(x, lanes::i32x8);
-  const int top = max(n - 2, 0);
-  lower = i < top ? i : lanes::i32x8{} + top;
-  return x - __builtin_convertvector(lower, lanes::f32x8);
-}
-
-// lookup3d of eight colours: the positions in vectors, the points of each pixel as lookup3d reads them.
 KORVANTA_TEXTURE_3D(V) __forceinline__ Rgb<lanes::f32x8> looked_up(const V& lut, Rgb<lanes::f32x8> c) {
-  if constexpr (unchecked_float_texels<V>()) {
-    const int n = static_cast<int>(lut.width);
-    lanes::i32x8 i, j, k;
-    const lanes::f32x8 a = lut_positions(c.r, n, i), b = lut_positions(c.g, n, j), d = lut_positions(c.b, n, k);
-    __m128 t[8];
-    for (int l = 0; l < 8; ++l) {
-      t[l] = trilinear_float_lanes(lut, i[l], j[l], k[l], min(i[l] + 1, n - 1), min(j[l] + 1, n - 1),
-                                   min(k[l] + 1, n - 1), a[l], b[l], d[l]);
-    }
-    // Pairs of pixels put together in registers, which pairs loaded from stored pixels would wait for.
-    const lanes::f32x8 pairs[4] = {__builtin_shufflevector(t[0], t[1], 0, 1, 2, 3, 4, 5, 6, 7),
-                                   __builtin_shufflevector(t[2], t[3], 0, 1, 2, 3, 4, 5, 6, 7),
-                                   __builtin_shufflevector(t[4], t[5], 0, 1, 2, 3, 4, 5, 6, 7),
-                                   __builtin_shufflevector(t[6], t[7], 0, 1, 2, 3, 4, 5, 6, 7)};
-    float4 p[8];
-    __builtin_memcpy(p, pairs, sizeof p);
-    const lanes::Channels s = lanes::split(p);
-    return {s.c[0], s.c[1], s.c[2]};
-  } else {
-    float4 t[8];
-    for (int l = 0; l < 8; ++l) {
-      t[l] = lookup3d(lut, make_float3(c.r[l], c.g[l], c.b[l]));
-    }
-    const lanes::Channels s = lanes::split(t);
-    return {s.c[0], s.c[1], s.c[2]};
-  }
+  const lanes::Channels s = channels_of(lookup3d_pairs(lut, c.r, c.g, c.b));
+  return {s.c[0], s.c[1], s.c[2]};
 }
 #endif
 

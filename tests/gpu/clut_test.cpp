@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 
 #include <korvanta/gpu/clut.h>
+#include <korvanta/gpu/command.h>
 #include <korvanta/gpu/texture_holder.h>
 
 #include "fixture.h"
@@ -281,6 +282,57 @@ TEST_F(CLutTest, CubeInputLoadsEvenOnePointAsACube) {
   EXPECT_TRUE(refused);
   EXPECT_EQ(one.get_texture(), before);
   EXPECT_EQ(one.get_lut_size(), 1u);
+}
+
+// The launch order runs the cube-to-square conversion eight pixels at a time through its row form;
+// the shuffled block order runs the per-pixel body, in the strict mode and without it. The frame
+// holds colours outside [0, 1] and NaNs; the tables' alphas vary, which the result must not take;
+// widths leave every count of pixels for a row's last vector; the frame is also its own identity.
+TEST_F(CLutTest, CubeToSquareRowFormGivesEveryPixelWhatTheBodyGives) {
+  const bool strict = cuda_host::current_config().strict;
+  for (const std::size_t n : {1, 2, 5, 17}) {
+    std::vector<float> points = table_of(n, bend);
+    for (std::size_t p = 0; p < points.size() / 4; ++p) points[4 * p + 3] = 0.25f + 0.001f * static_cast<float>(p % 500);
+    CLutCubeInput lut(queue);
+    ASSERT_FALSE(lut.load_from_data(points, n));
+    for (const std::size_t width : {45, 64, 389})
+      for (const bool in_place : {false, true})
+        for (const bool checked : {true, false}) {
+          SCOPED_TRACE(testing::Message() << n << " points, width " << width << (in_place ? ", in place" : "")
+                                          << (checked ? ", checked" : ", unchecked"));
+          TextureDesc desc;
+          desc.width = width;
+          desc.height = 3;
+          std::vector<float> frame(width * desc.height * 4);
+          for (std::size_t i = 0; i < frame.size(); ++i) {
+            frame[i] = i % 37 == 5 ? std::numeric_limits<float>::quiet_NaN() : -0.2f + 1.4f * static_cast<float>(i % 97) / 96.0f;
+          }
+          std::vector<float> outs[2];
+          for (const bool shuffled : {false, true}) {
+            cuda_host::Config config = cuda_host::current_config();
+            config.shuffle_blocks = shuffled;
+            config.strict = checked;
+            cuda_host::configure(config);
+            const Texture source = TextureHolder::Make(queue, desc, frame.data());
+            const Texture target = in_place ? source : TextureHolder::Make(queue, desc);
+            const Function apply(queue, "kernel_convert3DLut_to_2DLut", true);
+            apply.execute([&](CommandEncoder& encoder) {
+              encoder.set(source, 0);
+              encoder.set(target, 1);
+              encoder.set(lut.get_texture(), 2);
+              return CommandEncoder::Size::From(target);
+            });
+            outs[shuffled] = read(target);
+          }
+          cuda_host::Config config = cuda_host::current_config();
+          config.shuffle_blocks = true;
+          config.strict = strict;
+          cuda_host::configure(config);
+          ASSERT_EQ(outs[0].size(), frame.size());
+          ASSERT_EQ(outs[1].size(), frame.size());
+          EXPECT_EQ(std::memcmp(outs[0].data(), outs[1].data(), frame.size() * sizeof(float)), 0);
+        }
+  }
 }
 
 class CubeCacheTest : public CLutTest {

@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <gmock/gmock.h>
 
 #include <korvanta/kernels/ca_reduction_kernel.h>
+#include <korvanta/module/args/ca_reduction.h>
 #include <korvanta/module/kernel_names.h>
 
 #include "fixture.h"
@@ -185,6 +187,69 @@ TEST_F(CAReductionTest, AWarmLampOnGreyGainsNoBlue) {
     for (std::size_t i = 0; i < in.size(); ++i) {
       ASSERT_LE(blueness(out[i]), std::max(blueness(in[i]), 0.0f) + 1e-3f) << i % width << "," << i / width;
       ASSERT_LE(chroma(out[i]), chroma(in[i]) + 1e-4f) << i % width << "," << i / width;
+    }
+  }
+}
+
+// The final pass in launch order runs its row form, which copies runs of eight pixels where the
+// mask is 0 under all of them; the shuffled block order runs the body. The mask, at the frame's
+// size or a third or a quarter of it, is 0 but for single texels inside and at its edges; the frame holds grey, negative and
+// non-finite pixels; the widths leave every count of pixels for a row's last eight; a source of
+// another size is sampled.
+TEST_F(CAReductionTest, TheFinalPassRowFormGivesEveryPixelWhatTheBodyGives) {
+  const struct {
+    std::size_t width, height, source_width, source_height, reduction;
+    TextureDesc::PixelFormat format;
+  } cases[] = {{45, 9, 45, 9, 3, TextureDesc::rgba_float},
+               {389, 7, 389, 7, 3, TextureDesc::rgba_float},
+               {64, 12, 64, 12, 4, TextureDesc::rgba_half},
+               {50, 6, 50, 6, 1, TextureDesc::rgba_float},
+               {48, 9, 30, 7, 3, TextureDesc::rgba_float}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " from " << c.source_width << " x "
+                                    << c.source_height << ", mask 1/" << c.reduction << ", format " << c.format);
+    std::vector<Pixel> frame(c.source_width * c.source_height);
+    for (std::size_t i = 0; i < frame.size(); ++i) {
+      const float t = static_cast<float>((i * 29) % 31) / 30.0f;
+      frame[i] = {t, 0.6f - 0.5f * t, 0.2f + 0.3f * t, 1.0f - 0.1f * t};
+      if (i % 7 == 3) frame[i] = {0.4f, 0.4f, 0.4f, 1.0f};
+      if (i % 11 == 5) frame[i].g = -0.3f;
+      if (i % 13 == 6) frame[i].r = i % 2 ? NAN : INFINITY;
+    }
+    const std::size_t mw = (c.width + c.reduction - 1) / c.reduction, mh = (c.height + c.reduction - 1) / c.reduction;
+    std::vector<Pixel> mask(mw * mh, {0, 0, 0, 1});
+    for (const std::size_t i : {std::size_t{0}, mw + 4, 2 * mw - 1, mw * mh / 2 + 1, mw * mh - 1})
+      mask[i % mask.size()] = {0.8f, 0.8f, 0.8f, 1};
+    std::vector<Pixel> averaged(mw * mh);
+    for (std::size_t i = 0; i < averaged.size(); ++i) {
+      const float t = static_cast<float>(i % 5) / 4.0f;
+      averaged[i] = {0.3f + 0.1f * t, 0.3f, 0.3f - 0.2f * t, 1.0f};
+    }
+    const auto source = make_texture(queue, c.source_width, c.source_height, frame, c.format);
+    const auto mask_texture = make_texture(queue, mw, mh, mask, c.format);
+    const auto averaged_texture = make_texture(queue, mw, mh, averaged, c.format);
+    std::vector<Pixel> outs[2];
+    for (const bool shuffled : {false, true}) {
+      shuffle_blocks(shuffled);
+      const auto destination = make_texture(queue, c.width, c.height, {}, c.format);
+      Kernel kernel(queue, module::names::ca_reduction, source, destination);
+      kernel.setup_block = [&](CommandEncoder& encoder) {
+        encoder.set(mask_texture, module::ca_reduction::mask);
+        encoder.set(averaged_texture, module::ca_reduction::averaged);
+      };
+      kernel.process();
+      outs[shuffled] = read(destination);
+    }
+    shuffle_blocks(false);
+    ASSERT_EQ(outs[0].size(), outs[1].size());
+    EXPECT_EQ(std::memcmp(outs[0].data(), outs[1].data(), outs[0].size() * sizeof(Pixel)), 0);
+    if (c.source_width == c.width) {
+      // Both paths are taken: some pixels change, most are copied.
+      const auto in = read(source);
+      std::size_t changed = 0;
+      for (std::size_t i = 0; i < in.size(); ++i) changed += std::memcmp(&in[i], &outs[0][i], sizeof(Pixel)) != 0;
+      EXPECT_GT(changed, 0u);
+      EXPECT_LT(changed, in.size() / 2);
     }
   }
 }

@@ -82,6 +82,30 @@ TEST_F(GrainLaunches, FilmGrainSoftensThenDrawsThenLaysTheGrain) {
   EXPECT_EQ(recorded_object(take_launches().back().params[r::gate]), texture_object(gate));
 }
 
+TEST_F(GrainLaunches, AFrameRenderedAgainWithTheSameOptionsKeepsItsField) {
+  // Whether each render draws the field: the first, the same again, another frame, a changed
+  // option, the same again.
+  struct Render {
+    double frame_time;
+    float cluster_size;
+    bool draws;
+  };
+  auto source = frame(64, 36), destination = frame(64, 36);
+  State s = small_canvas();
+  FilmGrainKernel kernel(queue, s, source, destination);
+  for (const Render& r : {Render{10, 1.6f, true}, Render{10, 1.6f, false}, Render{11, 1.6f, true},
+                          Render{11, 2.0f, true}, Render{11, 2.0f, false}}) {
+    SCOPED_TRACE(testing::Message() << r.frame_time << " " << r.cluster_size);
+    s.grain_options.frame_time = r.frame_time;
+    s.grain_options.cluster_size = r.cluster_size;
+    kernel.update(s);
+    kernel.process();
+    const auto n = names(take_launches());
+    EXPECT_EQ(std::count(n.begin(), n.end(), "kernel_film_grain_generator"), r.draws ? 1 : 0);
+    EXPECT_EQ(n.back(), "kernel_film_grain_resampler");
+  }
+}
+
 TEST_F(GrainLaunches, APositiveFilmSoftensWithTheFastBlur) {
   State s = small_canvas();
   s.grain_options.resolution_type = 1;

@@ -214,15 +214,22 @@ TEST_F(GrainLook, AFrameRendersTheSameGrainEveryTimeAndTheNextFrameOther) {
 
 TEST_F(GrainLook, OneKernelRendersEachFrameAsAFreshOneDoes) {
   // The kernel keeps its grain texture from frame to frame, and makes a new one when the canvas
-  // scale changes its size: every frame still gets its own field, whole.
+  // scale changes its size; it keeps the field of a frame rendered again with the same options:
+  // every frame still gets its own field, whole.
+  struct Render {
+    double frame_time;
+    float factor, rotation;
+  };
   const Frame in = textured(64, 36);
   auto source = make_texture(queue, in.width, in.height, in.pixels);
   auto destination = make_texture(queue, in.width, in.height);
   FilmGrainKernel kernel(queue, grain_state(30, 100), source, destination);
-  for (const auto& [frame_time, factor] :
-       {std::pair{100.0, 1.0f}, std::pair{101.0, 1.0f}, std::pair{100.0, 1.0f}, std::pair{100.0, 1.6f}}) {
-    SCOPED_TRACE(testing::Message() << frame_time << " " << factor);
-    const State s = grain_state(30, frame_time);
+  for (const auto& [frame_time, factor, rotation] :
+       {Render{100.0, 1.0f, 1.0f}, Render{101.0, 1.0f, 1.0f}, Render{100.0, 1.0f, 1.0f}, Render{100.0, 1.0f, 1.0f},
+        Render{100.0, 1.0f, 0.3f}, Render{100.0, 1.6f, 0.3f}, Render{100.0, 1.0f, 0.3f}}) {
+    SCOPED_TRACE(testing::Message() << frame_time << " " << factor << " " << rotation);
+    State s = grain_state(30, frame_time);
+    s.grain_options.rotation = rotation;
     const auto shared = std::make_shared<std::vector<float>>(std::vector<float>{factor, factor});
     kernel.set_shared_params(shared);
     kernel.update(s);
@@ -364,7 +371,8 @@ TEST_F(GrainLook, TheGrainFieldMatchesTheReference) {
 
 TEST(GrainRows, TheGeneratorsRowFormGivesEveryTexelWhatTheBodyGives) {
   // The launch order runs the generator eight texels at a time; the shuffled block order runs its
-  // per-texel body. Widths that leave every count of texels for a row's last vector; turns that
+  // per-texel body. Widths that leave every count of texels for a row's last vector, and a texture
+  // large enough to be written around the caches; turns that
   // put the lattice at negative coordinates; clusters and colour on and off; float, half and 8-bit
   // texels.
   struct Case {
@@ -374,7 +382,7 @@ TEST(GrainRows, TheGeneratorsRowFormGivesEveryTexelWhatTheBodyGives) {
   const Case cases[] = {{0.0f, 1.0f, 0.5f, 1, 1}, {0.4f, 0.5f, 1.0f, 0, 1}, {2.5f, 1.4f, 0.3f, 1, 0}, {-1.2f, 0.8f, 0.0f, 1, 1}};
   for (const Case& c : cases)
     for (const auto format : {TextureDesc::rgba_float, TextureDesc::rgba_half, TextureDesc::rgba_8u})
-      for (const std::size_t width : {std::size_t{90}, std::size_t{389}, std::size_t{45}}) {
+      for (const auto& [width, height] : {std::pair<std::size_t, std::size_t>{90, 23}, {389, 23}, {45, 23}, {1030, 1030}}) {
         SCOPED_TRACE(testing::Message() << c.rotation << " " << format << " " << width);
         FilmGrainGenerator::Options options = grain_generator_options(grain_state(20, 3).grain_options);
         options.rotation = c.rotation;
@@ -385,7 +393,7 @@ TEST(GrainRows, TheGeneratorsRowFormGivesEveryTexelWhatTheBodyGives) {
         options.is_8bit = format == TextureDesc::rgba_8u;
         auto field = [&](bool shuffled) {
           const void* queue = make_queue(8, shuffled);
-          auto source = make_texture(queue, width, 23);
+          auto source = make_texture(queue, width, height);
           TextureDesc desc = source->get_desc();
           desc.pixel_format = format;
           auto grain = desc.make(queue);
@@ -404,7 +412,7 @@ TEST(GrainRows, TheGeneratorsRowFormGivesEveryTexelWhatTheBodyGives) {
 TEST(GrainRows, TheResamplersRowFormGivesEveryPixelWhatTheBodyGives) {
   // The launch order lays the grain on eight pixels at a time; the shuffled block order runs the
   // per-pixel body. Footprints below one texel per pixel and of several texels (whose count varies
-  // from pixel to pixel), grain enlarged, widths that leave every count of pixels for a row's last
+  // from pixel to pixel; eight of them spanning up to sixteen texels or more), grain enlarged, widths that leave every count of pixels for a row's last
   // vector, float and 8-bit grain, and a gate (which the row form leaves to the body).
   struct Case {
     std::size_t width, height, grain_width, grain_height;
@@ -412,7 +420,8 @@ TEST(GrainRows, TheResamplersRowFormGivesEveryPixelWhatTheBodyGives) {
     bool gated;
   };
   const Case cases[] = {{90, 40, 130, 74, 1.0f, false}, {45, 20, 130, 74, 1.0f, false}, {389, 30, 130, 40, 1.0f, false},
-                        {61, 33, 300, 170, 7.0f, false}, {61, 33, 300, 170, 1.0f, true}};
+                        {61, 33, 300, 170, 7.0f, false}, {61, 33, 300, 170, 1.0f, false},
+                        {61, 33, 300, 170, 1.0f, true}};
   for (const Case& c : cases)
     for (const bool is_8bit : {false, true}) {
       SCOPED_TRACE(testing::Message() << c.width << " " << c.grain_width << " " << c.size << " " << is_8bit);

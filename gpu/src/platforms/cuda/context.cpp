@@ -56,8 +56,13 @@ Context::Context(const void* command_queue)
   RecordMap& map = record_map();
   std::lock_guard lock(map.mutex);
   if (auto found = map.records.find(command_queue_); found != map.records.end()) {
-    found->second.into(*this);
-    return;
+    // A stream destroyed with its context may come back at the same address in another one.
+    CUcontext current = nullptr;
+    if (cuStreamGetCtx(command_queue_, &current) != CUDA_SUCCESS || current == found->second.device_ref.context) {
+      found->second.into(*this);
+      return;
+    }
+    map.records.erase(found);
   }
   KORVANTA_CUDA_CHECK(cuStreamGetCtx(get_cu_command_queue(), &device_ref_.context));
   push();

@@ -1,9 +1,11 @@
 #include "function.h"
 
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 #include <unordered_map>
+#include <utility>
 
 #include <korvanta/common/hash.h>
 #include <korvanta/gpu/bundle.h>
@@ -34,12 +36,16 @@ std::vector<std::size_t> param_sizes(CUfunction kernel, const std::string& kerne
   }
 }
 
+// A queue and its context: a stream destroyed with its context may come back at the same address
+// in another one.
+using QueueKey = std::pair<CUstream, CUcontext>;
+
 // Modules are loaded once per queue and path, kernels resolved once per queue and name; neither is
 // ever released.
 struct Caches {
   std::mutex mutex;
-  std::unordered_map<CUstream, std::unordered_map<std::string, Kernel>> kernels;
-  std::unordered_map<CUstream, std::unordered_map<std::uint64_t, CUmodule>> modules;
+  std::map<QueueKey, std::unordered_map<std::string, Kernel>> kernels;
+  std::map<QueueKey, std::unordered_map<std::uint64_t, CUmodule>> modules;
 };
 
 Caches& caches() {
@@ -66,7 +72,7 @@ Function::Function(CommandRecord* command, const std::string& kernel_name, const
   Caches& cache = caches();
   std::unique_lock lock(cache.mutex);
   try {
-    const CUstream queue = command_->get_cu_command_queue();
+    const QueueKey queue{command_->get_cu_command_queue(), command_->get_command_context()};
     auto& kernels = cache.kernels[queue];
     if (auto found = kernels.find(kernel_name_); found != kernels.end()) {
       kernel_ = found->second.function;

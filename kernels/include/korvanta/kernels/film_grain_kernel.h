@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -99,6 +100,8 @@ class FilmGrainGenerator : public Kernel {
     bool is_8bit = false;
     /// The frame whose phase the generator draws.
     double frame_time = 0;
+
+    bool operator==(const Options&) const = default;
   };
 
   FilmGrainGenerator(const void* command_queue, const Options& options, const std::shared_ptr<TextureHolder>& source,
@@ -154,7 +157,8 @@ class FilmGrainKernel : public Kernel, public OverscanMask {
 
   /// Softens the source into the destination, draws the grain texture and lays it on the
   /// destination. Without a source or destination nothing runs; with an amount of 0 the
-  /// destination is an exact copy of the source.
+  /// destination is an exact copy of the source. The field of a frame that is rendered again
+  /// with the same options and texture is already in the texture: it is not drawn again.
   void process() override;
   using Kernel::process;
 
@@ -174,9 +178,11 @@ class FilmGrainKernel : public Kernel, public OverscanMask {
   states::CanvasSize canvas_size_;
   FilmGrainGenerator::Options generator_options_;
   std::shared_ptr<TextureHolder> overscan_mask_;
-  // The grain texture, kept from one frame to the next while its description holds.
+  // The grain texture, kept from one frame to the next while its description holds, and the
+  // options of the field it holds (none before the first).
   std::shared_ptr<TextureHolder> grain_texture_;
   TextureDesc grain_desc_;
+  std::optional<FilmGrainGenerator::Options> drawn_;
 };
 
 }  // namespace korvanta

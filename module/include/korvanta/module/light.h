@@ -202,20 +202,48 @@ struct Channels {
   f32x8 c[4];
 };
 
+/// Four vectors transposed within each half: lane i of half h of out[r] is lane r of half h of a[i].
+__forceinline__ void transpose_halves(const f32x8 (&a)[4], f32x8 (&out)[4]) {
+  const f32x8 t0 = __builtin_shufflevector(a[0], a[1], 0, 8, 1, 9, 4, 12, 5, 13);
+  const f32x8 t1 = __builtin_shufflevector(a[0], a[1], 2, 10, 3, 11, 6, 14, 7, 15);
+  const f32x8 t2 = __builtin_shufflevector(a[2], a[3], 0, 8, 1, 9, 4, 12, 5, 13);
+  const f32x8 t3 = __builtin_shufflevector(a[2], a[3], 2, 10, 3, 11, 6, 14, 7, 15);
+  out[0] = __builtin_shufflevector(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
+  out[1] = __builtin_shufflevector(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
+  out[2] = __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+  out[3] = __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
+}
+
+// Pixels l and l + 4 share a vector before the transpose. Each half is built from its pixel's
+// own four lanes, so a pixel just stored is loaded as it was stored (a wider load across two
+// stores would wait for both).
 __forceinline__ Channels split(const float4 (&p)[8]) {
-  f32x8 r[4];  // pixels 0-1, 2-3, 4-5 and 6-7
-  __builtin_memcpy(r, p, sizeof r);
-  // x and y (t0, t2) and z and w (t1, t3) of pixels 0 2 | 1 3 and 4 6 | 5 7, interleaved
-  const f32x8 t0 = __builtin_shufflevector(r[0], r[1], 0, 8, 1, 9, 4, 12, 5, 13);
-  const f32x8 t1 = __builtin_shufflevector(r[0], r[1], 2, 10, 3, 11, 6, 14, 7, 15);
-  const f32x8 t2 = __builtin_shufflevector(r[2], r[3], 0, 8, 1, 9, 4, 12, 5, 13);
-  const f32x8 t3 = __builtin_shufflevector(r[2], r[3], 2, 10, 3, 11, 6, 14, 7, 15);
-  return {{__builtin_shufflevector(t0, t2, 0, 4, 1, 5, 8, 12, 9, 13), __builtin_shufflevector(t0, t2, 2, 6, 3, 7, 10, 14, 11, 15),
-           __builtin_shufflevector(t1, t3, 0, 4, 1, 5, 8, 12, 9, 13), __builtin_shufflevector(t1, t3, 2, 6, 3, 7, 10, 14, 11, 15)}};
+  using f32x4 = float __attribute__((vector_size(16)));
+  f32x8 a[4];
+  for (int l = 0; l < 4; ++l) {
+    const f32x4 lo = {p[l].x, p[l].y, p[l].z, p[l].w};
+    const f32x4 hi = {p[l + 4].x, p[l + 4].y, p[l + 4].z, p[l + 4].w};
+    a[l] = __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
+  }
+  Channels out;
+  transpose_halves(a, out.c);
+  return out;
 }
 
 /// Channel `c` (0 x, 1 y, 2 z, 3 w) of eight pixels.
 __forceinline__ f32x8 channel(const float4 (&p)[8], int c) { return split(p).c[c]; }
+
+/// Eight pixels from their four channel vectors: split's inverse.
+struct Pixels {
+  f32x8 v[4];  // pixel l in the low half of v[l], pixel l + 4 in its high half
+  explicit Pixels(const f32x8 (&c)[4]) { transpose_halves(c, v); }
+  explicit Pixels(const Channels& c) : Pixels(c.c) {}
+  float4 operator[](int l) const {
+    const f32x8& p = v[l & 3];
+    const int o = l < 4 ? 0 : 4;
+    return make_float4(p[o], p[o + 1], p[o + 2], p[o + 3]);
+  }
+};
 
 }  // namespace lanes
 #endif

@@ -11,6 +11,7 @@
 //   the input and is read along the grey diagonal.
 
 #include <korvanta/module/kernel.h>
+#include <korvanta/module/light.h>
 
 namespace korvanta::module {
 
@@ -56,6 +57,16 @@ constexpr bool unchecked_float_texels() {
   }
 }
 
+/// trilinear() of corner values on the lanes of T, a + w (b - a) as lerp3 takes it: corner(di, dj, dk)
+/// is the point at offsets 0 or 1 along each axis.
+template <class T, class Corner>
+__forceinline__ T trilinear_corners(const Corner& corner, T wa, T wb, T wd) {
+  const auto mix = [](T p, T q, T w) { return p + w * (q - p); };
+  const T front = mix(mix(corner(0, 0, 0), corner(1, 0, 0), wa), mix(corner(0, 1, 0), corner(1, 1, 0), wa), wb);
+  const T back = mix(mix(corner(0, 0, 1), corner(1, 0, 1), wa), mix(corner(0, 1, 1), corner(1, 1, 1), wa), wb);
+  return mix(front, back, wd);
+}
+
 /// trilinear() of float texels on four lanes: the same operations in the same order, so the same
 /// values, with each point one load from offsets computed once per axis. The texels' fourth
 /// channel is interpolated too.
@@ -63,19 +74,17 @@ template <class V>
 __forceinline__ __m128 trilinear_float_lanes(const V& lut, int i, int j, int k, int i1, int j1, int k1, float a, float b,
                                              float d) {
   // The indices kept inside the array, as the checked reads keep them.
-  const size_t x0 = static_cast<size_t>(clamp_index(i, lut.extent[0])) * 16;
-  const size_t x1 = static_cast<size_t>(clamp_index(i1, lut.extent[0])) * 16;
-  const size_t y0 = static_cast<size_t>(clamp_index(j, lut.extent[1])) * lut.row_pitch;
-  const size_t y1 = static_cast<size_t>(clamp_index(j1, lut.extent[1])) * lut.row_pitch;
-  const size_t z0 = static_cast<size_t>(clamp_index(k, lut.extent[2])) * lut.slice_pitch;
-  const size_t z1 = static_cast<size_t>(clamp_index(k1, lut.extent[2])) * lut.slice_pitch;
+  const size_t x[2] = {static_cast<size_t>(clamp_index(i, lut.extent[0])) * 16,
+                       static_cast<size_t>(clamp_index(i1, lut.extent[0])) * 16};
+  const size_t y[2] = {static_cast<size_t>(clamp_index(j, lut.extent[1])) * lut.row_pitch,
+                       static_cast<size_t>(clamp_index(j1, lut.extent[1])) * lut.row_pitch};
+  const size_t z[2] = {static_cast<size_t>(clamp_index(k, lut.extent[2])) * lut.slice_pitch,
+                       static_cast<size_t>(clamp_index(k1, lut.extent[2])) * lut.slice_pitch};
   const unsigned char* base = lut.data;
-  const auto at = [&](size_t x, size_t y, size_t z) { return _mm_loadu_ps(reinterpret_cast<const float*>(base + z + y + x)); };
-  const auto mix = [](__m128 p, __m128 q, __m128 w) { return _mm_add_ps(p, _mm_mul_ps(w, _mm_sub_ps(q, p))); };
-  const __m128 wa = _mm_set1_ps(a), wb = _mm_set1_ps(b), wd = _mm_set1_ps(d);
-  const __m128 front = mix(mix(at(x0, y0, z0), at(x1, y0, z0), wa), mix(at(x0, y1, z0), at(x1, y1, z0), wa), wb);
-  const __m128 back = mix(mix(at(x0, y0, z1), at(x1, y0, z1), wa), mix(at(x0, y1, z1), at(x1, y1, z1), wa), wb);
-  return mix(front, back, wd);
+  const auto corner = [&](int di, int dj, int dk) {
+    return _mm_loadu_ps(reinterpret_cast<const float*>(base + z[dk] + y[dj] + x[di]));
+  };
+  return trilinear_corners(corner, _mm_set1_ps(a), _mm_set1_ps(b), _mm_set1_ps(d));
 }
 
 /// The same with alpha 1.
@@ -123,6 +132,107 @@ KORVANTA_TEXTURE_3D(V) __device__ __forceinline__ float4 lookup3d(const V& lut, 
   v = trilinear(at, i, j, k, i1, j1, k1, a, b, d);
   return make_float4(v.x, v.y, v.z, 1.0f);
 }
+
+#if !defined(__CUDACC__)
+/// lut_position of eight values, lane by lane the same operations.
+__forceinline__ lanes::f32x8 lut_positions(lanes::f32x8 v, int n, lanes::i32x8& lower) {
+  const lanes::f32x8 zero = {};
+  const lanes::f32x8 saturated = v > 0.0f ? (v < 1.0f ? v : zero + 1.0f) : zero;
+  const lanes::f32x8 x = saturated * static_cast<float>(n - 1);
+  const lanes::i32x8 i = __builtin_convertvector(x, lanes::i32x8);
+  const int top = max(n - 2, 0);
+  lower = i < top ? i : lanes::i32x8{} + top;
+  return x - __builtin_convertvector(lower, lanes::f32x8);
+}
+
+/// The table's values at eight colours, two pixels a vector: pair p holds pixel 2p in its low four
+/// lanes and pixel 2p + 1 in its high four, the texels' four channels each (alpha interpolated).
+struct Pairs {
+  lanes::f32x8 p[4];
+};
+
+/// The four lanes of pixel `l`'s value in pairs.
+__forceinline__ __m128 pixel_of(const Pairs& t, int l) {
+  const lanes::f32x8 v = t.p[l >> 1];
+  return (l & 1) != 0 ? __m128{v[4], v[5], v[6], v[7]} : __m128{v[0], v[1], v[2], v[3]};
+}
+
+// Lanes P and P + 1 of w, each on four lanes.
+template <int P>
+__forceinline__ lanes::f32x8 pair_weight(lanes::f32x8 w) {
+  return __builtin_shufflevector(w, w, P, P, P, P, P + 1, P + 1, P + 1, P + 1);
+}
+
+// Pixels 2P and 2P + 1 between the points at byte offsets `at` (the lower point of each axis) of
+// a table in which each axis's next point lies `step` bytes further: the same operations as
+// trilinear_float_lanes on every lane.
+template <int P>
+__forceinline__ lanes::f32x8 trilinear_pair(const unsigned char* base, lanes::i32x8 at, const size_t (&step)[3],
+                                            lanes::f32x8 a, lanes::f32x8 b, lanes::f32x8 d) {
+  const unsigned char* p0 = base + static_cast<unsigned>(at[2 * P]);
+  const unsigned char* p1 = base + static_cast<unsigned>(at[2 * P + 1]);
+  const auto corner = [&](int di, int dj, int dk) {
+    const size_t o = (di != 0 ? step[0] : 0) + (dj != 0 ? step[1] : 0) + (dk != 0 ? step[2] : 0);
+#if defined(__AVX2__)
+    return reinterpret_cast<lanes::f32x8>(
+        _mm256_loadu2_m128(reinterpret_cast<const float*>(p1 + o), reinterpret_cast<const float*>(p0 + o)));
+#else
+    const __m128 lo = _mm_loadu_ps(reinterpret_cast<const float*>(p0 + o));
+    const __m128 hi = _mm_loadu_ps(reinterpret_cast<const float*>(p1 + o));
+    return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
+#endif
+  };
+  return trilinear_corners(corner, pair_weight<2 * P>(a), pair_weight<2 * P>(b), pair_weight<2 * P>(d));
+}
+
+/// lookup3d of eight colours, the table's fourth channel interpolated rather than 1: the positions
+/// and the points' offsets in vectors where every point lies inside the array, each pixel's points
+/// as lookup3d reads them otherwise.
+KORVANTA_TEXTURE_3D(V) __forceinline__ Pairs lookup3d_pairs(const V& lut, lanes::f32x8 r, lanes::f32x8 g, lanes::f32x8 b) {
+  const int n = static_cast<int>(lut.width);
+  Pairs out;
+  if constexpr (unchecked_float_texels<V>()) {
+    lanes::i32x8 i, j, k;
+    const lanes::f32x8 a = lut_positions(r, n, i), wb = lut_positions(g, n, j), d = lut_positions(b, n, k);
+    const bool inside = n >= 2 && static_cast<unsigned>(n) <= lut.extent[0] && static_cast<unsigned>(n) <= lut.extent[1] &&
+                        static_cast<unsigned>(n) <= lut.extent[2] &&
+                        lut.slice_pitch * lut.extent[2] <= static_cast<size_t>(0x7fffffff);
+    if (inside) {
+      // i + 1, j + 1 and k + 1 are points of the table: no index needs clamping.
+      const lanes::i32x8 at = i * 16 + j * static_cast<int>(lut.row_pitch) + k * static_cast<int>(lut.slice_pitch);
+      const size_t step[3] = {16, lut.row_pitch, lut.slice_pitch};
+      out.p[0] = trilinear_pair<0>(lut.data, at, step, a, wb, d);
+      out.p[1] = trilinear_pair<1>(lut.data, at, step, a, wb, d);
+      out.p[2] = trilinear_pair<2>(lut.data, at, step, a, wb, d);
+      out.p[3] = trilinear_pair<3>(lut.data, at, step, a, wb, d);
+      return out;
+    }
+    __m128 t[8];
+    for (int l = 0; l < 8; ++l) {
+      t[l] = trilinear_float_lanes(lut, i[l], j[l], k[l], min(i[l] + 1, n - 1), min(j[l] + 1, n - 1),
+                                   min(k[l] + 1, n - 1), a[l], wb[l], d[l]);
+    }
+    // Pairs put together in registers, which pairs loaded from stored pixels would wait for.
+    for (int p = 0; p < 4; ++p) {
+      out.p[p] = __builtin_shufflevector(t[2 * p], t[2 * p + 1], 0, 1, 2, 3, 4, 5, 6, 7);
+    }
+  } else {
+    float4 t[8];
+    for (int l = 0; l < 8; ++l) {
+      t[l] = lookup3d(lut, make_float3(r[l], g[l], b[l]));
+    }
+    __builtin_memcpy(out.p, t, sizeof out.p);
+  }
+  return out;
+}
+
+/// The colour channels of pairs: a transpose by shuffles.
+__forceinline__ lanes::Channels channels_of(const Pairs& t) {
+  float4 p[8];
+  __builtin_memcpy(p, t.p, sizeof p);
+  return lanes::split(p);
+}
+#endif
 
 /// Tiles a side of a 2-D table: its side is t^3, with n = t^2 points per axis.
 KORVANTA_TEXTURE_2D(V) __device__ __forceinline__ int lut2d_tiles(const V& lut) {
