@@ -42,7 +42,7 @@ __device__ __forceinline__ float saturation(float4 c) {
 
 }  // namespace ca_reduction
 
-KORVANTA_KERNEL(kernel_ca_reduction_overlay, Texture2D source, Texture2D destination, Texture2D edges,
+KORVANTA_KERNEL_ROWS(kernel_ca_reduction_overlay, Texture2D source, Texture2D destination, Texture2D edges,
                 Texture2D blurred, float amount, float spread) {
   using namespace ca_reduction;
   KORVANTA_PER_PIXEL(destination);
@@ -104,9 +104,34 @@ __forceinline__ bool unmasked(const V& mask, float u0, float u1, float v) {
   return bits == 0;
 }
 
-/// max - min of three channels of eight pixels, as chroma() gives each.
-__forceinline__ lanes::f32x8 chroma(const lanes::Channels& c) {
-  return lanes::max(c.c[0], lanes::max(c.c[1], c.c[2])) - lanes::min(c.c[0], lanes::min(c.c[1], c.c[2]));
+using lanes::f32x8;
+
+__forceinline__ f32x8 brightest(const lanes::Channels& c) { return lanes::max(c.c[0], lanes::max(c.c[1], c.c[2])); }
+__forceinline__ f32x8 darkest(const lanes::Channels& c) { return lanes::min(c.c[0], lanes::min(c.c[1], c.c[2])); }
+
+/// chroma() of eight pixels.
+__forceinline__ f32x8 chroma(const lanes::Channels& c) { return brightest(c) - darkest(c); }
+
+/// saturation() of eight pixels.
+__forceinline__ f32x8 saturation(const lanes::Channels& c) {
+  const f32x8 top = brightest(c);
+  return top > 0.0f ? (top - lanes::max(darkest(c), f32x8{})) / top : f32x8{};
+}
+
+/// smooth_ramp() of eight values.
+__forceinline__ f32x8 smooth_ramp(float a, float b, f32x8 v) {
+  if (!(b > a)) {
+    return v >= b ? f32x8{} + 1.0f : f32x8{};
+  }
+  const f32x8 t = lanes::clamp01((v - a) / (b - a));
+  return t * t * (3.0f - 2.0f * t);
+}
+
+/// The three colour channels of eight pixels decoded.
+__forceinline__ lanes::Channels decoded(const float4 (&p)[8]) {
+  lanes::Channels c = lanes::split(p);
+  for (int ch = 0; ch < 3; ++ch) c.c[ch] = lanes::signed_pow(c.c[ch], 2.2f);
+  return c;
 }
 
 }  // namespace ca_reduction
@@ -173,6 +198,49 @@ KORVANTA_ROWS(kernel_ca_reduction, Texture2D source, Texture2D destination, Text
       for (int i = 0; i < n; ++i) {
         write(destination, x0 + i, y, k[i] < 1.0f ? make_float4(out[0][i], out[1][i], out[2][i], in[i].w) : in[i]);
       }
+    }
+  }
+}
+#endif
+
+#if !defined(__CUDACC__)
+// Eight pixels at a time: where none has an edge the mask is 0 without sampling, else the body's
+// arithmetic on eight lanes. Each eight read their own pixels of the edge map before writing them.
+KORVANTA_ROWS(kernel_ca_reduction_overlay, Texture2D source, Texture2D destination, Texture2D edges,
+              Texture2D blurred, float amount, float spread) {
+  using namespace ca_reduction;
+  const int y = run.y;
+  const bool same = edges.width == destination.width && edges.height == destination.height;
+  const float v = centre(y, destination.height);
+  const float edge_top = edge_floor + edge_span / (1.0f + max(spread, 0.0f));
+  for (int x0 = run.x_begin; x0 < run.x_end; x0 += 8) {
+    const int n = run.x_end - x0 < 8 ? run.x_end - x0 : 8;
+    if (!same) {
+      for (int x = x0; x < x0 + n; ++x) {
+        body(Thread{x, y, run.z, nullptr}, source, destination, edges, blurred, amount, spread);
+      }
+      continue;
+    }
+    // Lanes past the run repeat its last pixel.
+    float4 e[8];
+    for (int i = 0; i < 8; ++i) e[i] = read(edges, min(x0 + i, run.x_end - 1), y);
+    const f32x8 gate = ca_reduction::smooth_ramp(edge_floor, edge_top, ca_reduction::brightest(lanes::split(e)));
+    bool edged = false;
+    for (int i = 0; i < n; ++i) edged = edged | (gate[i] > 0.0f);
+    f32x8 mask{};
+    if (edged && amount > 0.0f) {
+      float4 a[8], b[8];
+      for (int i = 0; i < 8; ++i) {
+        const float u = centre(min(x0 + i, run.x_end - 1), destination.width);
+        a[i] = sample(source, u, v);
+        b[i] = sample(blurred, u, v);
+      }
+      const f32x8 excess = saturation(decoded(a)) - saturation(decoded(b));
+      const f32x8 m = lanes::clamp01(min(amount, 1.0f) * gate * ca_reduction::smooth_ramp(fringe_floor, fringe_floor + fringe_span, excess));
+      mask = gate > 0.0f ? m : f32x8{};
+    }
+    for (int i = 0; i < n; ++i) {
+      write(destination, x0 + i, y, make_float4(mask[i], mask[i], mask[i], 1.0f));
     }
   }
 }

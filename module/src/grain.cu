@@ -450,8 +450,9 @@ KORVANTA_KERNEL_ROWS(kernel_film_grain_generator_8bit, Texture2D /*source*/, Tex
 #if !defined(__CUDACC__)
 namespace {
 
-// The generator's row: eight texels' field at once, each written through `texel_of`.
-template <class D, class F>
+// The generator's row: eight texels' field at once, each written through `texel_of`; with
+// `half_pairs`, eight texels of a half-float destination are converted two at a time.
+template <bool half_pairs = false, class D, class F>
 __forceinline__ void generator_row(RowRun run, D& destination, int cluster_flag, float cluster_size, float scale,
                                    int color_flag, float color, float rotation, float phase, F texel_of) {
   const FieldFrame q = field_frame(film_cell * scale, cluster_flag, cluster_size, color_flag, color, rotation, phase);
@@ -462,6 +463,27 @@ __forceinline__ void generator_row(RowRun run, D& destination, int cluster_flag,
     grain_lanes(static_cast<float>(x0) + step + 0.5f, py, q, g);
     const PixelsOf texels(g);
     const int n = run.x_end - x0 < 8 ? run.x_end - x0 : 8;
+#if defined(__AVX2__) && defined(__F16C__)
+    if constexpr (half_pairs) {
+      if (n == 8) {
+        // texels.v[r] holds texels r and r + 4: one conversion, rounded as write() rounds.
+        unsigned char* at = destination.data + static_cast<size_t>(run.y) * destination.row_pitch +
+                            static_cast<size_t>(x0) * 8;
+        for (int r = 0; r < 4; ++r) {
+          const __m128i h = _mm256_cvtps_ph(reinterpret_cast<__m256>(texels.v[r]), _MM_FROUND_TO_NEAREST_INT);
+          const long long first = _mm_cvtsi128_si64(h), second = _mm_extract_epi64(h, 1);
+          if (destination.streaming) {
+            _mm_stream_si64(reinterpret_cast<long long*>(at + 8 * r), first);
+            _mm_stream_si64(reinterpret_cast<long long*>(at + 8 * (r + 4)), second);
+          } else {
+            __builtin_memcpy(at + 8 * r, &first, 8);
+            __builtin_memcpy(at + 8 * (r + 4), &second, 8);
+          }
+        }
+        continue;
+      }
+    }
+#endif
     for (int i = 0; i < n; ++i) {
       write(destination, x0 + i, run.y, texel_of(texels[i]));
     }
@@ -476,7 +498,7 @@ KORVANTA_ROWS(kernel_film_grain_generator, Texture2D, Texture2D destination, int
   // The grain texture is half floats where the device allows it, beside a float source.
   if (storage_of(destination) == Storage::half4_texels) {
     auto half = typed_as<Storage::half4_texels>(destination);
-    generator_row(run, half, cluster_flag, cluster_size, scale, color_flag, color, rotation, phase, same);
+    generator_row<true>(run, half, cluster_flag, cluster_size, scale, color_flag, color, rotation, phase, same);
   } else {
     generator_row(run, destination, cluster_flag, cluster_size, scale, color_flag, color, rotation, phase, same);
   }

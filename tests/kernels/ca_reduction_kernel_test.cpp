@@ -135,33 +135,67 @@ TEST_F(CAReductionTest, InPlaceStepsDoNotDependOnBlockOrder) {
   }
 }
 
-TEST_F(CAReductionTest, OverlayInPlaceEqualsOutOfPlace) {
-  // The overlay writes the edge map it reads; it reads only its own pixel of it.
-  std::vector<Pixel> edges(width * height);
-  for (std::size_t i = 0; i < edges.size(); ++i) {
-    const float e = static_cast<float>((i * 37) % 101) / 100.0f;
-    edges[i] = {e, e, e, 1.0f};
-  }
-  const auto image = make_texture(queue, width, height, fringed_edge());
-  const auto blurred = make_texture(queue, width, height, std::vector<Pixel>(width * height, {0.5f, 0.5f, 0.5f, 1}));
-  const auto overlay = [&](const std::shared_ptr<TextureHolder>& map, const std::shared_ptr<TextureHolder>& out) {
-    Kernel kernel(queue, module::names::ca_reduction_overlay, image, out);
-    kernel.setup_block = [&](CommandEncoder& encoder) {
-      encoder.set(map, 2);
-      encoder.set(blurred, 3);
-      encoder.set(1.0f, 4);
-      encoder.set(0.75f, 5);
+// The overlay writes the edge map it reads, reading only its own pixel of it. In launch order it
+// runs its row form, which leaves runs of eight without an edge at 0 unsampled; the shuffled block
+// order runs the body. Widths leave every count of pixels for a row's last eight; a smaller edge
+// map is sampled; a band of the map has no edges.
+TEST_F(CAReductionTest, OverlayInPlaceAndInEitherOrderGivesTheSameMask) {
+  const struct {
+    std::size_t width, height, edges_width, edges_height;
+    TextureDesc::PixelFormat format;
+  } cases[] = {{48, 32, 48, 32, TextureDesc::rgba_float},
+               {45, 6, 45, 6, TextureDesc::rgba_float},
+               {389, 4, 389, 4, TextureDesc::rgba_half},
+               {40, 9, 23, 5, TextureDesc::rgba_float}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", edges " << c.edges_width << " x "
+                                    << c.edges_height << ", format " << c.format);
+    std::vector<Pixel> edges(c.edges_width * c.edges_height);
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+      // Mostly on the gate's ramp, which ends at 0.134 for this spread.
+      const float e = i % c.edges_width < c.edges_width / 3 ? 0.0f : static_cast<float>((i * 37) % 101) * 0.0015f;
+      edges[i] = {e, e, e, 1.0f};
+    }
+    std::vector<Pixel> picture(c.width * c.height), surroundings(c.width * c.height);
+    for (std::size_t i = 0; i < picture.size(); ++i) {
+      const float t = static_cast<float>((i * 29) % 31) / 30.0f;
+      picture[i] = {t, 0.5f, 1.0f - t, 1.0f};
+      if (i % 17 == 4) picture[i].g = -0.2f;
+      surroundings[i] = {0.5f, 0.45f + 0.1f * t, 0.5f, 1.0f};
+    }
+    const auto image = make_texture(queue, c.width, c.height, picture, c.format);
+    const auto blurred = make_texture(queue, c.width, c.height, surroundings, c.format);
+    const auto overlay = [&](const std::shared_ptr<TextureHolder>& map, const std::shared_ptr<TextureHolder>& out) {
+      Kernel kernel(queue, module::names::ca_reduction_overlay, image, out);
+      kernel.setup_block = [&](CommandEncoder& encoder) {
+        encoder.set(map, module::ca_reduction_overlay::edges);
+        encoder.set(blurred, module::ca_reduction_overlay::blurred);
+        encoder.set(1.0f, module::ca_reduction_overlay::amount);
+        encoder.set(0.75f, module::ca_reduction_overlay::spread);
+      };
+      kernel.process();
     };
-    kernel.process();
-  };
-  const auto map = make_texture(queue, width, height, edges);
-  const auto separate = make_texture(queue, width, height);
-  overlay(map, separate);
-  shuffle_blocks(true);
-  overlay(map, map);
-  const auto a = read(separate), b = read(map);
-  for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i].r, b[i].r) << i;
-  EXPECT_GT(std::count_if(a.begin(), a.end(), [](const Pixel& p) { return p.r > 0.5f; }), 0);
+    const auto map = make_texture(queue, c.edges_width, c.edges_height, edges, c.format);
+    std::vector<std::vector<Pixel>> outs;
+    for (const bool shuffled : {false, true}) {
+      shuffle_blocks(shuffled);
+      const auto separate = make_texture(queue, c.width, c.height, {}, c.format);
+      overlay(map, separate);
+      outs.push_back(read(separate));
+      if (c.edges_width == c.width && c.edges_height == c.height) {
+        const auto in_place = make_texture(queue, c.width, c.height, edges, c.format);
+        overlay(in_place, in_place);
+        outs.push_back(read(in_place));
+      }
+    }
+    shuffle_blocks(false);
+    for (const auto& out : outs) {
+      ASSERT_EQ(out.size(), outs[0].size());
+      EXPECT_EQ(std::memcmp(out.data(), outs[0].data(), out.size() * sizeof(Pixel)), 0);
+    }
+    EXPECT_GT(std::count_if(outs[0].begin(), outs[0].end(), [](const Pixel& p) { return p.r > 0.5f; }), 0);
+    EXPECT_GT(std::count_if(outs[0].begin(), outs[0].end(), [](const Pixel& p) { return p.r == 0.0f; }), 0);
+  }
 }
 
 TEST_F(CAReductionTest, HalfFloatFramesAsTheRenderMakesThem) {

@@ -371,7 +371,8 @@ TEST_F(GrainLook, TheGrainFieldMatchesTheReference) {
 
 TEST(GrainRows, TheGeneratorsRowFormGivesEveryTexelWhatTheBodyGives) {
   // The launch order runs the generator eight texels at a time; the shuffled block order runs its
-  // per-texel body. Widths that leave every count of texels for a row's last vector; turns that
+  // per-texel body. Widths that leave every count of texels for a row's last vector, and a texture
+  // large enough to be written around the caches; turns that
   // put the lattice at negative coordinates; clusters and colour on and off; float, half and 8-bit
   // texels.
   struct Case {
@@ -381,7 +382,7 @@ TEST(GrainRows, TheGeneratorsRowFormGivesEveryTexelWhatTheBodyGives) {
   const Case cases[] = {{0.0f, 1.0f, 0.5f, 1, 1}, {0.4f, 0.5f, 1.0f, 0, 1}, {2.5f, 1.4f, 0.3f, 1, 0}, {-1.2f, 0.8f, 0.0f, 1, 1}};
   for (const Case& c : cases)
     for (const auto format : {TextureDesc::rgba_float, TextureDesc::rgba_half, TextureDesc::rgba_8u})
-      for (const std::size_t width : {std::size_t{90}, std::size_t{389}, std::size_t{45}}) {
+      for (const auto& [width, height] : {std::pair<std::size_t, std::size_t>{90, 23}, {389, 23}, {45, 23}, {1030, 1030}}) {
         SCOPED_TRACE(testing::Message() << c.rotation << " " << format << " " << width);
         FilmGrainGenerator::Options options = grain_generator_options(grain_state(20, 3).grain_options);
         options.rotation = c.rotation;
@@ -392,7 +393,7 @@ TEST(GrainRows, TheGeneratorsRowFormGivesEveryTexelWhatTheBodyGives) {
         options.is_8bit = format == TextureDesc::rgba_8u;
         auto field = [&](bool shuffled) {
           const void* queue = make_queue(8, shuffled);
-          auto source = make_texture(queue, width, 23);
+          auto source = make_texture(queue, width, height);
           TextureDesc desc = source->get_desc();
           desc.pixel_format = format;
           auto grain = desc.make(queue);
