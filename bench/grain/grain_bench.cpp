@@ -42,6 +42,23 @@ void BM_FilmGrain_Defaults(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * frame_bytes));
 }
 
+// One frame rendered again and again with the same options, as while a colourist adjusts another
+// tool: the field drawn for it stays in the grain texture.
+void BM_FilmGrain_SameFrameAgain(benchmark::State& state) {
+  const void* queue = bench::queue_with_workers(static_cast<unsigned>(state.range(0)));
+  const auto source = bench::textured_frame(queue, frame_width, frame_height);
+  const auto destination = bench::textured_frame(queue, frame_width, frame_height);
+  State s;
+  s.grain_options.frame_time = 1;
+  FilmGrainKernel kernel(queue, s, source, destination);
+  kernel.process();
+  for (auto _ : state) {
+    kernel.update(s);
+    kernel.process();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * frame_bytes));
+}
+
 // The steps of one frame alone: the softening blur, the grain field, the resampler.
 struct Steps {
   explicit Steps(benchmark::State& state)
@@ -86,6 +103,7 @@ void BM_FilmGrain_Resampler(benchmark::State& state) {
 
 BENCHMARK(BM_Memcpy_Frame)->Apply(korvanta::bench::workers);
 BENCHMARK(BM_FilmGrain_Defaults)->Apply(korvanta::bench::workers);
+BENCHMARK(BM_FilmGrain_SameFrameAgain)->Apply(korvanta::bench::workers);
 BENCHMARK(BM_FilmGrain_Softening)->Apply(korvanta::bench::workers);
 BENCHMARK(BM_FilmGrain_Generator)->Apply(korvanta::bench::workers);
 BENCHMARK(BM_FilmGrain_Resampler)->Apply(korvanta::bench::workers);

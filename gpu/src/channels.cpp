@@ -83,11 +83,14 @@ struct ChannelsInput {
   std::array<bool, 4> enabled{};
   std::shared_ptr<korvanta::ChannelsHolder> channels;
   ChannelsTransform transform;
+  ChannelsConvolution rows;
 };
 
 struct ChannelsOutput {
   std::shared_ptr<korvanta::ChannelsHolder> channels;
   ChannelsTransform transform;
+  ChannelsConvolution columns;
+  std::shared_ptr<TextureHolder> base;
 };
 
 }  // namespace impl
@@ -120,6 +123,23 @@ void set_planes(CommandEncoder& encoder, const ChannelsHolder& channels, unsigne
       encoder.set(&none, sizeof none, slot);
     }
   }
+}
+
+// The taps of each channel from slot `first` on (null where none), then their counts.
+void set_convolution(CommandEncoder& encoder, const ChannelsConvolution& convolution, unsigned first) {
+  static constexpr std::uint64_t none = 0;
+  math::int4 counts{0, 0, 0, 0};
+  for (std::size_t i = 0; i < 4; ++i) {
+    const int slot = static_cast<int>(first + i);
+    const bool taps = convolution.weights[i] && convolution.counts[i] > 0;
+    if (taps) {
+      encoder.set(convolution.weights[i], slot);
+      counts[i] = convolution.counts[i];
+    } else {
+      encoder.set(&none, sizeof none, slot);
+    }
+  }
+  encoder.set(counts, static_cast<int>(first + 4));
 }
 
 Planes planes_of(const ChannelsHolder& channels) {
@@ -175,6 +195,7 @@ void ChannelsInput::set_destination(const std::shared_ptr<TextureHolder>&) { Ker
 
 void ChannelsInput::set_transform(const ChannelsTransform& transform) { impl_->transform = transform; }
 ChannelsTransform& ChannelsInput::get_transform() { return impl_->transform; }
+void ChannelsInput::set_row_convolution(const ChannelsConvolution& rows) { impl_->rows = rows; }
 std::shared_ptr<ChannelsHolder>& ChannelsInput::get_channels() { return impl_->channels; }
 
 void ChannelsInput::process() {
@@ -195,6 +216,7 @@ void ChannelsInput::process() {
     encoder.set(int_params(t, t.int_params_in), arg::int_params);
     encoder.set(std::int32_t{t.direction}, arg::direction);
     encoder.set(std::int32_t{t.mode}, arg::mode);
+    set_convolution(encoder, impl_->rows, arg::weights0);
     return CommandEncoder::Size{planes.width, planes.height, 1};
   });
 }
@@ -211,6 +233,8 @@ void ChannelsOutput::set_source(const std::shared_ptr<TextureHolder>&) { Kernel:
 void ChannelsOutput::set_transform(const ChannelsTransform& transform) { impl_->transform = transform; }
 void ChannelsOutput::set_channels(const std::shared_ptr<ChannelsHolder>& channels) { impl_->channels = channels; }
 ChannelsTransform& ChannelsOutput::get_transform() { return impl_->transform; }
+void ChannelsOutput::set_column_convolution(const ChannelsConvolution& columns) { impl_->columns = columns; }
+void ChannelsOutput::set_base(const std::shared_ptr<TextureHolder>& base) { impl_->base = base; }
 
 void ChannelsOutput::process() {
   if (!impl_->channels) throw std::invalid_argument("ChannelsOutput: no channels to merge");
@@ -222,7 +246,7 @@ void ChannelsOutput::process() {
   // One launch over the destination merges every channel.
   execute([&](CommandEncoder& encoder) {
     namespace arg = module::channels_merge;
-    encoder.set(destination, arg::source);
+    encoder.set(impl_->base ? impl_->base : destination, arg::source);
     encoder.set(destination, arg::destination);
     set_planes(encoder, channels, arg::plane0);
     encoder.set(planes.widths, arg::widths);
@@ -232,6 +256,7 @@ void ChannelsOutput::process() {
     encoder.set(int_params(t, t.int_params_out), arg::int_params);
     encoder.set(std::int32_t{t.direction}, arg::direction);
     encoder.set(std::int32_t{t.mode}, arg::mode);
+    set_convolution(encoder, impl_->columns, arg::weights0);
     return CommandEncoder::Size::From(destination);
   });
 }

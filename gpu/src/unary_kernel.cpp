@@ -27,6 +27,8 @@ struct UnaryKernelImpl {
   // the next while it holds, so that a frame does not allocate and touch fresh buffers.
   std::array<float2, 4> kept_scale{};
   std::array<bool, 4> kept_enabled{};
+  // The channels whose column pass the scratch buffers serve.
+  std::array<bool, 4> kept_own_pass{};
   std::array<float2, 4> scale{{{1.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 1.0f}}};
   std::array<bool, 4> enabled{};
   std::string library_path;
@@ -145,43 +147,61 @@ void UnaryKernel::process() {
     k.kept_scale = k.scale;
     k.kept_enabled = k.enabled;
   }
+  // The row pass of every channel runs in the split.
+  ChannelsConvolution rows;
+  rows.weights = k.row_weights;
+  rows.counts = k.row_counts;
+  k.split->set_row_convolution(rows);
   k.split->process();
   const std::shared_ptr<ChannelsHolder> channels = k.split->get_channels();
-  if (!k.scratch || k.scratch->get_desc().width != channels->get_desc().width ||
-      k.scratch->get_desc().height != channels->get_desc().height)
-    k.scratch = channels->get_desc().make(get_command_queue(), k.enabled);
-  for (int c = 0; c < static_cast<int>(channels->size()); ++c) {
+
+  // The column pass of a channel at the destination's size runs in the merge; a smaller one gets
+  // its own pass into a scratch buffer, since the merge samples it between its pixels.
+  const std::size_t width = destination ? destination->get_width() : 0;
+  const std::size_t height = destination ? destination->get_height() : 0;
+  ChannelsConvolution columns;
+  std::array<bool, 4> own_pass{};
+  for (int c = 0; c < 4; ++c) {
     const auto i = static_cast<std::size_t>(c);
+    if (!channels->get_memory(c) || !k.column_weights[i]) continue;
+    if (channels->get_width(c) == width && channels->get_height(c) == height) {
+      columns.weights[i] = k.column_weights[i];
+      columns.counts[i] = k.column_counts[i];
+    } else {
+      own_pass[i] = true;
+    }
+  }
+  if (std::find(own_pass.begin(), own_pass.end(), true) == own_pass.end()) {
+    k.scratch.reset();
+  } else if (!k.scratch || k.kept_own_pass != own_pass || k.scratch->get_desc().width != channels->get_desc().width ||
+             k.scratch->get_desc().height != channels->get_desc().height) {
+    k.scratch = channels->get_desc().make(get_command_queue(), own_pass);
+    k.kept_own_pass = own_pass;
+  }
+  for (int c = 0; c < 4; ++c) {
+    const auto i = static_cast<std::size_t>(c);
+    if (!own_pass[i]) continue;
     std::shared_ptr<MemoryHolder>& split = channels->get_memory(c);
     std::shared_ptr<MemoryHolder>& scratch = k.scratch->get_memory(c);
-    if (!split || !scratch) continue;
-    bool result_in_scratch = false;
-    if (k.row_weights[i]) {
-      k.convolve(*k.horizontal, split, scratch, *k.scratch, c, k.row_weights[i], k.row_counts[i]);
-      result_in_scratch = true;
-    }
-    if (k.column_weights[i]) {
-      if (result_in_scratch) {
-        k.convolve(*k.vertical, scratch, split, *channels, c, k.column_weights[i], k.column_counts[i]);
-      } else {
-        k.convolve(*k.vertical, split, scratch, *channels, c, k.column_weights[i], k.column_counts[i]);
-      }
-      result_in_scratch = !result_in_scratch;
-    }
-    // A channel filtered in one direction only ends in the scratch buffer; the merge reads the split's.
-    if (result_in_scratch) std::swap(split, scratch);
+    k.convolve(*k.vertical, split, scratch, *channels, c, k.column_weights[i], k.column_counts[i]);
+    std::swap(split, scratch);
   }
 
-  // Channels the merge does not replace entirely keep the source's values, not the destination's.
+  // The merge reads the channels it does not replace from the source where it is of the
+  // destination's size; otherwise the destination first receives the source.
   const ChannelsTransform merge_transform = k.transform.inverted();
+  const bool same_size = source->get_width() == width && source->get_height() == height;
   bool copy = false;
   for (int c = 0; c < 4; ++c) {
     copy = copy || !channels->get_memory(c) || merge_transform.factors_b[static_cast<std::size_t>(c)] != 1.0f;
   }
-  if (copy && !in_place) Kernel::process();
+  copy = copy && !in_place && !same_size;
+  if (copy) Kernel::process();
 
   k.merge = std::make_shared<ChannelsOutput>(get_command_queue(), destination, channels, merge_transform, wait,
                                              k.library_path);
+  k.merge->set_column_convolution(columns);
+  if (!copy) k.merge->set_base(source);
   k.merge->process();
   k.merge.reset();
 }

@@ -2,12 +2,14 @@
 // module against a CPU reference.
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <numeric>
 
 #include <gmock/gmock.h>
 
 #include <korvanta/gpu/unary_kernel.h>
+#include <korvanta/module/args/channels.h>
 
 #include "fixture.h"
 
@@ -104,12 +106,21 @@ TEST(GaussianWeights, OtherUserDataIsRefused) {
   EXPECT_TRUE(w.empty());
 }
 
+// A recorded int4 parameter.
+std::array<int, 4> recorded_int4(const std::vector<unsigned char>& param) {
+  std::array<int, 4> value{};
+  EXPECT_EQ(param.size(), sizeof value);
+  std::memcpy(value.data(), param.data(), std::min(param.size(), sizeof value));
+  return value;
+}
+
 class GaussianBlurLaunches : public test::QueueTest {
  protected:
 
   // Launch names with the textures and buffers they bind: S, D for the two textures, a letter per
   // buffer in order of appearance.
-  std::vector<std::string> trace(const Texture& s, const Texture& d) {
+  std::vector<std::string> trace(const Texture& s, const Texture& d,
+                                 const std::vector<RecordedLaunch>& launches = test::take_launches()) {
     // Per kernel: how many leading parameters are textures or buffers, and where the channel is.
     static const std::map<std::string, std::pair<std::size_t, int>> layout{
         {"kernel_korvanta_pass", {2, -1}},       {"kernel_channels_split", {5, -1}},
@@ -119,7 +130,7 @@ class GaussianBlurLaunches : public test::QueueTest {
     std::map<std::uint64_t, std::string> names{{texture_object(s), "S"}, {texture_object(d), "D"}, {0, "-"}};
     char next = 'a';
     std::vector<std::string> out;
-    for (const RecordedLaunch& launch : test::take_launches()) {
+    for (const RecordedLaunch& launch : launches) {
       const auto [objects, channel] = layout.at(launch.name);
       std::string line = launch.name + "(";
       for (std::size_t i = 0; i < objects; ++i) {
@@ -137,45 +148,72 @@ class GaussianBlurLaunches : public test::QueueTest {
 
 };
 
-TEST_F(GaussianBlurLaunches, OneRunSplitsConvolvesCopiesAndMerges) {
-  const Texture s = texture(32, 16), d = texture(32, 16);
-  GaussianBlur blur(queue, s, d, make_float4(2, 0, 40, 0), ChannelsTransform{}, 0, 0.001f, false, recording_module);
-  blur.process();
-  EXPECT_THAT(trace(s, d),
-              ElementsAre("kernel_channels_split(S,a,-,b,-)", "kernel_convolve_horizontal(a,c;0)",
-                          "kernel_convolve_vertical(c,a;0)", "kernel_convolve_horizontal(b,d;2)",
-                          "kernel_convolve_vertical(d,b;2)",
-                          // G and A are not blurred: they come from the source.
-                          "kernel_korvanta_pass(S,D)", "kernel_channels_merge(D,D,a,-,b,-)"));
-}
-
-TEST_F(GaussianBlurLaunches, ConvolutionArgumentsFollowTheChannel) {
-  const Texture s = texture(32, 16);
-  GaussianBlur blur(queue, s, s, make_float4(0, 0, 40, 0), ChannelsTransform{}, 5, 0.001f, false, recording_module);
-  blur.process();
-  const auto launches = test::take_launches();
-  ASSERT_EQ(launches.size(), 4u);  // in place, all other channels untouched: no copy
-  for (const RecordedLaunch& l : {launches[1], launches[2]}) {
-    EXPECT_EQ(recorded<int>(l.params[2]), 8);  // radius 40 works at a quarter
-    EXPECT_EQ(recorded<int>(l.params[3]), 4);
-    EXPECT_EQ(recorded<int>(l.params[5]), 23);
-    EXPECT_EQ(recorded<int>(l.params[6]), 5);
+TEST_F(GaussianBlurLaunches, TheSplitConvolvesTheRowsAndTheMergeTheColumns) {
+  const Texture s = texture(32, 16), d = texture(32, 16), wide = texture(40, 16);
+  // Radius 2 blurs R at full size with 7 taps, radius 40 blurs B at a quarter with 23: its plane
+  // takes a column pass of its own, since the merge samples it between its pixels.
+  GaussianBlur blur(queue, make_float4(2, 0, 40, 0), ChannelsTransform{}, 5, 0.001f, false, recording_module);
+  using Counts = std::array<int, 4>;
+  const struct {
+    const char* what;
+    Texture from, to;
+    std::vector<std::string> trace;
+    Counts merged_columns;
+  } cases[] = {
+      {"out of place: the merge reads the source",
+       s,
+       d,
+       {"kernel_channels_split(S,a,-,b,-)", "kernel_convolve_vertical(b,c;2)", "kernel_channels_merge(S,D,a,-,c,-)"},
+       {7, 0, 0, 0}},
+      {"in place",
+       s,
+       s,
+       {"kernel_channels_split(S,a,-,b,-)", "kernel_convolve_vertical(b,c;2)", "kernel_channels_merge(S,S,a,-,c,-)"},
+       {7, 0, 0, 0}},
+      // Planes of another size than the destination take their own column pass; G and A come
+      // from the source, copied first since the merge cannot read it at its own pixels.
+      {"into another size",
+       wide,
+       d,
+       {"kernel_channels_split(S,a,-,b,-)", "kernel_convolve_vertical(a,c;0)", "kernel_convolve_vertical(b,d;2)",
+        "kernel_korvanta_pass(S,D)", "kernel_channels_merge(D,D,c,-,d,-)"},
+       {0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    blur.process(c.from, c.to);
+    const auto launches = test::take_launches();
+    EXPECT_THAT(trace(c.from, c.to, launches), testing::ElementsAreArray(c.trace));
+    ASSERT_EQ(launches.size(), c.trace.size());
+    EXPECT_EQ(recorded_int4(launches.front().params[module::channels_split::counts]), (Counts{7, 0, 23, 0}));
+    EXPECT_EQ(recorded_int4(launches.back().params[module::channels_merge::counts]), c.merged_columns);
+    const auto blue = std::find_if(launches.begin(), launches.end(), [](const RecordedLaunch& l) {
+      return l.name == "kernel_convolve_vertical" && recorded<int>(l.params[7]) == 2;
+    });
+    ASSERT_NE(blue, launches.end());
+    const auto& vertical = blue->params;
+    EXPECT_EQ(recorded<int>(vertical[2]), static_cast<int>(c.from->get_width() / 4));
+    EXPECT_EQ(recorded<int>(vertical[3]), 4);
+    EXPECT_EQ(recorded<int>(vertical[5]), 23);
+    EXPECT_EQ(recorded<int>(vertical[6]), 5);
   }
 }
 
 TEST_F(GaussianBlurLaunches, RunsKeepTheirBuffersWhileTheLayoutHolds) {
   const Texture s = texture(32, 16), d = texture(32, 16), wide = texture(64, 16);
   GaussianBlur blur(queue, make_float4(2, 0, 0, 0), ChannelsTransform{}, 0, 0.001f, false, recording_module);
-  // The plane each convolution writes, and the width it convolves.
+  // The plane the split writes, and its width.
   auto planes = [&](const Texture& from) {
     blur.process(from, d);
     std::vector<std::pair<std::uint64_t, int>> out;
     for (const RecordedLaunch& l : test::take_launches())
-      if (l.name.starts_with("kernel_convolve")) out.emplace_back(recorded_object(l.params[1]), recorded<int>(l.params[2]));
+      if (l.name == "kernel_channels_split")
+        out.emplace_back(recorded_object(l.params[module::channels_split::plane0]),
+                         recorded_int4(l.params[module::channels_split::widths])[0]);
     return out;
   };
   const auto first = planes(s);
-  ASSERT_EQ(first.size(), 2u);
+  ASSERT_EQ(first.size(), 1u);
   EXPECT_EQ(planes(s), first);
   for (const auto& [plane, width] : planes(wide)) EXPECT_EQ(width, 64);  // another size: buffers remade
   blur.set_radius(make_float4(40, 0, 0, 0));
@@ -242,8 +280,9 @@ Plane convolve(const Plane& in, int w, int h, const std::vector<float>& taps, bo
 }
 
 // The reference blur of channel c: reduce by box means, convolve rows and columns, enlarge
-// bilinearly with repeated edges.
-Plane reference(const Image& in, int c, float radius, float accuracy) {
+// bilinearly with repeated edges; with a highlight weight a, the reduced values are weighted by
+// expm1(a v) / a and the enlarged ones brought back by log1p(a v) / a.
+Plane reference(const Image& in, int c, float radius, float accuracy, double weight = 0.0) {
   std::any data = GaussianBlurOptions{make_float4(radius, 0, 0, 0), accuracy};
   std::vector<float> taps;
   const float scale = gaussian_blur_weights(0, taps, data);
@@ -256,6 +295,8 @@ Plane reference(const Image& in, int c, float radius, float accuracy) {
         for (int i = 0; i < step; ++i) p[y * w + x] += in.at(x * step + i, y * step + j, c);
       p[y * w + x] /= step * step;
     }
+  if (weight != 0.0)
+    for (double& v : p) v = std::expm1(weight * v) / weight;
   p = convolve(convolve(p, w, h, taps, true), w, h, taps, false);
   Plane out(static_cast<std::size_t>(W * H));
   for (int y = 0; y < H; ++y)
@@ -267,7 +308,8 @@ Plane reference(const Image& in, int c, float radius, float accuracy) {
       const double a = fx - i, b = fy - j;
       const double top = p[j * w + i] + a * (p[j * w + i1] - p[j * w + i]);
       const double bottom = p[j1 * w + i] + a * (p[j1 * w + i1] - p[j1 * w + i]);
-      out[y * W + x] = top + b * (bottom - top);
+      const double v = top + b * (bottom - top);
+      out[y * W + x] = weight != 0.0 ? std::log1p(weight * v) / weight : v;
     }
   return out;
 }
@@ -301,6 +343,32 @@ TEST_F(GaussianBlurModule, MatchesTheReferenceAndCopiesUntouchedChannels) {
     const Plane expected = reference(in, c, radii[c], 1e-8f);
     for (std::size_t i = 0; i < expected.size(); ++i)
       ASSERT_NEAR(out.values[4 * i + static_cast<std::size_t>(c)], expected[i], 2e-6) << "channel " << c << " pixel " << i;
+  }
+}
+
+// The highlight weighting at the halation's factors, at full size and reduced, in place and not.
+TEST_F(GaussianBlurModule, TheWeightedBlurMatchesTheReference) {
+  const Image in = noise(48, 28);
+  ChannelsTransform t;
+  t.direction = 0;
+  t.factors_a = {9.5f, 6.5f, 4.0f, 0.0f};
+  t.int_params = {1, 1, 1, 0};
+  const float radii[] = {2.6f, 20.0f, 40.0f, 0.0f};
+  for (const bool in_place : {false, true}) {
+    SCOPED_TRACE(in_place ? "in place" : "out of place");
+    const Texture source = test::upload(queue, in);
+    const Texture destination = in_place ? source : TextureHolder::Make(queue, test::desc_of(48, 28));
+    GaussianBlur(queue, source, destination, make_float4(radii[0], radii[1], radii[2], radii[3]), t, 0, 1e-8f, false,
+                 "")
+        .process();
+    const Image out = test::read(destination);
+    for (int c = 0; c < 3; ++c) {
+      const Plane expected = reference(in, c, radii[c], 1e-8f, t.factors_a[static_cast<std::size_t>(c)]);
+      for (std::size_t i = 0; i < expected.size(); ++i)
+        ASSERT_NEAR(out.values[4 * i + static_cast<std::size_t>(c)], expected[i], 4e-6 * (1.0 + std::abs(expected[i])))
+            << "channel " << c << " pixel " << i;
+    }
+    for (std::size_t i = 0; i < 48 * 28; ++i) ASSERT_EQ(out.values[4 * i + 3], in.values[4 * i + 3]);
   }
 }
 

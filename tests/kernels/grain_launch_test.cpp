@@ -47,7 +47,7 @@ TEST_F(GrainLaunches, FilmGrainSoftensThenDrawsThenLaysTheGrain) {
   ASSERT_GE(n.size(), 3u);
   EXPECT_EQ(n[n.size() - 2], "kernel_film_grain_generator");
   EXPECT_EQ(n.back(), "kernel_film_grain_resampler");
-  EXPECT_THAT(n, testing::Contains("kernel_convolve_horizontal"));  // the optical-resolution blur
+  EXPECT_THAT(n, testing::Contains("kernel_channels_split"));  // the optical-resolution blur
   EXPECT_THAT(n, testing::Not(testing::Contains("kernel_convolve2_line")));
 
   namespace g = module::film_grain_generator;

@@ -277,9 +277,11 @@ TEST_F(ModuleTest, SplittingAndMergingAllChannelsAtOnceMatchesOneChannelAtATime)
                        {source.record(), &one_planes[c], &cw, &ch, &channel, &ca, &cb, &ck, &into, &mode}, cw, ch),
                 CUDA_SUCCESS);
     }
+    const float* no_taps = nullptr;
+    int4 no_counts = make_int4(0, 0, 0, 0);
     ASSERT_EQ(launch("kernel_channels_split",
                      {source.record(), &all_planes[0], &all_planes[1], &all_planes[2], &all_planes[3], &widths4,
-                      &heights4, &a4, &k4, &into, &mode},
+                      &heights4, &a4, &k4, &into, &mode, &no_taps, &no_taps, &no_taps, &no_taps, &no_counts},
                      w, h),
               CUDA_SUCCESS);
     for (int c = 0; c < 4; ++c) EXPECT_EQ(one[c], all[c]) << "plane " << c;
@@ -304,13 +306,145 @@ TEST_F(ModuleTest, SplittingAndMergingAllChannelsAtOnceMatchesOneChannelAtATime)
     float* none = nullptr;
     ASSERT_EQ(launch("kernel_channels_merge",
                      {by_all.record(), by_all.record(), &all_planes[0], &all_planes[1], &none, &all_planes[3],
-                      &widths4, &heights4, &a4, &b4, &k4, &back, &mode},
+                      &widths4, &heights4, &a4, &b4, &k4, &back, &mode, &no_taps, &no_taps, &no_taps, &no_taps,
+                      &no_counts},
                      w, h),
               CUDA_SUCCESS);
     const std::vector<float4> x = by_one.download(), y = by_all.download();
     ASSERT_EQ(x.size(), y.size());
     EXPECT_EQ(std::memcmp(x.data(), y.data(), x.size() * sizeof(float4)), 0);
   }
+}
+
+// A split that convolves the rows of its planes and a merge that convolves their columns give the
+// bits of a split, the row and column passes and a merge, in the launch order (the row forms) and
+// in the shuffled block order (the bodies). Planes at full size and smaller, transformed and not,
+// taps in one direction or both, odd and even counts, rows shorter than the taps, rows cut into
+// pieces, rows longer than the row forms' tiles, half texels, frames written around the caches.
+TEST_F(ModuleTest, ConvolvingSplitAndMergeGiveTheBitsOfTheSeparatePasses) {
+  const std::vector<float> taps[] = {{},
+                                     {0.25f, 0.5f, 0.25f},
+                                     {0.1f, 0.2f, 0.3f, 0.25f, 0.15f, 0.05f, -0.05f},
+                                     {0.6f, 0.4f},
+                                     {0.05f, 0.05f, 0.1f, 0.1f, 0.1f, 0.2f, 0.1f, 0.1f, 0.1f, 0.05f, 0.05f}};
+  const struct Case {
+    int w, h;
+    Format format;
+    int4 widths, heights;
+    int rows[4], columns[4];  // taps[] of each channel's passes
+    float4 a, b;
+    int4 k;
+  } cases[] = {
+      {37, 21, Format::Float, make_int4(37, 18, 0, 37), make_int4(21, 10, 0, 21), {2, 4, 0, 1}, {4, 2, 0, 0},
+       make_float4(1.5f, 0.5f, 0, 2.0f), make_float4(1, 0.75f, 1, 0.5f), make_int4(1, 1, 0, 1)},
+      {37, 21, Format::Half, make_int4(37, 18, 0, 37), make_int4(21, 10, 0, 21), {2, 4, 0, 1}, {4, 2, 0, 0},
+       make_float4(1.5f, 0.5f, 0, 2.0f), make_float4(1, 0.75f, 1, 0.5f), make_int4(1, 1, 0, 1)},
+      {9, 5, Format::Float, make_int4(9, 9, 9, 9), make_int4(5, 5, 5, 5), {4, 3, 0, 2}, {0, 3, 4, 2},
+       make_float4(0, 0, 0, 0), make_float4(1, 1, 1, 1), make_int4(0, 0, 0, 0)},
+      {1100, 3, Format::Float, make_int4(1100, 550, 1100, 0), make_int4(3, 1, 3, 0), {4, 2, 1, 0}, {2, 4, 3, 0},
+       make_float4(3.0f, 1.0f, 0.5f, 0), make_float4(1, 1, 1, 1), make_int4(1, 0, 1, 0)},
+      {1024, 520, Format::Float, make_int4(1024, 512, 0, 0), make_int4(520, 260, 0, 0), {4, 4, 0, 0}, {4, 0, 0, 0},
+       make_float4(6.0f, 4.0f, 0, 0), make_float4(1, 1, 1, 1), make_int4(1, 1, 0, 0)},
+  };
+  auto at = [](const int4& v, int c) { return c == 0 ? v.x : c == 1 ? v.y : c == 2 ? v.z : v.w; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " " << name(c.format));
+    // Every channel varies along rows and columns.
+    const std::vector<float4> pixels = image(c.w, c.h, [](int x, int y) {
+      const float t = 0.37f * static_cast<float>(x) + 0.71f * static_cast<float>(y);
+      return make_float4(0.5f + 0.5f * std::sin(t), 0.4f + 0.3f * std::cos(1.3f * t), 0.2f * std::sin(0.1f * t + y),
+                         0.6f + 0.4f * std::sin(2.1f * t));
+    });
+    Texture source(c.w, c.h, c.format);
+    source.upload(pixels);
+    float4 a = c.a, b = c.b;
+    int4 widths = c.widths, heights = c.heights, k = c.k, none = make_int4(0, 0, 0, 0);
+    int mode = 0, into = 0, back = 1, param = 0;
+    std::vector<float> plane[4], scratch[4];
+    float* planes[4] = {};
+    float* scratches[4] = {};
+    const float* row_taps[4] = {};
+    const float* column_taps[4] = {};
+    int4 row_counts = none, column_counts = none;
+    int* row_count[4] = {&row_counts.x, &row_counts.y, &row_counts.z, &row_counts.w};
+    int* column_count[4] = {&column_counts.x, &column_counts.y, &column_counts.z, &column_counts.w};
+    for (int i = 0; i < 4; ++i) {
+      if (at(widths, i) == 0) continue;
+      plane[i].assign(static_cast<size_t>(at(widths, i) * at(heights, i)), -1.0f);
+      scratch[i] = plane[i];
+      planes[i] = plane[i].data();
+      scratches[i] = scratch[i].data();
+      const std::vector<float>& r = taps[c.rows[i]];
+      const std::vector<float>& l = taps[c.columns[i]];
+      row_taps[i] = r.empty() ? nullptr : r.data();
+      column_taps[i] = l.empty() ? nullptr : l.data();
+      *row_count[i] = static_cast<int>(r.size());
+      *column_count[i] = static_cast<int>(l.size());
+    }
+    const float* no_taps[4] = {};
+    auto shuffle = [](bool shuffled) {
+      cuda_host::Config config = cuda_host::current_config();
+      config.shuffle_blocks = shuffled;
+      cuda_host::configure(config);
+    };
+    const int largest_w = std::max(std::max(widths.x, widths.y), std::max(widths.z, widths.w));
+    const int largest_h = std::max(std::max(heights.x, heights.y), std::max(heights.z, heights.w));
+    auto split = [&](const float* const (&taps_of)[4], int4 n) {
+      const float* t[4] = {taps_of[0], taps_of[1], taps_of[2], taps_of[3]};
+      ASSERT_EQ(launch("kernel_channels_split",
+                       {source.record(), &planes[0], &planes[1], &planes[2], &planes[3], &widths, &heights, &a, &k,
+                        &into, &mode, &t[0], &t[1], &t[2], &t[3], &n},
+                       largest_w, largest_h),
+                CUDA_SUCCESS);
+    };
+    auto merge = [&](Texture& base, Texture& target, const float* const (&taps_of)[4], int4 n) {
+      const float* t[4] = {taps_of[0], taps_of[1], taps_of[2], taps_of[3]};
+      ASSERT_EQ(launch("kernel_channels_merge",
+                       {base.record(), target.record(), &planes[0], &planes[1], &planes[2], &planes[3], &widths,
+                        &heights, &a, &b, &k, &back, &mode, &t[0], &t[1], &t[2], &t[3], &n},
+                       c.w, c.h),
+                CUDA_SUCCESS);
+    };
+
+    // The separate passes, in launch order: split, rows into the scratch, columns back, merge in place.
+    shuffle(false);
+    split(no_taps, none);
+    for (int i = 0; i < 4; ++i) {
+      if (!planes[i]) continue;
+      int pw = at(widths, i), ph = at(heights, i), channel = i;
+      for (const auto& [name, t, n, from, to] :
+           {std::tuple{"kernel_convolve_horizontal", row_taps[i], *row_count[i], planes[i], scratches[i]},
+            std::tuple{"kernel_convolve_vertical", column_taps[i], *column_count[i], scratches[i], planes[i]}}) {
+        const float* in = from;
+        float* out = to;
+        const float* weights = t;
+        int count = n;
+        if (count == 0) {
+          std::copy(from, from + pw * ph, to);
+          continue;
+        }
+        ASSERT_EQ(launch(name, {&in, &out, &pw, &ph, &weights, &count, &param, &channel}, pw, ph), CUDA_SUCCESS);
+      }
+    }
+    Texture expected(c.w, c.h, c.format);
+    expected.upload(pixels);
+    merge(expected, expected, no_taps, none);
+    const std::vector<float4> separate = expected.download();
+    for (bool shuffled : {false, true}) {
+      SCOPED_TRACE(shuffled ? "bodies" : "row forms");
+      shuffle(shuffled);
+      for (int i = 0; i < 4; ++i) std::fill(plane[i].begin(), plane[i].end(), -3.0f);
+      split(row_taps, row_counts);
+      Texture target(c.w, c.h, c.format);
+      target.upload(std::vector<float4>(pixels.size(), make_float4(9, 9, 9, 9)));
+      merge(source, target, column_taps, column_counts);
+      const std::vector<float4> fused = target.download();
+      EXPECT_EQ(std::memcmp(fused.data(), separate.data(), fused.size() * sizeof(float4)), 0);
+    }
+  }
+  cuda_host::Config config = cuda_host::current_config();
+  config.shuffle_blocks = false;
+  cuda_host::configure(config);
 }
 
 TEST_F(ModuleTest, PlaneConvolutionsGiveTheSameValuesInRowsAsPixelByPixel) {

@@ -72,6 +72,13 @@ struct ChannelsInput;
 struct ChannelsOutput;
 }  // namespace impl
 
+/// One direction's convolution of each channel's buffer: the taps (a buffer of floats) and their
+/// count, empty and 0 for a channel without one.
+struct ChannelsConvolution {
+  std::array<std::shared_ptr<MemoryHolder>, 4> weights;
+  std::array<int, 4> counts{};
+};
+
 /// Splits its source into a `ChannelsHolder` ("kernel_channels_split"): one launch over the largest
 /// buffer fills every channel that has one, reading the source once. It has no destination.
 class ChannelsInput : public Kernel {
@@ -92,6 +99,10 @@ class ChannelsInput : public Kernel {
 
   virtual void set_transform(const ChannelsTransform& transform);
   virtual ChannelsTransform& get_transform();
+
+  /// Each buffer receives the row convolution of its channel's split values (mirrored at the
+  /// buffer's edges), as a row pass over the split buffer would give it. None by default.
+  void set_row_convolution(const ChannelsConvolution& rows);
 
   /// The holder of the last split (empty before the first run).
   std::shared_ptr<ChannelsHolder>& get_channels();
@@ -118,6 +129,12 @@ class ChannelsOutput : public Kernel {
   virtual void set_transform(const ChannelsTransform& transform);
   virtual void set_channels(const std::shared_ptr<ChannelsHolder>& channels);
   virtual ChannelsTransform& get_transform();
+
+  /// Each buffer is merged as a column pass over it would leave it. None by default.
+  void set_column_convolution(const ChannelsConvolution& columns);
+  /// The texture of the same size whose values the channels not replaced keep, read in the same
+  /// launch; empty (the default): the destination's own.
+  void set_base(const std::shared_ptr<TextureHolder>& base);
 
  private:
   std::unique_ptr<impl::ChannelsOutput> impl_;

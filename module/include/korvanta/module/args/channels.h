@@ -57,6 +57,11 @@ enum Arg : unsigned {
   int_params,
   direction,
   mode,
+  weights0,  // the row convolution of each plane (null, with count 0: none)
+  weights1,
+  weights2,
+  weights3,
+  counts,
   count
 };
 }  // namespace channels_split
@@ -76,6 +81,11 @@ enum Arg : unsigned {
   int_params,
   direction,
   mode,
+  weights0,  // the column convolution of each plane (null, with count 0: none)
+  weights1,
+  weights2,
+  weights3,
+  counts,
   count
 };
 }  // namespace channels_merge
