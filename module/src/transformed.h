@@ -305,7 +305,7 @@ __forceinline__ void transpose8(const f32x8 (&in)[8], f32x8 (&out)[8]) {
 }
 
 /// Eight pixels from their four channels (lanes::split undone).
-__forceinline__ void join(const f32x8 (&c)[4], float4 (&p)[8]) {
+__forceinline__ void join(const f32x8 (&c)[4], float4* p) {
   const f32x8 t0 = __builtin_shufflevector(c[0], c[1], 0, 8, 1, 9, 4, 12, 5, 13);
   const f32x8 t1 = __builtin_shufflevector(c[0], c[1], 2, 10, 3, 11, 6, 14, 7, 15);
   const f32x8 t2 = __builtin_shufflevector(c[2], c[3], 0, 8, 1, 9, 4, 12, 5, 13);
@@ -354,11 +354,58 @@ __forceinline__ void PlaneTexels<V>::footprints(const i32x8& i, const i32x8& j, 
   footprints_of(top, bottom, f);
 }
 
-/// mixed_light of eight lanes, by channel into v: `mixed` and `covered` as masks.
-template <class T>
-__forceinline__ void mixed_lights(const T& texels, float width, float height, f32x8 xs, f32x8 ys, f32x8 (&v)[4],
-                                  i32x8& mixed, i32x8& covered) {
-  covered = (xs >= -0.5f) & (xs <= width - 0.5f) & (ys >= -0.5f) & (ys <= height - 0.5f);
+/// The texels of source row j (and j + 1 with `two_rows`) decoded into linear light for columns
+/// first .. first + count - 1, each at texel()'s mirrored indices: decoded once for the pixels of
+/// a stand-in row form that share them. Other texels are decoded where they are needed.
+KORVANTA_TEXTURE_2D(V) struct RowTexels {
+  static constexpr int capacity = 320;
+  const V& source;
+  int j = 0, first = 0, count = 0;
+  bool two_rows = false;
+  float4 rows[2][capacity];
+
+  /// Decodes the texels, or none when they are more than the capacity holds.
+  __forceinline__ void decode(int row, int from, int n, bool both) {
+    j = row, first = from, two_rows = both;
+    count = n <= capacity - 8 ? n : 0;
+    for (int r = 0; r < (both ? 2 : 1); ++r) {
+      for (int t = 0; t < count; t += 8) {
+        float4 texel8[8];
+        for (int k = 0; k < 8; ++k) texel8[k] = texel(source, first + t + k, j + r);
+        lanes::Channels c = lanes::split(texel8);
+        for (int ch = 0; ch < 3; ++ch) c.c[ch] = fast_signed_pow<f32x8, i32x8>(c.c[ch], 2.2f);
+        join(c.c, rows[r] + t);
+      }
+    }
+  }
+
+  __forceinline__ float4 raw(int i, int jj) const { return texel(source, i, jj); }
+
+  __forceinline__ void footprints(const i32x8& i, const i32x8& jj, Footprints& f) const {
+    f32x8 top[8], bottom[8];
+    for (int k = 0; k < 8; ++k) {
+      const int at = i[k] - first;
+      if (jj[k] == j && at >= 0 && at + 1 < count) {
+        __builtin_memcpy(&top[k], rows[0] + at, sizeof top[k]);
+        __builtin_memcpy(&bottom[k], rows[two_rows ? 1 : 0] + at, sizeof bottom[k]);
+      } else {
+        float4 l[4];
+        DecodedTexels<V>{source}.quad(l, i[k], jj[k]);
+        __builtin_memcpy(&top[k], l, sizeof top[k]);
+        __builtin_memcpy(&bottom[k], l + 2, sizeof bottom[k]);
+      }
+    }
+    footprints_of(top, bottom, f);
+  }
+};
+
+/// Where eight lanes' coordinates fall, as mixed_light places them: texel indices and fractions.
+struct Footing {
+  i32x8 i, j;
+  f32x8 a, b;
+};
+
+__forceinline__ Footing footing(float width, float height, f32x8 xs, f32x8 ys) {
   const f32x8 cx = lanes::min(lanes::max(xs, f32x8{} - 2.0f), f32x8{} + (width + 1.0f));
   const f32x8 cy = lanes::min(lanes::max(ys, f32x8{} - 2.0f), f32x8{} + (height + 1.0f));
   // floorf as truncation and a correction (the values are bounded); a zero's sign is of no use.
@@ -366,10 +413,17 @@ __forceinline__ void mixed_lights(const T& texels, float width, float height, f3
   const f32x8 ty = __builtin_convertvector(__builtin_convertvector(cy, i32x8), f32x8);
   const f32x8 fx = tx > cx ? tx - 1.0f : tx;
   const f32x8 fy = ty > cy ? ty - 1.0f : ty;
-  const f32x8 a = cx - fx;
-  const f32x8 b = cy - fy;
-  const i32x8 i = __builtin_convertvector(fx, i32x8);
-  const i32x8 j = __builtin_convertvector(fy, i32x8);
+  return {__builtin_convertvector(fx, i32x8), __builtin_convertvector(fy, i32x8), cx - fx, cy - fy};
+}
+
+/// mixed_light of eight lanes, by channel into v: `mixed` and `covered` as masks.
+template <class T>
+__forceinline__ void mixed_lights(const T& texels, float width, float height, f32x8 xs, f32x8 ys, f32x8 (&v)[4],
+                                  i32x8& mixed, i32x8& covered) {
+  covered = (xs >= -0.5f) & (xs <= width - 0.5f) & (ys >= -0.5f) & (ys <= height - 0.5f);
+  const Footing p = footing(width, height, xs, ys);
+  const f32x8 a = p.a, b = p.b;
+  const i32x8 i = p.i, j = p.j;
   const i32x8 along_x = (b == 0.0f) & (a != 0.0f);
   const i32x8 along_y = (a == 0.0f) & (b != 0.0f);
   const i32x8 both = (a != 0.0f) & (b != 0.0f);
