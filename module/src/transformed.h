@@ -10,29 +10,6 @@ namespace {
 
 using namespace korvanta::module;
 
-// log2 of a positive finite x: exponent bits plus the atanh series of the mantissa about 1.
-__device__ __forceinline__ float fast_log2(float x) {
-  const int bits = __float_as_int(x);
-  // Mantissa in [sqrt(1/2), sqrt(2)) so the series converges fast on either side of 1.
-  const int shifted = bits - 0x3f3504f3;
-  const int exponent = shifted >> 23;
-  const float m = __int_as_float(bits - (exponent << 23));
-  const float s = (m - 1.0f) / (m + 1.0f);
-  const float s2 = s * s;
-  const float ln = 2.0f * s * (1.0f + s2 * (1.0f / 3.0f + s2 * (1.0f / 5.0f + s2 * (1.0f / 7.0f + s2 * (1.0f / 9.0f)))));
-  return static_cast<float>(exponent) + ln * 1.44269504f;
-}
-
-// 2^y for y in [-126, 127]: exponent bits times the Taylor series of 2^f, |f| <= 0.5.
-__device__ __forceinline__ float fast_exp2(float y) {
-  y = min(max(y, -126.0f), 127.0f);
-  const float n = floorf(y + 0.5f);
-  const float g = (y - n) * 0.693147181f;
-  const float p =
-      1.0f + g * (1.0f + g * (0.5f + g * (1.0f / 6.0f + g * (1.0f / 24.0f + g * (1.0f / 120.0f + g * (1.0f / 720.0f))))));
-  return p * __int_as_float((static_cast<int>(n) + 127) << 23);
-}
-
 // |v|^p with v's sign; 0 stays 0.
 __device__ __forceinline__ float fast_signed_pow(float v, float p) {
   const float a = fabsf(v);
@@ -65,42 +42,17 @@ __device__ __forceinline__ void to_linear4(float4 t[4]) {
 
 #else
 
-// The same functions on several lanes at once, lane by lane the scalar arithmetic above (floorf
-// of values below 2^31 as truncation and a correction), so that results are bit for bit the same.
+// The same function on several lanes at once, lane by lane the scalar arithmetic above, so that
+// results are bit for bit the same.
 using f32x4 = float __attribute__((vector_size(16)));
 using i32x4 = int __attribute__((vector_size(16)));
 using f32x8 = float __attribute__((vector_size(32)));
 using i32x8 = int __attribute__((vector_size(32)));
 
 template <class F, class I>
-__forceinline__ F fast_log2(F x) {
-  const I bits = reinterpret_cast<I>(x);
-  const I shifted = bits - 0x3f3504f3;
-  const I exponent = shifted >> 23;
-  const F m = reinterpret_cast<F>(bits - (exponent << 23));
-  const F s = (m - 1.0f) / (m + 1.0f);
-  const F s2 = s * s;
-  const F ln = 2.0f * s * (1.0f + s2 * (1.0f / 3.0f + s2 * (1.0f / 5.0f + s2 * (1.0f / 7.0f + s2 * (1.0f / 9.0f)))));
-  return __builtin_convertvector(exponent, F) + ln * 1.44269504f;
-}
-
-template <class F, class I>
-__forceinline__ F fast_exp2(F y) {
-  y = y > -126.0f ? y : -126.0f;  // NaN takes the bound, as max() gives it
-  y = y < 127.0f ? y : 127.0f;
-  const F v = y + 0.5f;
-  const F t = __builtin_convertvector(__builtin_convertvector(v, I), F);
-  const F n = t > v ? t - 1.0f : t;
-  const F g = (y - n) * 0.693147181f;
-  const F p =
-      1.0f + g * (1.0f + g * (0.5f + g * (1.0f / 6.0f + g * (1.0f / 24.0f + g * (1.0f / 120.0f + g * (1.0f / 720.0f))))));
-  return p * reinterpret_cast<F>((__builtin_convertvector(n, I) + 127) << 23);
-}
-
-template <class F, class I>
 __forceinline__ F fast_signed_pow(F v, float p) {
   const F a = reinterpret_cast<F>(reinterpret_cast<I>(v) & 0x7fffffff);
-  const F r = a > 0.0f ? fast_exp2<F, I>(p * fast_log2<F, I>(a)) : 0.0f;
+  const F r = a > 0.0f ? fast_exp2(p * fast_log2(a)) : 0.0f;
   return v < 0.0f ? -r : r;
 }
 
