@@ -68,7 +68,7 @@ OverscanAssembleKernel::Options OverscanAssembler::make_options(const OverscanBu
   return options;
 }
 
-std::shared_ptr<OverscanAssembler::GateLayer> OverscanAssembler::make_layer() {
+std::shared_ptr<OverscanAssembler::Pieces> OverscanAssembler::get_pieces() {
   impl::gates_cache& cache = get_gates_cache();
   cache.set_bundle(bundle_);
   cache.set_state(overscan_);
@@ -79,12 +79,20 @@ std::shared_ptr<OverscanAssembler::GateLayer> OverscanAssembler::make_layer() {
   const auto left = cache.get_perforation_texture(queue, gate->left->get_desc(), true, request, 0);
   const auto right = cache.get_perforation_texture(queue, gate->right->get_desc(), true, request, 1);
   if (!left || !left->texture || !right || !right->texture) return nullptr;
-
   const auto options = make_options(*bundle_, overscan_, static_cast<float>(gate->desc.width),
                                     static_cast<float>(right->texture->get_width()));
-  const auto image = TextureHolder::Make(queue, gate->desc);
-  OverscanAssembleKernel kernel(queue, image, image, gate->left, gate->right, gate->top, gate->bottom,
-                                left->texture, right->texture, options);
+  return std::make_shared<Pieces>(
+      Pieces{gate->desc, gate->left, gate->right, gate->top, gate->bottom, left->texture, right->texture, options});
+}
+
+std::shared_ptr<OverscanAssembler::GateLayer> OverscanAssembler::make_layer() {
+  const auto pieces = get_pieces();
+  if (!pieces) return nullptr;
+  const Pieces& p = *pieces;
+  const void* queue = frame_->get_command_queue();
+  const auto image = TextureHolder::Make(queue, p.desc);
+  OverscanAssembleKernel kernel(queue, image, image, p.left, p.right, p.top, p.bottom, p.perforation_left,
+                                p.perforation_right, p.options);
   kernel.process();
   auto layer = std::make_shared<GateLayer>();
   layer->image = image;

@@ -53,25 +53,34 @@ std::shared_ptr<TextureHolder> turn_into(const std::shared_ptr<TextureHolder>& t
   return target;
 }
 
-// The gate run of "kernel_korvanta_overscan_overlay" over the frame that a TransformKernel with
-// `placement` would draw from `source`, in one launch of "kernel_korvanta_overscan_framed_overlay".
+// The gate layer of `pieces` laid over the frame that a TransformKernel with `placement` would draw
+// from `source`, into `result`, and the frame's gate mask into `mask`: the assembly, the gate run
+// and the mask run in one launch of "kernel_korvanta_overscan_framed_overlay".
 void framed_overlay(const void* queue, const std::shared_ptr<TextureHolder>& source,
-                    const std::shared_ptr<TextureHolder>& result, const std::shared_ptr<TextureHolder>& image,
-                    const TransformKernel::Options& placement) {
+                    const std::shared_ptr<TextureHolder>& result, const std::shared_ptr<TextureHolder>& mask,
+                    const OverscanAssembler::Pieces& pieces, const TransformKernel::Options& placement) {
   namespace arg = module::korvanta_overscan_framed_overlay;
-  const math::float2 offset = OverscanOverlayKernel::centred_offset(*result, *image);
-  const std::shared_ptr<MemoryHolder> linear = linear_light(source);
+  const math::float2 offset = OverscanOverlayKernel::centred_offset(result->get_desc(), pieces.desc);
+  const auto options = MemoryHolder::Make(queue, &pieces.options, sizeof pieces.options);
   Function(queue, module::names::overscan_framed_overlay).execute([&](CommandEncoder& encoder) {
     encoder.set(source, arg::source);
     encoder.set(result, arg::destination);
-    encoder.set(image, arg::overlay);
-    encoder.set(OverscanOverlayKernel::Options{}.amount, arg::amount);
+    encoder.set(mask, arg::mask);
+    encoder.set(pieces.left, arg::gate_left);
+    encoder.set(pieces.right, arg::gate_right);
+    encoder.set(pieces.top, arg::gate_top);
+    encoder.set(pieces.bottom, arg::gate_bottom);
+    encoder.set(pieces.perforation_left, arg::perforation_left);
+    encoder.set(pieces.perforation_right, arg::perforation_right);
+    encoder.set(options, arg::options);
+    encoder.set(static_cast<std::int32_t>(pieces.desc.width), arg::layer_width);
+    encoder.set(static_cast<std::int32_t>(pieces.desc.height), arg::layer_height);
     encoder.set(offset, arg::offset);
+    encoder.set(OverscanOverlayKernel::Options{}.amount, arg::amount);
     encoder.set(placement.scale_x, arg::scale_x);
     encoder.set(placement.scale_y, arg::scale_y);
     encoder.set(placement.translate_x, arg::translate_x);
     encoder.set(placement.translate_y, arg::translate_y);
-    encoder.set(linear, arg::linear);
     return CommandEncoder::Size::From(result);
   });
 }
@@ -155,52 +164,62 @@ void OverscanKernel::process() {
   const TransformKernel::Options placement{-p.tx, -p.ty, 0.0f, p.inverse_zoom, p.inverse_zoom};
   const bool own_result = turned || has_viewport;
   const bool vignette_inside = s.vignette_options.available && s.vignette_options.enabled;
-  // Without a vignette between them, the gate run draws the frame itself where the gate lets it
-  // show, into a result of the frame's size that is not the source it samples: the frame texture
-  // is then never made.
-  const bool framed_by_overlay =
-      !vignette_inside && (own_result || (destination != source && destination->get_width() == source->get_width() &&
-                                          destination->get_height() == source->get_height()));
-  const auto frame = framed_by_overlay ? source : TextureHolder::Make(queue, source->get_desc());
-  if (!framed_by_overlay) TransformKernel(queue, placement, source, frame).process();
-
-  // The vignette of the picture inside the gate: scaled with the picture, its centre moved with it.
-  if (vignette_inside) {
-    State inside = s;
-    states::Vignette& v = inside.vignette_options;
-    v.gradient.value *= p.inverse_zoom;
-    v.position.coord.x += 2.0f * (p.tx - p.ox);
-    v.position.coord.y += 2.0f * (p.ty - p.oy);
-    if (turned) v.ratio.value = -v.ratio.value;
-    VignetteKernel(queue, inside, frame, frame, get_wait_completed(), get_library_path()).process();
+  // Without a vignette between them, and with a float layer no larger than the frame, one launch
+  // assembles the gate, draws the frame itself where the gate lets it show, into a result of the
+  // frame's size that is not the source it samples, and draws the mask: the frame texture and the
+  // layer textures are then never made.
+  std::shared_ptr<OverscanAssembler::Pieces> pieces;
+  if (!vignette_inside && (own_result || (destination != source && destination->get_width() == source->get_width() &&
+                                          destination->get_height() == source->get_height()))) {
+    pieces = OverscanAssembler(source, bundle, ov, ov.time).get_pieces();
+    if (!pieces) return fallback();
+    if (pieces->desc.width > source->get_width() || pieces->desc.height > source->get_height() ||
+        pieces->desc.pixel_format != TextureDesc::rgba_float)
+      pieces = nullptr;
   }
-
-  const auto layer = OverscanAssembler(frame, bundle, ov, ov.time).make_layer();
-  if (!layer) return fallback();
-  std::shared_ptr<TextureHolder> image = layer->image;
-  std::shared_ptr<TextureHolder> layer_mask = layer->mask;
-  const float lw = static_cast<float>(image->get_width()), lh = static_cast<float>(image->get_height());
-  const float fw = static_cast<float>(frame->get_width()), fh = static_cast<float>(frame->get_height());
-  const float v = lh > fh ? (lh - fh) / lh * 0.5f : 0.0f;
-  if (lw > fw) {
-    const float h = (lw - fw) / lw * 0.5f;
-    image = TextureHolder::Crop(image, h, h, v, v);
-    layer_mask = TextureHolder::Crop(layer_mask, h, h, v, v);
-  } else if (lh > fh) {
-    image = TextureHolder::Crop(image, 0.0f, 0.0f, v, v);
-    layer_mask = TextureHolder::Crop(layer_mask, 0.0f, 0.0f, v, v);
-  }
-
-  const auto result = own_result ? TextureHolder::Make(queue, source->get_desc()) : destination;
-  OverscanOverlayKernel overlay(queue, nullptr, nullptr, image, OverscanOverlayKernel::Options{});
-  if (framed_by_overlay) {
-    framed_overlay(queue, source, result, image, placement);
+  std::shared_ptr<TextureHolder> result, mask;
+  if (pieces) {
+    result = own_result ? TextureHolder::Make(queue, source->get_desc()) : destination;
+    mask = TextureHolder::Make(queue, result->get_desc());
+    framed_overlay(queue, source, result, mask, *pieces, placement);
   } else {
+    const auto frame = TextureHolder::Make(queue, source->get_desc());
+    TransformKernel(queue, placement, source, frame).process();
+
+    // The vignette of the picture inside the gate: scaled with the picture, its centre moved with it.
+    if (vignette_inside) {
+      State inside = s;
+      states::Vignette& v = inside.vignette_options;
+      v.gradient.value *= p.inverse_zoom;
+      v.position.coord.x += 2.0f * (p.tx - p.ox);
+      v.position.coord.y += 2.0f * (p.ty - p.oy);
+      if (turned) v.ratio.value = -v.ratio.value;
+      VignetteKernel(queue, inside, frame, frame, get_wait_completed(), get_library_path()).process();
+    }
+
+    const auto layer = OverscanAssembler(frame, bundle, ov, ov.time).make_layer();
+    if (!layer) return fallback();
+    std::shared_ptr<TextureHolder> image = layer->image;
+    std::shared_ptr<TextureHolder> layer_mask = layer->mask;
+    const float lw = static_cast<float>(image->get_width()), lh = static_cast<float>(image->get_height());
+    const float fw = static_cast<float>(frame->get_width()), fh = static_cast<float>(frame->get_height());
+    const float v = lh > fh ? (lh - fh) / lh * 0.5f : 0.0f;
+    if (lw > fw) {
+      const float h = (lw - fw) / lw * 0.5f;
+      image = TextureHolder::Crop(image, h, h, v, v);
+      layer_mask = TextureHolder::Crop(layer_mask, h, h, v, v);
+    } else if (lh > fh) {
+      image = TextureHolder::Crop(image, 0.0f, 0.0f, v, v);
+      layer_mask = TextureHolder::Crop(layer_mask, 0.0f, 0.0f, v, v);
+    }
+
+    result = own_result ? TextureHolder::Make(queue, source->get_desc()) : destination;
+    OverscanOverlayKernel overlay(queue, nullptr, nullptr, image, OverscanOverlayKernel::Options{});
     overlay.process(frame, result);
+    mask = TextureHolder::Make(queue, result->get_desc());
+    overlay.set_overlay(layer_mask);
+    overlay.process(mask, mask);
   }
-  std::shared_ptr<TextureHolder> mask = TextureHolder::Make(queue, result->get_desc());
-  overlay.set_overlay(layer_mask);
-  overlay.process(mask, mask);
 
   std::shared_ptr<TextureHolder> framed = result;
   if (turned) {

@@ -19,8 +19,12 @@ OverscanOverlayKernel::~OverscanOverlayKernel() = default;
 void OverscanOverlayKernel::set_overlay(const std::shared_ptr<TextureHolder>& overlay) { overlay_ = overlay; }
 
 math::float2 OverscanOverlayKernel::centred_offset(const TextureHolder& destination, const TextureHolder& overlay) {
-  return {(static_cast<float>(destination.get_width()) - static_cast<float>(overlay.get_width())) * 0.5f,
-          (static_cast<float>(destination.get_height()) - static_cast<float>(overlay.get_height())) * 0.5f};
+  return centred_offset(destination.get_desc(), overlay.get_desc());
+}
+
+math::float2 OverscanOverlayKernel::centred_offset(const TextureDesc& destination, const TextureDesc& overlay) {
+  return {(static_cast<float>(destination.width) - static_cast<float>(overlay.width)) * 0.5f,
+          (static_cast<float>(destination.height) - static_cast<float>(overlay.height)) * 0.5f};
 }
 
 void OverscanOverlayKernel::setup(CommandEncoder& encoder) {

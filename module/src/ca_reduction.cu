@@ -130,7 +130,7 @@ __forceinline__ f32x8 smooth_ramp(float a, float b, f32x8 v) {
 /// The three colour channels of eight pixels decoded.
 __forceinline__ lanes::Channels decoded(const float4 (&p)[8]) {
   lanes::Channels c = lanes::split(p);
-  for (int ch = 0; ch < 3; ++ch) c.c[ch] = lanes::signed_pow(c.c[ch], 2.2f);
+  for (int ch = 0; ch < 3; ++ch) c.c[ch] = lanes::decode(c.c[ch]);
   return c;
 }
 
@@ -191,10 +191,10 @@ KORVANTA_ROWS(kernel_ca_reduction, Texture2D source, Texture2D destination, Text
         continue;
       }
       f32x8 s[3];
-      for (int ch = 0; ch < 3; ++ch) s[ch] = lanes::signed_pow(c.c[ch], 2.2f);
+      for (int ch = 0; ch < 3; ++ch) s[ch] = lanes::decode(c.c[ch]);
       const f32x8 l = 0.2126f * s[0] + 0.7152f * s[1] + 0.0722f * s[2];
       f32x8 out[3];
-      for (int ch = 0; ch < 3; ++ch) out[ch] = lanes::signed_pow(l + (s[ch] - l) * k, 1.0f / 2.2f);
+      for (int ch = 0; ch < 3; ++ch) out[ch] = lanes::encode(l + (s[ch] - l) * k);
       for (int i = 0; i < n; ++i) {
         write(destination, x0 + i, y, k[i] < 1.0f ? make_float4(out[0][i], out[1][i], out[2][i], in[i].w) : in[i]);
       }

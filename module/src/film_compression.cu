@@ -41,7 +41,7 @@ __device__ __forceinline__ float4 compress(float4 in, float impact, float range,
   float4 out = lerp(channels, kept, d);
   out = encode(lerp(l, out, k));
   out.w = in.w;
-  return out;
+  return peak > knee ? out : in;  // below the knee the source exactly, not its decode encoded again
 }
 
 }  // namespace film_compression

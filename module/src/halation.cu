@@ -166,7 +166,7 @@ KORVANTA_ROWS(kernel_halation_base, Texture2D source, Texture2D base) {
     }
     lanes::Channels linear = lanes::split(c);
     for (int k = 0; k < 3; ++k) {
-      linear.c[k] = lanes::signed_pow(linear.c[k], 2.2f);
+      linear.c[k] = lanes::decode(linear.c[k]);
     }
     const lanes::Pixels pixels(linear);
     const int n = run.x_end - x0 < 8 ? run.x_end - x0 : 8;
@@ -395,7 +395,7 @@ KORVANTA_ROWS(kernel_halation_layer, Texture2D source, Texture2D destination, Te
     }
     if (any) {  // else every pixel keeps the source, as add_light keeps an unlit one
       for (int c = 0; c < 3; ++c) {
-        const f32x8 added = lanes::signed_pow(lanes::signed_pow(out.c[c], 2.2f) + glow[c], 1.0f / 2.2f);
+        const f32x8 added = lanes::encode(lanes::decode(out.c[c]) + glow[c]);
         out.c[c] = lit ? added : out.c[c];
       }
     }

@@ -16,10 +16,12 @@
 // content is not defined: it takes the overlay's values, and outside the overlay 1, the light of
 // the picture that shows there in the gate run. The two mode flags change nothing here.
 //
-// "kernel_korvanta_overscan_framed_overlay" is the gate run over the frame that
+// "kernel_korvanta_overscan_framed_overlay" is the gate run and the mask run over the frame that
 // "kernel_transformation" would draw from the source with the same scale and translation (angle
-// 0), in one launch: the same composite, the source sampled as that kernel samples it, and only
-// where the overlay lets it show; `linear` is the source in linear light ("kernel_linear_light").
+// 0), in one launch: the gate layer of "kernel_korvanta_overscan" (its pieces and options, a
+// layer_width x layer_height picture) placed at `offset`, composited as the overlay kernel
+// composites it over the source sampled as that kernel samples it, and only where the layer lets
+// it show; into `mask` the layer's mask, 1 outside the layer.
 //
 // "kernel_korvanta_viewport_overlay" writes the overlay into the destination at `offset` and keeps
 // the source outside it.
@@ -137,66 +139,138 @@ KORVANTA_KERNEL(kernel_korvanta_overscan_overlay, Texture2D source, Texture2D de
   write(destination, x, y, result);
 }
 
-namespace {
-
-// The gate layer over the frame at (x, y): its texel at the offset, transparent outside it.
-KORVANTA_TEXTURE_2D(V) __device__ __forceinline__ float4 layer_at(const V& overlay, float2 offset, int x, int y) {
-  const int ox = x - static_cast<int>(floorf(offset.x));
-  const int oy = y - static_cast<int>(floorf(offset.y));
-  return inside(overlay, ox, oy) ? read(overlay, ox, oy) : make_float4(0.0f, 0.0f, 0.0f, 0.0f);
-}
-
-}  // namespace
-
-KORVANTA_KERNEL_ROWS(kernel_korvanta_overscan_framed_overlay, Texture2D source, Texture2D destination,
-                     Texture2D overlay, float amount, float2 offset, float scale_x, float scale_y, float translate_x,
-                     float translate_y, const float4* linear) {
+KORVANTA_KERNEL_ROWS(kernel_korvanta_overscan_framed_overlay, Texture2D source, Texture2D destination, Texture2D mask,
+                     Texture2D left, Texture2D right, Texture2D top, Texture2D bottom, Texture2D perforation_left,
+                     Texture2D perforation_right, const Options* options, int layer_width, int layer_height,
+                     float2 offset, float amount, float scale_x, float scale_y, float translate_x, float translate_y) {
   KORVANTA_PER_PIXEL(destination);
-  const float4 top = layer_at(overlay, offset, x, y);
-  const float opacity = clamp01(top.w * amount);
+  const int lx = x - static_cast<int>(floorf(offset.x));
+  const int ly = y - static_cast<int>(floorf(offset.y));
+  float open = 1.0f;
+  float4 layer = make_float4(0.0f, 0.0f, 0.0f, 0.0f);
+  if (lx >= 0 && lx < layer_width && ly >= 0 && ly < layer_height) {
+    layer = gate_layer(lx, ly, layer_width, layer_height, left, right, top, bottom, perforation_left,
+                       perforation_right, options, options->exposure != 0.0f, exposure_gain(options), open);
+  }
+  const float opacity = clamp01(layer.w * amount);
   float4 below = make_float4(1.0f, 1.0f, 1.0f, 1.0f);
   if (opacity < 1.0f) {  // a branch, so that the gate material costs no sample
-    below = transformed(PlaneTexels<Texture2D>{source, linear}, static_cast<float>(destination.width),
+    below = transformed(DecodedTexels<Texture2D>{source}, static_cast<float>(destination.width),
                         static_cast<float>(destination.height), x, y, scale_x, scale_y, translate_x, translate_y, 0.0f);
   }
-  write(destination, x, y, opacity >= 1.0f ? top : over(top, amount, below));
+  write(destination, x, y, opacity >= 1.0f ? layer : over(layer, amount, below));
+  write(mask, x, y, make_float4(open, open, open, 1.0f));
 }
 
 #if !defined(__CUDACC__)
-// Eight pixels in lanes; eight pixels of gate material take no sample.
-KORVANTA_ROWS(kernel_korvanta_overscan_framed_overlay, Texture2D source, Texture2D destination, Texture2D overlay,
-              float amount, float2 offset, float scale_x, float scale_y, float translate_x, float translate_y,
-              const float4* linear) {
-  const PlaneTexels<Texture2D> texels{source, linear};
+// Chunks of a row: the layer of eight pixels at once where the gate leaves the opening clear, the
+// source's texels under the chunk decoded once (RowTexels), then eight pixels sampled, encoded and
+// composited in lanes; eight pixels of gate material take no sample.
+KORVANTA_ROWS(kernel_korvanta_overscan_framed_overlay, Texture2D source, Texture2D destination, Texture2D mask,
+              Texture2D left, Texture2D right, Texture2D top, Texture2D bottom, Texture2D perforation_left,
+              Texture2D perforation_right, const Options* options, int layer_width, int layer_height, float2 offset,
+              float amount, float scale_x, float scale_y, float translate_x, float translate_y) {
+  constexpr int chunk = 128;
+  constexpr int groups = chunk / 8;
+  const bool exposed = options->exposure != 0.0f;
+  const float gain = exposure_gain(options);
+  const int ox = static_cast<int>(floorf(offset.x));
+  const int ly = run.y - static_cast<int>(floorf(offset.y));
+  const bool row_in_layer = ly >= 0 && ly < layer_height;
+  // Layer columns where no gate piece and no perforation strip lies in this row: the layer is clear.
+  const int left_w = static_cast<int>(left.width);
+  const int right_x = layer_width - static_cast<int>(right.width);
+  const bool middle_rows = ly >= static_cast<int>(top.height) && ly < layer_height - static_cast<int>(bottom.height);
+  const int perforation_x = static_cast<int>(options->perforation_right_start * static_cast<float>(layer_width) + 0.5f);
+  const int left_holes = ly < static_cast<int>(perforation_left.height) ? static_cast<int>(perforation_left.width) : 0;
+  const bool right_holes = ly < static_cast<int>(perforation_right.height);
+  const int right_end = perforation_x + static_cast<int>(perforation_right.width);
+  const float clear = 0.0f * gain;  // the clear layer's light, exposed as gate_layer exposes it
+  const f32x8 opening[4] = {f32x8{} + (exposed ? clear : 0.0f), f32x8{} + (exposed ? clear : 0.0f),
+                            f32x8{} + (exposed ? clear : 0.0f), f32x8{}};
+
   const float w = static_cast<float>(destination.width);
   const float h = static_cast<float>(destination.height);
   const float sw = static_cast<float>(source.width);
   const float sh = static_cast<float>(source.height);
-  for (int x0 = run.x_begin; x0 < run.x_end; x0 += 8) {
-    float4 top[8];
-    for (int i = 0; i < 8; ++i) top[i] = layer_at(overlay, offset, min(x0 + i, run.x_end - 1), run.y);
-    const lanes::Channels t = lanes::split(top);
-    const f32x8 opacity = lanes::clamp01(t.c[3] * amount);
-    const i32x8 opaque = opacity >= 1.0f;
-    f32x8 below[4] = {f32x8{} + 1.0f, f32x8{} + 1.0f, f32x8{} + 1.0f, f32x8{} + 1.0f};
-    bool all_opaque = true;
-    for (int i = 0; i < 8; ++i) all_opaque = all_opaque && opaque[i] != 0;
-    if (!all_opaque) {
-      f32x8 xs, ys;
+  RowTexels<Texture2D> texels{source};
+  for (int c0 = run.x_begin; c0 < run.x_end; c0 += chunk) {
+    f32x8 layer[groups][4], open[groups], xs[groups], ys[groups];
+    bool sampled[groups];
+    int first = 0x7fffffff, last = -0x7fffffff, j = 0;
+    bool one_row = true, two_rows = false, any = false;
+    for (int g = 0; g < groups; ++g) {
+      const int x0 = c0 + 8 * g;
+      sampled[g] = false;
+      if (x0 >= run.x_end) continue;
+      i32x8 lx = {};
+      for (int i = 0; i < 8; ++i) lx[i] = min(x0 + i, run.x_end - 1) - ox;
+      const i32x8 covered = (lx >= 0) & (lx < layer_width) & (row_in_layer ? -1 : 0);
+      const i32x8 no_right_holes = right_holes ? (lx < perforation_x) | (lx >= right_end) : i32x8{} - 1;
+      const i32x8 open_gate =
+          (lx >= left_w) & (lx < right_x) & (middle_rows ? -1 : 0) & (lx >= left_holes) & no_right_holes;
+      bool uniform = true;
+      for (int i = 0; i < 8; ++i) uniform = uniform && (covered[i] == 0 || open_gate[i] != 0);
+      if (uniform) {
+        for (int c = 0; c < 4; ++c) layer[g][c] = covered ? opening[c] : f32x8{};
+        open[g] = f32x8{} + 1.0f;
+      } else {
+        float4 pixels[8];
+        float opens[8];
+        for (int i = 0; i < 8; ++i) {
+          opens[i] = 1.0f;
+          pixels[i] = make_float4(0.0f, 0.0f, 0.0f, 0.0f);
+          if (covered[i] != 0) {
+            pixels[i] = gate_layer(lx[i], ly, layer_width, layer_height, left, right, top, bottom, perforation_left,
+                                   perforation_right, options, exposed, gain, opens[i]);
+          }
+        }
+        const lanes::Channels t = lanes::split(pixels);
+        for (int c = 0; c < 4; ++c) layer[g][c] = t.c[c];
+        for (int i = 0; i < 8; ++i) open[g][i] = opens[i];
+      }
+      const i32x8 opaque = lanes::clamp01(layer[g][3] * amount) >= 1.0f;
+      for (int i = 0; i < 8; ++i) sampled[g] = sampled[g] || opaque[i] == 0;
+      if (!sampled[g]) continue;
       source_position(lane_columns(x0, run.x_end), run.y, w, h, sw, sh, scale_x, scale_y, translate_x, translate_y,
-                      1.0f, 0.0f, xs, ys);
-      i32x8 mixed, covered;
-      mixed_lights(texels, sw, sh, xs, ys, below, mixed, covered);
-      encoded_lights(below, mixed, covered);
+                      1.0f, 0.0f, xs[g], ys[g]);
+      Footing f = footing(sw, sh, xs[g], ys[g]);
+      for (int i = 0; i < 8; ++i) {
+        if (!any) j = f.j[i];
+        any = true;
+        one_row = one_row && f.j[i] == j;
+        two_rows = two_rows || f.b[i] != 0.0f;
+        first = min(first, f.i[i]);
+        last = max(last, f.i[i] + 1);
+      }
     }
-    // over(top, amount, below), or the layer itself where it is opaque
-    f32x8 out[4];
-    for (int c = 0; c < 3; ++c) out[c] = opaque ? t.c[c] : below[c] + (t.c[c] - below[c]) * opacity;
-    out[3] = opaque ? t.c[3] : opacity + below[3] * (1.0f - opacity);
-    float4 p[8];
-    join(out, p);
-    const int n = run.x_end - x0 < 8 ? run.x_end - x0 : 8;
-    for (int i = 0; i < n; ++i) write(destination, x0 + i, run.y, p[i]);
+    texels.count = 0;
+    if (any && one_row) texels.decode(j, first, last - first + 1, two_rows);
+    for (int g = 0; g < groups; ++g) {
+      const int x0 = c0 + 8 * g;
+      if (x0 >= run.x_end) break;
+      f32x8 below[4] = {f32x8{} + 1.0f, f32x8{} + 1.0f, f32x8{} + 1.0f, f32x8{} + 1.0f};
+      const f32x8 opacity = lanes::clamp01(layer[g][3] * amount);
+      if (sampled[g]) {
+        i32x8 mixed, covered;
+        mixed_lights(texels, sw, sh, xs[g], ys[g], below, mixed, covered);
+        encoded_lights(below, mixed, covered);
+      }
+      // over(layer, amount, below), or the layer itself where it is opaque
+      const i32x8 opaque = opacity >= 1.0f;
+      f32x8 out[4];
+      for (int c = 0; c < 3; ++c) out[c] = opaque ? layer[g][c] : below[c] + (layer[g][c] - below[c]) * opacity;
+      out[3] = opaque ? layer[g][3] : opacity + below[3] * (1.0f - opacity);
+      float4 p[8], m[8];
+      join(out, p);
+      const f32x8 light[4] = {open[g], open[g], open[g], f32x8{} + 1.0f};
+      join(light, m);
+      const int n = run.x_end - x0 < 8 ? run.x_end - x0 : 8;
+      for (int i = 0; i < n; ++i) {
+        write(destination, x0 + i, run.y, p[i]);
+        write(mask, x0 + i, run.y, m[i]);
+      }
+    }
   }
 }
 #endif

@@ -67,6 +67,74 @@ __forceinline__ Rgb<lanes::f32x8> rgb_pow(Rgb<lanes::f32x8> c, float p) {
 }
 #endif
 
+#if !defined(__CUDACC__)
+using f32x4 = float __attribute__((vector_size(16)));
+using i32x4 = int __attribute__((vector_size(16)));
+
+template <class F>
+struct IntLanes;
+template <>
+struct IntLanes<f32x4> {
+  using type = i32x4;
+};
+template <>
+struct IntLanes<lanes::f32x8> {
+  using type = lanes::i32x8;
+};
+
+// x^(1/2.2) of every lane, mirrored for negative lanes, within 1e-6 relative of the exact power for
+// every finite x (half precision is 5e-4): 2^(log2(x) / 2.2) by polynomials, the same operations
+// on every lane whatever the vector's width. 0 and infinities give themselves, NaN gives NaN.
+template <class F>
+__forceinline__ F encode_lanes(F v) {
+  using I = typename IntLanes<F>::type;
+  const I sign = reinterpret_cast<I>(v) & static_cast<int>(0x80000000u);
+  const F x = reinterpret_cast<F>(reinterpret_cast<I>(v) & 0x7fffffff);
+  // x = 2^e m with m in [sqrt(1/2), sqrt(2)); subnormals scaled into the normal range first.
+  const I tiny = x < 1.17549435e-38f;
+  const I bits = reinterpret_cast<I>(tiny ? x * 16777216.0f : x);
+  const F m1 = reinterpret_cast<F>((bits & 0x007fffff) | 0x3f800000);
+  const I high = m1 > 1.41421356f;
+  const F m = high ? m1 * 0.5f : m1;
+  const I e = ((bits >> 23) - 127) - high - (tiny & 24);
+  // log2(m) = 2 / ln 2 (t + t^3 / 3 + ...), t = (m - 1) / (m + 1), |t| <= 0.172.
+  const F t = (m - 1.0f) / (m + 1.0f);
+  const F t2 = t * t;
+  const F log2m =
+      t * (2.88539008f + t2 * (0.961796694f + t2 * (0.577078016f + t2 * (0.412198583f + t2 * 0.320598898f))));
+  // y = (e + log2(m)) / 2.2 = n + f, n the nearest integer (|y| < 70: 2^n is a normal float). The
+  // part e / 2.2 - n is exact through a short 1 / 2.2, lest large |e| cost the fraction its bits.
+  const F ef = __builtin_convertvector(e, F);
+  const F y = ef * (1.0f / 2.2f) + log2m * (1.0f / 2.2f);
+  const F n = (y + 12582912.0f) - 12582912.0f;
+  constexpr float short_power = 1862.0f / 4096.0f;  // 11 bits: e times it is exact
+  constexpr float rest = static_cast<float>(1.0 / 2.2 - 1862.0 / 4096.0);
+  const F f = ((ef * short_power - n) + (ef * rest + log2m * (1.0f / 2.2f))) * 0.693147181f;
+  const F exp_f =
+      1.0f + f * (1.0f + f * (0.5f + f * (0.166666667f + f * (0.0416666667f + f * (0.00833333333f + f * 0.00138888889f)))));
+  const F r = reinterpret_cast<F>(reinterpret_cast<I>(exp_f) + (__builtin_convertvector(n, I) << 23));
+  const I finite = (x > 0.0f) & (x < __builtin_inff());
+  const F magnitude = finite ? r : x;
+  return reinterpret_cast<F>(reinterpret_cast<I>(magnitude) ^ ((v < 0.0f) & sign));
+}
+#endif
+
+// signed_pow(c, 1 / 2.2) of each channel into the working encoding: on the stand-in encode_lanes.
+__device__ __forceinline__ Rgb<float> rgb_encode(Rgb<float> c) {
+#if defined(__CUDACC__)
+  return rgb_pow(c, 1.0f / 2.2f);
+#else
+  const f32x4 e = encode_lanes(f32x4{c.r, c.g, c.b, 0.0f});
+  return {e[0], e[1], e[2]};
+#endif
+}
+
+#if !defined(__CUDACC__)
+__forceinline__ Rgb<lanes::f32x8> rgb_encode(Rgb<lanes::f32x8> c) {
+  return {encode_lanes(c.r), encode_lanes(c.g), encode_lanes(c.b)};
+}
+#endif
+
 __device__ __forceinline__ bool skipped(const Matrix4& a) {
   bool identity = true, zero = true;
   for (int i = 0; i < 16; ++i) {
@@ -106,9 +174,8 @@ __device__ __forceinline__ Plan plan_of(const ParamsA& f, const Matrix4& matrix,
 template <class T>
 __device__ __forceinline__ Rgb<T> through_matrix(const Matrix4& a, Rgb<T> c) {
   const Rgb<T> l = rgb_pow(c, 2.2f);
-  return rgb_pow(Rgb<T>{a.m[0] * l.r + a.m[4] * l.g + a.m[8] * l.b, a.m[1] * l.r + a.m[5] * l.g + a.m[9] * l.b,
-                        a.m[2] * l.r + a.m[6] * l.g + a.m[10] * l.b},
-                 1.0f / 2.2f);
+  return rgb_encode(Rgb<T>{a.m[0] * l.r + a.m[4] * l.g + a.m[8] * l.b, a.m[1] * l.r + a.m[5] * l.g + a.m[9] * l.b,
+                           a.m[2] * l.r + a.m[6] * l.g + a.m[10] * l.b});
 }
 
 template <class T>
@@ -131,7 +198,7 @@ __device__ __forceinline__ Rgb<T> carried(const Plan& p, const ParamsA& f, const
   Rgb<T> out = in;
   if (p.to_working) {
     if (p.table) {
-      out = rgb_pow(table(out), 1.0f / 2.2f);
+      out = rgb_encode(table(out));
     }
     if (p.function) {
       out = to_working(f, out);

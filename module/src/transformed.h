@@ -10,29 +10,6 @@ namespace {
 
 using namespace korvanta::module;
 
-// log2 of a positive finite x: exponent bits plus the atanh series of the mantissa about 1.
-__device__ __forceinline__ float fast_log2(float x) {
-  const int bits = __float_as_int(x);
-  // Mantissa in [sqrt(1/2), sqrt(2)) so the series converges fast on either side of 1.
-  const int shifted = bits - 0x3f3504f3;
-  const int exponent = shifted >> 23;
-  const float m = __int_as_float(bits - (exponent << 23));
-  const float s = (m - 1.0f) / (m + 1.0f);
-  const float s2 = s * s;
-  const float ln = 2.0f * s * (1.0f + s2 * (1.0f / 3.0f + s2 * (1.0f / 5.0f + s2 * (1.0f / 7.0f + s2 * (1.0f / 9.0f)))));
-  return static_cast<float>(exponent) + ln * 1.44269504f;
-}
-
-// 2^y for y in [-126, 127]: exponent bits times the Taylor series of 2^f, |f| <= 0.5.
-__device__ __forceinline__ float fast_exp2(float y) {
-  y = min(max(y, -126.0f), 127.0f);
-  const float n = floorf(y + 0.5f);
-  const float g = (y - n) * 0.693147181f;
-  const float p =
-      1.0f + g * (1.0f + g * (0.5f + g * (1.0f / 6.0f + g * (1.0f / 24.0f + g * (1.0f / 120.0f + g * (1.0f / 720.0f))))));
-  return p * __int_as_float((static_cast<int>(n) + 127) << 23);
-}
-
 // |v|^p with v's sign; 0 stays 0.
 __device__ __forceinline__ float fast_signed_pow(float v, float p) {
   const float a = fabsf(v);
@@ -65,42 +42,17 @@ __device__ __forceinline__ void to_linear4(float4 t[4]) {
 
 #else
 
-// The same functions on several lanes at once, lane by lane the scalar arithmetic above (floorf
-// of values below 2^31 as truncation and a correction), so that results are bit for bit the same.
+// The same function on several lanes at once, lane by lane the scalar arithmetic above, so that
+// results are bit for bit the same.
 using f32x4 = float __attribute__((vector_size(16)));
 using i32x4 = int __attribute__((vector_size(16)));
 using f32x8 = float __attribute__((vector_size(32)));
 using i32x8 = int __attribute__((vector_size(32)));
 
 template <class F, class I>
-__forceinline__ F fast_log2(F x) {
-  const I bits = reinterpret_cast<I>(x);
-  const I shifted = bits - 0x3f3504f3;
-  const I exponent = shifted >> 23;
-  const F m = reinterpret_cast<F>(bits - (exponent << 23));
-  const F s = (m - 1.0f) / (m + 1.0f);
-  const F s2 = s * s;
-  const F ln = 2.0f * s * (1.0f + s2 * (1.0f / 3.0f + s2 * (1.0f / 5.0f + s2 * (1.0f / 7.0f + s2 * (1.0f / 9.0f)))));
-  return __builtin_convertvector(exponent, F) + ln * 1.44269504f;
-}
-
-template <class F, class I>
-__forceinline__ F fast_exp2(F y) {
-  y = y > -126.0f ? y : -126.0f;  // NaN takes the bound, as max() gives it
-  y = y < 127.0f ? y : 127.0f;
-  const F v = y + 0.5f;
-  const F t = __builtin_convertvector(__builtin_convertvector(v, I), F);
-  const F n = t > v ? t - 1.0f : t;
-  const F g = (y - n) * 0.693147181f;
-  const F p =
-      1.0f + g * (1.0f + g * (0.5f + g * (1.0f / 6.0f + g * (1.0f / 24.0f + g * (1.0f / 120.0f + g * (1.0f / 720.0f))))));
-  return p * reinterpret_cast<F>((__builtin_convertvector(n, I) + 127) << 23);
-}
-
-template <class F, class I>
 __forceinline__ F fast_signed_pow(F v, float p) {
   const F a = reinterpret_cast<F>(reinterpret_cast<I>(v) & 0x7fffffff);
-  const F r = a > 0.0f ? fast_exp2<F, I>(p * fast_log2<F, I>(a)) : 0.0f;
+  const F r = a > 0.0f ? fast_exp2(p * fast_log2(a)) : 0.0f;
   return v < 0.0f ? -r : r;
 }
 
@@ -305,7 +257,7 @@ __forceinline__ void transpose8(const f32x8 (&in)[8], f32x8 (&out)[8]) {
 }
 
 /// Eight pixels from their four channels (lanes::split undone).
-__forceinline__ void join(const f32x8 (&c)[4], float4 (&p)[8]) {
+__forceinline__ void join(const f32x8 (&c)[4], float4* p) {
   const f32x8 t0 = __builtin_shufflevector(c[0], c[1], 0, 8, 1, 9, 4, 12, 5, 13);
   const f32x8 t1 = __builtin_shufflevector(c[0], c[1], 2, 10, 3, 11, 6, 14, 7, 15);
   const f32x8 t2 = __builtin_shufflevector(c[2], c[3], 0, 8, 1, 9, 4, 12, 5, 13);
@@ -354,11 +306,58 @@ __forceinline__ void PlaneTexels<V>::footprints(const i32x8& i, const i32x8& j, 
   footprints_of(top, bottom, f);
 }
 
-/// mixed_light of eight lanes, by channel into v: `mixed` and `covered` as masks.
-template <class T>
-__forceinline__ void mixed_lights(const T& texels, float width, float height, f32x8 xs, f32x8 ys, f32x8 (&v)[4],
-                                  i32x8& mixed, i32x8& covered) {
-  covered = (xs >= -0.5f) & (xs <= width - 0.5f) & (ys >= -0.5f) & (ys <= height - 0.5f);
+/// The texels of source row j (and j + 1 with `two_rows`) decoded into linear light for columns
+/// first .. first + count - 1, each at texel()'s mirrored indices: decoded once for the pixels of
+/// a stand-in row form that share them. Other texels are decoded where they are needed.
+KORVANTA_TEXTURE_2D(V) struct RowTexels {
+  static constexpr int capacity = 320;
+  const V& source;
+  int j = 0, first = 0, count = 0;
+  bool two_rows = false;
+  float4 rows[2][capacity];
+
+  /// Decodes the texels, or none when they are more than the capacity holds.
+  __forceinline__ void decode(int row, int from, int n, bool both) {
+    j = row, first = from, two_rows = both;
+    count = n <= capacity - 8 ? n : 0;
+    for (int r = 0; r < (both ? 2 : 1); ++r) {
+      for (int t = 0; t < count; t += 8) {
+        float4 texel8[8];
+        for (int k = 0; k < 8; ++k) texel8[k] = texel(source, first + t + k, j + r);
+        lanes::Channels c = lanes::split(texel8);
+        for (int ch = 0; ch < 3; ++ch) c.c[ch] = fast_signed_pow<f32x8, i32x8>(c.c[ch], 2.2f);
+        join(c.c, rows[r] + t);
+      }
+    }
+  }
+
+  __forceinline__ float4 raw(int i, int jj) const { return texel(source, i, jj); }
+
+  __forceinline__ void footprints(const i32x8& i, const i32x8& jj, Footprints& f) const {
+    f32x8 top[8], bottom[8];
+    for (int k = 0; k < 8; ++k) {
+      const int at = i[k] - first;
+      if (jj[k] == j && at >= 0 && at + 1 < count) {
+        __builtin_memcpy(&top[k], rows[0] + at, sizeof top[k]);
+        __builtin_memcpy(&bottom[k], rows[two_rows ? 1 : 0] + at, sizeof bottom[k]);
+      } else {
+        float4 l[4];
+        DecodedTexels<V>{source}.quad(l, i[k], jj[k]);
+        __builtin_memcpy(&top[k], l, sizeof top[k]);
+        __builtin_memcpy(&bottom[k], l + 2, sizeof bottom[k]);
+      }
+    }
+    footprints_of(top, bottom, f);
+  }
+};
+
+/// Where eight lanes' coordinates fall, as mixed_light places them: texel indices and fractions.
+struct Footing {
+  i32x8 i, j;
+  f32x8 a, b;
+};
+
+__forceinline__ Footing footing(float width, float height, f32x8 xs, f32x8 ys) {
   const f32x8 cx = lanes::min(lanes::max(xs, f32x8{} - 2.0f), f32x8{} + (width + 1.0f));
   const f32x8 cy = lanes::min(lanes::max(ys, f32x8{} - 2.0f), f32x8{} + (height + 1.0f));
   // floorf as truncation and a correction (the values are bounded); a zero's sign is of no use.
@@ -366,10 +365,17 @@ __forceinline__ void mixed_lights(const T& texels, float width, float height, f3
   const f32x8 ty = __builtin_convertvector(__builtin_convertvector(cy, i32x8), f32x8);
   const f32x8 fx = tx > cx ? tx - 1.0f : tx;
   const f32x8 fy = ty > cy ? ty - 1.0f : ty;
-  const f32x8 a = cx - fx;
-  const f32x8 b = cy - fy;
-  const i32x8 i = __builtin_convertvector(fx, i32x8);
-  const i32x8 j = __builtin_convertvector(fy, i32x8);
+  return {__builtin_convertvector(fx, i32x8), __builtin_convertvector(fy, i32x8), cx - fx, cy - fy};
+}
+
+/// mixed_light of eight lanes, by channel into v: `mixed` and `covered` as masks.
+template <class T>
+__forceinline__ void mixed_lights(const T& texels, float width, float height, f32x8 xs, f32x8 ys, f32x8 (&v)[4],
+                                  i32x8& mixed, i32x8& covered) {
+  covered = (xs >= -0.5f) & (xs <= width - 0.5f) & (ys >= -0.5f) & (ys <= height - 0.5f);
+  const Footing p = footing(width, height, xs, ys);
+  const f32x8 a = p.a, b = p.b;
+  const i32x8 i = p.i, j = p.j;
   const i32x8 along_x = (b == 0.0f) & (a != 0.0f);
   const i32x8 along_y = (a == 0.0f) & (b != 0.0f);
   const i32x8 both = (a != 0.0f) & (b != 0.0f);

@@ -175,7 +175,7 @@ const abi::KernelEntry kernels[] = {
     Recorder<overscan, t, t, t, t, t, t, t, t, t, 8>::entry(),
     Recorder<overscan_overlay, t, t, t, 4, 1, 1, 8>::entry(),
     Recorder<linear_light, t, 8>::entry(),
-    Recorder<overscan_framed_overlay, t, t, t, 4, 8, 4, 4, 4, 4, 8>::entry(),
+    Recorder<overscan_framed_overlay, t, t, t, t, t, t, t, t, t, 8, 4, 4, 8, 4, 4, 4, 4, 4>::entry(),
     // The false colours and their legend's pictures.
     Recorder<overlay_image, t, t, t, 4, 1, 1, 8>::entry(),
     Recorder<false_color, t, t, 8, 4>::entry(),

@@ -25,19 +25,17 @@ std::vector<const RecordedLaunch*> framing(const std::vector<RecordedLaunch>& la
   return out;
 }
 
-// Without a vignette no frame texture is drawn: the gate run samples the source itself, unless it
-// writes the source.
+// Without a vignette neither a frame texture nor a gate layer is drawn: one launch assembles the
+// gate, samples the source itself and draws the mask, unless it would write the source.
 TEST(OverscanLaunches, TheGateRunDrawsTheFrameFromTheSource) {
   const struct {
     int orientation;
     bool in_place;
     std::vector<std::string> launches;
   } cases[] = {
-      {0, false,
-       {"kernel_korvanta_overscan", "kernel_korvanta_overscan_framed_overlay", "kernel_korvanta_overscan_overlay"}},
+      {0, false, {"kernel_korvanta_overscan_framed_overlay"}},
       {1, false,
-       {"kernel_rotate90", "kernel_korvanta_overscan", "kernel_korvanta_overscan_framed_overlay",
-        "kernel_korvanta_overscan_overlay", "kernel_rotate90", "kernel_rotate90"}},
+       {"kernel_rotate90", "kernel_korvanta_overscan_framed_overlay", "kernel_rotate90", "kernel_rotate90"}},
       // In place the source is never sampled by the launch that writes it.
       {0, true,
        {"kernel_transformation", "kernel_korvanta_overscan", "kernel_korvanta_overscan_overlay",
@@ -61,9 +59,10 @@ TEST(OverscanLaunches, TheGateRunDrawsTheFrameFromTheSource) {
     ASSERT_EQ(names, c.launches);
     if (c.orientation != 0 || c.in_place) continue;
     namespace arg = module::korvanta_overscan_framed_overlay;
-    const RecordedLaunch& gate_run = *framed[1];
+    const RecordedLaunch& gate_run = *framed[0];
     EXPECT_EQ(recorded_object(gate_run.params[arg::source]), texture_object(source));
     EXPECT_EQ(recorded_object(gate_run.params[arg::destination]), texture_object(destination));
+    EXPECT_EQ(recorded_object(gate_run.params[arg::mask]), texture_object(kernel.get_mask()));
     EXPECT_EQ(recorded<float>(gate_run.params[arg::scale_x]), 1.0f);
   }
 }

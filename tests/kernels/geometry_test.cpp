@@ -581,23 +581,31 @@ TEST(OverscanKernel, FramesThePictureAndPublishesOneMaskToEveryListenerInOrder) 
   }
 }
 
-// Without a vignette the gate run draws the frame itself: the picture of a transform into a frame
-// texture with the gate laid over it in a second launch, the same bytes in float, within one
-// half-float rounding of the frame in half; in the rows the stand-in runs as vectors and in
-// shuffled blocks.
+// Without a vignette one launch assembles the gate, draws the frame itself and the mask: the
+// picture of a transform into a frame texture with the assembled gate layer laid over it, and the
+// layer's mask laid into a mask texture, in launches of their own. The same bytes in float (the
+// mask in half too), within one half-float rounding of the frame in half; in the rows the stand-in
+// runs as vectors (rows of several chunks too) and in shuffled blocks.
 TEST(OverscanKernel, TheGateRunDrawsTheFrameAsATransformAndAnOverlayWould) {
-  constexpr std::size_t w = 96, h = 54;
+  const struct {
+    std::size_t w, h;
+    float lens_zoom, exposure;
+  } cases[] = {{96, 54, 100, 0}, {96, 54, 60, 0}, {96, 54, 100, 1.5f}, {288, 162, 80, -1}};
   for (const bool shuffled : {false, true}) {
     const void* queue = queue_with_workers(4, shuffled);
     for (const auto format : {TextureDesc::rgba_float, TextureDesc::rgba_half}) {
-      for (const float lens_zoom : {100.0f, 60.0f}) {
-        SCOPED_TRACE(testing::Message() << format << " lens zoom " << lens_zoom << (shuffled ? " shuffled" : ""));
+      for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << format << " " << c.w << "x" << c.h << " lens zoom " << c.lens_zoom
+                                        << " exposure " << c.exposure << (shuffled ? " shuffled" : ""));
+        const std::size_t w = c.w, h = c.h;
         State s = overscan_on();
-        s.overscan.lens_zoom.value = lens_zoom;
+        s.overscan.lens_zoom.value = c.lens_zoom;
+        s.overscan.exposure = c.exposure;
         s.overscan.offset_x.value = 7;
         auto source = make_texture(queue, w, h, smooth(w, h), format);
         auto destination = make_texture(queue, w, h, {}, format);
-        OverscanKernel(queue, s, source, destination).process();
+        OverscanKernel kernel(queue, s, source, destination);
+        kernel.process();
 
         const auto p = OverscanKernel::place(s, source->get_desc());
         auto frame = make_texture(queue, w, h, {}, format);
@@ -607,7 +615,13 @@ TEST(OverscanKernel, TheGateRunDrawsTheFrameAsATransformAndAnOverlayWould) {
         ASSERT_LE(layer->image->get_width(), w);
         ASSERT_LE(layer->image->get_height(), h);
         auto expected = make_texture(queue, w, h, {}, format);
-        OverscanOverlayKernel(queue, nullptr, nullptr, layer->image, {}).process(frame, expected);
+        OverscanOverlayKernel overlay(queue, nullptr, nullptr, layer->image, {});
+        overlay.process(frame, expected);
+        auto mask = make_texture(queue, w, h, {}, format);
+        overlay.set_overlay(layer->mask);
+        overlay.process(mask, mask);
+        ASSERT_TRUE(kernel.get_mask());
+        EXPECT_TRUE(same_bytes(read(kernel.get_mask()), read(mask)));
         const auto out = read(destination), ref = read(expected);
         if (format == TextureDesc::rgba_float) {
           EXPECT_TRUE(same_bytes(out, ref));

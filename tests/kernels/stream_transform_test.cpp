@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 
 #include <gmock/gmock.h>
@@ -391,6 +392,61 @@ TEST_F(StreamTransformTest, TheRowFormGivesEveryPixelWhatTheBodyGives) {
             ASSERT_EQ(outs[0].size(), outs[1].size());
             EXPECT_EQ(std::memcmp(outs[0].data(), outs[1].data(), outs[0].size() * sizeof(test::Pixel)), 0);
           }
+}
+
+// Into the working space a table's linear light is encoded by the 1/2.2 power. Pixels at the
+// table's points take the points' values exactly; those sweep the floats from the smallest
+// subnormal to 1e38, both signs, and zero. The body (checked) and the row form (unchecked) both
+// follow a double-precision reference, well within half precision.
+TEST_F(StreamTransformTest, TheTableIntoTheWorkingSpaceIsEncodedByAPowerAcrossTheFloats) {
+  constexpr std::size_t n = 17, used = n - 1;  // the last point of each axis is reached by a fraction of 1
+  static const std::vector<float> points = [] {
+    std::vector<float> p(n * n * n * 4, 0.0f);
+    for (std::size_t k = 0; k < used; ++k)
+      for (std::size_t j = 0; j < used; ++j)
+        for (std::size_t i = 0; i < used; ++i) {
+          const std::size_t index = (k * used + j) * used + i;
+          float* point = &p[4 * ((k * n + j) * n + i)];
+          const float magnitude = index % 97 == 0 ? 0.0f
+                                  : index % 89 == 0 ? std::numeric_limits<float>::denorm_min()
+                                                    : std::pow(10.0f, -45.0f + 83.0f * static_cast<float>(index) / 4095.0f);
+          for (int c = 0; c < 3; ++c) point[c] = (index + c) % 3 == 0 ? -magnitude : magnitude;
+          point[3] = 1.0f;
+        }
+    return p;
+  }();
+  StreamSpace sweep;
+  sweep.id = "encode_sweep";
+  sweep.transform_lut.is_identity = false;
+  sweep.transform_lut.forward = CompiledLut{true, static_cast<std::int32_t>(n), 4, points.data()};
+  Image in = blank(64, 64);
+  for (std::size_t index = 0; index < used * used * used; ++index) {
+    float* c = in.at(index % 64, index / 64);
+    c[0] = static_cast<float>(index % used) / static_cast<float>(used);
+    c[1] = static_cast<float>(index / used % used) / static_cast<float>(used);
+    c[2] = static_cast<float>(index / used / used) / static_cast<float>(used);
+    c[3] = 0.5f;
+  }
+  const bool strict = cuda_host::current_config().strict;
+  for (const bool checked : {true, false}) {
+    SCOPED_TRACE(checked ? "checked" : "unchecked");
+    cuda_host::Config config = cuda_host::current_config();
+    config.strict = checked;
+    cuda_host::configure(config);
+    const Image out = run(sweep, 1, in);
+    config.strict = strict;
+    cuda_host::configure(config);
+    for (std::size_t index = 0; index < used * used * used; ++index) {
+      const std::size_t i = index % used, j = index / used % used, k = index / used / used;
+      const float* point = &points[4 * ((k * n + j) * n + i)];
+      const float* got = out.at(index % 64, index / 64);
+      for (int c = 0; c < 3; ++c) {
+        const double expected = std::copysign(std::pow(std::abs(static_cast<double>(point[c])), 1.0 / 2.2), point[c]);
+        ASSERT_NEAR(got[c], expected, 1e-6 * std::abs(expected)) << "point " << index << " channel " << c << " of " << point[c];
+      }
+      ASSERT_EQ(got[3], 0.5f);
+    }
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <korvanta/assets/gate_catalogue.h>
 #include <korvanta/gpu/kernel.h>
+#include <korvanta/gpu/texture_desc.h>
 #include <korvanta/module/args/overscan.h>
 #include <korvanta/states/overscan.h>
 
@@ -59,6 +60,18 @@ class OverscanAssembler {
   OverscanAssembler(const std::shared_ptr<TextureHolder>& frame,
                     const std::shared_ptr<const OverscanBundleDefinition>& bundle, const states::Overscan& overscan,
                     double time = 0.0);
+
+  /// What a gate layer is assembled from: the gate picture's description, its four pieces, the two
+  /// perforation strips and the option block.
+  struct Pieces {
+    TextureDesc desc;
+    std::shared_ptr<TextureHolder> left, right, top, bottom, perforation_left, perforation_right;
+    OverscanAssembleKernel::Options options;
+  };
+
+  /// The pieces of the frame's gate layer from the gates cache, or empty when a piece of the gate
+  /// or a perforation strip is missing.
+  std::shared_ptr<Pieces> get_pieces();
 
   /// The gate layer, or empty when a piece of the gate or a perforation strip is missing.
   std::shared_ptr<GateLayer> make_layer();

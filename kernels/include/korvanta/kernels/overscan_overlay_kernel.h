@@ -8,6 +8,7 @@
 
 #include <korvanta/common/math.h>
 #include <korvanta/gpu/kernel.h>
+#include <korvanta/gpu/texture_desc.h>
 
 namespace korvanta {
 
@@ -35,6 +36,7 @@ class OverscanOverlayKernel : public Kernel {
 
   /// The offset in pixels that centres an overlay on a destination.
   static math::float2 centred_offset(const TextureHolder& destination, const TextureHolder& overlay);
+  static math::float2 centred_offset(const TextureDesc& destination, const TextureDesc& overlay);
 
  private:
   std::shared_ptr<TextureHolder> overlay_;

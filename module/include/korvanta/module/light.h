@@ -40,17 +40,93 @@ __device__ __forceinline__ float4 signed_pow(float4 v, float p) {
 #endif
 }
 
-__device__ __forceinline__ float decode(float v) { return signed_pow(v, 2.2f); }
-__device__ __forceinline__ float encode(float v) { return signed_pow(v, 1.0f / 2.2f); }
+// Bit casts and conversions of a float, or lane by lane of a vector of floats, for arithmetic
+// written once for both.
+__device__ __forceinline__ int as_bits(float x) { return __float_as_int(x); }
+__device__ __forceinline__ float as_floats(int i) { return __int_as_float(i); }
+__device__ __forceinline__ float to_floats(int i) { return static_cast<float>(i); }
+__device__ __forceinline__ int to_ints(float x) { return static_cast<int>(x); }  // truncated
+#if !defined(__CUDACC__)
+namespace vectors {
+using f32x4 = float __attribute__((vector_size(16)));
+using i32x4 = int __attribute__((vector_size(16)));
+using f32x8 = float __attribute__((vector_size(32)));
+using i32x8 = int __attribute__((vector_size(32)));
+}  // namespace vectors
+#define KORVANTA_LANE_CASTS(F, I)                                                               \
+  __forceinline__ vectors::I as_bits(vectors::F x) { return reinterpret_cast<vectors::I>(x); } \
+  __forceinline__ vectors::F as_floats(vectors::I i) { return reinterpret_cast<vectors::F>(i); } \
+  __forceinline__ vectors::F to_floats(vectors::I i) { return __builtin_convertvector(i, vectors::F); } \
+  __forceinline__ vectors::I to_ints(vectors::F x) { return __builtin_convertvector(x, vectors::I); }
+KORVANTA_LANE_CASTS(f32x4, i32x4)
+KORVANTA_LANE_CASTS(f32x8, i32x8)
+#undef KORVANTA_LANE_CASTS
+#endif
+
+/// log2 of a positive finite x: exponent bits plus the atanh series of the mantissa about 1.
+/// F is a float or (on the stand-in) a vector of floats, computed lane by lane alike.
+template <class F>
+__device__ __forceinline__ F fast_log2(F x) {
+  const auto bits = as_bits(x);
+  // Mantissa in [sqrt(1/2), sqrt(2)) so the series converges fast on either side of 1.
+  const auto exponent = (bits - 0x3f3504f3) >> 23;
+  const F m = as_floats(bits - (exponent << 23));
+  const F s = (m - 1.0f) / (m + 1.0f);
+  const F s2 = s * s;
+  const F ln = 2.0f * s * (1.0f + s2 * (1.0f / 3.0f + s2 * (1.0f / 5.0f + s2 * (1.0f / 7.0f + s2 * (1.0f / 9.0f)))));
+  return to_floats(exponent) + ln * 1.44269504f;
+}
+
+/// 2^y for y in [-126, 127] (y is kept there; NaN takes the lower bound, as max() gives it):
+/// exponent bits times the Taylor series of 2^f, |f| <= 0.5. Floors by truncation and a
+/// correction, exact in that range.
+template <class F>
+__device__ __forceinline__ F fast_exp2(F y) {
+  y = y > -126.0f ? y : F{} - 126.0f;
+  y = y < 127.0f ? y : F{} + 127.0f;
+  const F v = y + 0.5f;
+  const F t = to_floats(to_ints(v));
+  const F n = t > v ? t - 1.0f : t;
+  const F g = (y - n) * 0.693147181f;
+  const F p =
+      1.0f + g * (1.0f + g * (0.5f + g * (1.0f / 6.0f + g * (1.0f / 24.0f + g * (1.0f / 120.0f + g * (1.0f / 720.0f))))));
+  return p * as_floats((to_ints(n) + 127) << 23);
+}
+
+/// The working encoding's power |v|^p with v's sign (p > 0: 2.2 or 1 / 2.2) by fast_log2 and
+/// fast_exp2, within 6e-6 of powf. Zeros, infinities and NaNs come out as powf gives them (a
+/// negative zero as +0, as signed_pow gives it); results beyond the float range as infinity or 0.
+template <class F>
+__device__ __forceinline__ F encoding_pow(F v, float p) {
+  const auto bits = as_bits(v);
+  const F a = as_floats(bits & 0x7fffffff);
+  const F y = p * fast_log2(a);
+  F r = fast_exp2(y);
+  r = y < -126.0f ? F{} : r;
+  r = y > 128.0f ? F{} + __int_as_float(0x7f800000) : r;
+  r = (a > 0.0f) & (a < __int_as_float(0x7f800000)) ? r : a;
+  return as_floats(as_bits(r) | (v < 0.0f ? bits & static_cast<int>(0x80000000u) : 0 * bits));
+}
+
+__device__ __forceinline__ float decode(float v) { return encoding_pow(v, 2.2f); }
+__device__ __forceinline__ float encode(float v) { return encoding_pow(v, 1.0f / 2.2f); }
 
 /// Colour channels decoded into linear light; alpha as it is.
 __device__ __forceinline__ float4 decode(float4 c) {
-  const float4 l = signed_pow(c, 2.2f);
-  return make_float4(l.x, l.y, l.z, c.w);
+#if defined(__CUDACC__)
+  return make_float4(decode(c.x), decode(c.y), decode(c.z), c.w);
+#else
+  const vectors::f32x4 l = encoding_pow(vectors::f32x4{c.x, c.y, c.z, c.w}, 2.2f);
+  return make_float4(l[0], l[1], l[2], c.w);
+#endif
 }
 __device__ __forceinline__ float4 encode(float4 c) {
-  const float4 e = signed_pow(c, 1.0f / 2.2f);
-  return make_float4(e.x, e.y, e.z, c.w);
+#if defined(__CUDACC__)
+  return make_float4(encode(c.x), encode(c.y), encode(c.z), c.w);
+#else
+  const vectors::f32x4 e = encoding_pow(vectors::f32x4{c.x, c.y, c.z, c.w}, 1.0f / 2.2f);
+  return make_float4(e[0], e[1], e[2], c.w);
+#endif
 }
 
 /// a + (b - a) w on every channel.
@@ -141,7 +217,8 @@ __forceinline__ f32x8 min(f32x8 a, f32x8 b) { return ((a < b) | (b != b)) ? a : 
 /// clamp01 of every lane.
 __forceinline__ f32x8 clamp01(f32x8 v) { return min(max(v, f32x8{}), f32x8{} + 1.0f); }
 
-/// x^p of non-negative lanes.
+/// x^p of non-negative lanes, by libm's pow. The working encoding's powers are decode and
+/// encode below, which give what decode and encode of one value give.
 __forceinline__ f32x8 pow(f32x8 x, float p) {
 #if defined(__AVX2__)
   return reinterpret_cast<f32x8>(_ZGVdN8vv_powf(reinterpret_cast<__m256>(x), _mm256_set1_ps(p)));
@@ -160,6 +237,10 @@ __forceinline__ f32x8 signed_pow(f32x8 v, float p) {
   const i32x8 negative = v < 0.0f;
   return reinterpret_cast<f32x8>(reinterpret_cast<i32x8>(pow(a, p)) ^ (negative & sign));
 }
+
+/// decode and encode of every lane.
+__forceinline__ f32x8 decode(f32x8 v) { return encoding_pow(v, 2.2f); }
+__forceinline__ f32x8 encode(f32x8 v) { return encoding_pow(v, 1.0f / 2.2f); }
 
 /// A four-lane function of libmvec on each half of eight lanes.
 __forceinline__ f32x8 by_halves(__m128 (*f)(__m128), f32x8 x) {

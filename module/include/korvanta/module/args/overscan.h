@@ -39,14 +39,22 @@ namespace korvanta::module::korvanta_overscan_framed_overlay {
 enum Arg : unsigned {
   source,
   destination,
-  overlay,
-  amount,
+  mask,
+  gate_left,
+  gate_right,
+  gate_top,
+  gate_bottom,
+  perforation_left,
+  perforation_right,
+  options,
+  layer_width,
+  layer_height,
   offset,
+  amount,
   scale_x,
   scale_y,
   translate_x,
   translate_y,
-  linear,
   count
 };
 }
