@@ -517,9 +517,23 @@ template <class V>
 __forceinline__ void split_values(const V& source, int from, int to, int y, int w, int h, int c, float a, int k,
                                   int direction, int mode, float* out) {
   int i = from;
-  if (w == static_cast<int>(source.width) && h == static_cast<int>(source.height)) {
+  const int sw = static_cast<int>(source.width);
+  const int sh = static_cast<int>(source.height);
+  if (w == sw && h == sh) {
     for (; i + 8 <= to; i += 8) {
       store8(out + (i - from), read_lanes(source, i, y).c[c]);
+    }
+  } else if (sw == 2 * w && sh == 2 * h) {
+    // Half size: footprint_mean()'s sum of the 2 x 2 texels, each of weight 1, in its order.
+    for (; i + 8 <= to; i += 8) {
+      f32x8 sum = {};
+      for (int j = 2 * y; j < 2 * y + 2; ++j) {
+        const f32x8 left = read_lanes(source, 2 * i, j).c[c];
+        const f32x8 right = read_lanes(source, 2 * i + 8, j).c[c];
+        sum += __builtin_shufflevector(left, right, 0, 2, 4, 6, 8, 10, 12, 14);
+        sum += __builtin_shufflevector(left, right, 1, 3, 5, 7, 9, 11, 13, 15);
+      }
+      store8(out + (i - from), sum / 4.0f);
     }
   }
   for (; i < to; ++i) {
@@ -571,6 +585,8 @@ __forceinline__ void split_row(const V& source, int x_begin, int x_end, int y, i
   }
 }
 
+__forceinline__ i32x8 lanes_min(i32x8 a, int b) { return a < b ? a : b; }
+
 // merge_sample() of destination pixels x .. x + 7 of row y.
 __forceinline__ f32x8 merge_lanes(const float* plane, int w, int h, int x, int y, int dw, int dh, const float* weights,
                                   int count) {
@@ -605,6 +621,22 @@ __forceinline__ f32x8 merge_lanes(const float* plane, int w, int h, int x, int y
   const float* r0 = plane + static_cast<size_t>(j) * w;
   const float* r1 = plane + static_cast<size_t>(j1) * w;
   f32x8 p00, p01, p10, p11;
+#if defined(__AVX2__)
+  // A plane no larger than the destination: the lanes' texels lie within eight from the first.
+  const int first = i[0];
+  if (first + 8 <= w && i[7] + 1 - first < 8) {
+    const i32x8 at = i - first;
+    const i32x8 next = lanes_min(i + 1, w - 1) - first;
+    const __m256 q0 = _mm256_loadu_ps(r0 + first), q1 = _mm256_loadu_ps(r1 + first);
+    p00 = reinterpret_cast<f32x8>(_mm256_permutevar8x32_ps(q0, reinterpret_cast<__m256i>(at)));
+    p01 = reinterpret_cast<f32x8>(_mm256_permutevar8x32_ps(q0, reinterpret_cast<__m256i>(next)));
+    p10 = reinterpret_cast<f32x8>(_mm256_permutevar8x32_ps(q1, reinterpret_cast<__m256i>(at)));
+    p11 = reinterpret_cast<f32x8>(_mm256_permutevar8x32_ps(q1, reinterpret_cast<__m256i>(next)));
+    const f32x8 top = p00 + fa * (p01 - p00);
+    const f32x8 bottom = p10 + fa * (p11 - p10);
+    return top + fb * (bottom - top);
+  }
+#endif
   for (int l = 0; l < 8; ++l) {
     const int i1 = min(i[l] + 1, w - 1);
     p00[l] = r0[i[l]];

@@ -178,7 +178,7 @@ KORVANTA_ROWS(kernel_halation_base, Texture2D source, Texture2D base) {
 #endif
 
 // The working image mixed towards the darkest of each pixel's 3 x 3 neighbourhood by `amount`.
-KORVANTA_KERNEL(kernel_halation_smooth, Texture2D base, Texture2D smoothed, float amount) {
+KORVANTA_KERNEL_ROWS(kernel_halation_smooth, Texture2D base, Texture2D smoothed, float amount) {
   KORVANTA_PER_PIXEL(smoothed);
   const float4 c = read(base, x, y);
   // The neighbourhood's columns and rows, mirrored at the edges once rather than per texel.
@@ -194,6 +194,35 @@ KORVANTA_KERNEL(kernel_halation_smooth, Texture2D base, Texture2D smoothed, floa
   }
   write(smoothed, x, y, amount == 0.0f ? c : lerp(c, dark, amount));
 }
+
+#if !defined(__CUDACC__)
+// The body's minima in its order, from the three rows' texels read once per chunk of the row.
+KORVANTA_ROWS(kernel_halation_smooth, Texture2D base, Texture2D smoothed, float amount) {
+  constexpr int chunk = 64;
+  const int w = static_cast<int>(base.width);
+  const int h = static_cast<int>(base.height);
+  const int rows[3] = {mirror_index(run.y - 1, h), run.y, mirror_index(run.y + 1, h)};
+  float4 line[3][chunk + 2];
+  for (int x0 = run.x_begin; x0 < run.x_end; x0 += chunk) {
+    const int n = run.x_end - x0 < chunk ? run.x_end - x0 : chunk;
+    for (int j = 0; j < 3; ++j) {
+      for (int k = 0; k < n + 2; ++k) {
+        line[j][k] = read(base, mirror_index(x0 - 1 + k, w), rows[j]);
+      }
+    }
+    for (int k = 0; k < n; ++k) {
+      const float4 c = line[1][k + 1];
+      float4 dark = c;
+      for (int j = 0; j < 3; ++j) {
+        for (int i = 0; i < 3; ++i) {
+          dark = min4(dark, line[j][k + i]);
+        }
+      }
+      write(smoothed, x0 + k, run.y, amount == 0.0f ? c : lerp(c, dark, amount));
+    }
+  }
+}
+#endif
 
 // The highlight matte of the full-resolution source at the mask's size: the largest matte of the
 // source texels under each mask pixel, so that small highlights survive the reduction. Grey,

@@ -320,7 +320,8 @@ TEST_F(ModuleTest, SplittingAndMergingAllChannelsAtOnceMatchesOneChannelAtATime)
 // bits of a split, the row and column passes and a merge, in the launch order (the row forms) and
 // in the shuffled block order (the bodies). Planes at full size and smaller, transformed and not,
 // taps in one direction or both, odd and even counts, rows shorter than the taps, rows cut into
-// pieces, rows longer than the row forms' tiles, half texels, frames written around the caches.
+// pieces, rows longer than the row forms' tiles, half texels, frames written around the caches,
+// planes of exactly half the size and of other sizes.
 TEST_F(ModuleTest, ConvolvingSplitAndMergeGiveTheBitsOfTheSeparatePasses) {
   const std::vector<float> taps[] = {{},
                                      {0.25f, 0.5f, 0.25f},
@@ -337,7 +338,7 @@ TEST_F(ModuleTest, ConvolvingSplitAndMergeGiveTheBitsOfTheSeparatePasses) {
   } cases[] = {
       {37, 21, Format::Float, make_int4(37, 18, 0, 37), make_int4(21, 10, 0, 21), {2, 4, 0, 1}, {4, 2, 0, 0},
        make_float4(1.5f, 0.5f, 0, 2.0f), make_float4(1, 0.75f, 1, 0.5f), make_int4(1, 1, 0, 1)},
-      {37, 21, Format::Half, make_int4(37, 18, 0, 37), make_int4(21, 10, 0, 21), {2, 4, 0, 1}, {4, 2, 0, 0},
+      {36, 20, Format::Half, make_int4(36, 18, 0, 36), make_int4(20, 10, 0, 20), {2, 4, 0, 1}, {4, 0, 0, 0},
        make_float4(1.5f, 0.5f, 0, 2.0f), make_float4(1, 0.75f, 1, 0.5f), make_int4(1, 1, 0, 1)},
       {9, 5, Format::Float, make_int4(9, 9, 9, 9), make_int4(5, 5, 5, 5), {4, 3, 0, 2}, {0, 3, 4, 2},
        make_float4(0, 0, 0, 0), make_float4(1, 1, 1, 1), make_int4(0, 0, 0, 0)},
