@@ -59,10 +59,11 @@ __device__ __forceinline__ float exposure_gain(const Options* options) {
 
 // The layer's pixel (x, y) of a w x h layer, with the exposure's `gain` (applied where `exposed`),
 // and in `open` the light the gate lets through there.
+// The gate picture's texel at (x, y) of a w x h layer: from the piece that covers it, transparent
+// in the opening.
 KORVANTA_TEXTURE_2D(V)
-__device__ __forceinline__ float4 gate_layer(int x, int y, int w, int h, const V& left, const V& right, const V& top,
-                                             const V& bottom, const V& perforation_left, const V& perforation_right,
-                                             const Options* options, bool exposed, float gain, float& open) {
+__device__ __forceinline__ float4 gate_texel(int x, int y, int w, int h, const V& left, const V& right, const V& top,
+                                             const V& bottom) {
   const int left_w = static_cast<int>(left.width);
   const int right_x = w - static_cast<int>(right.width);
   const int bottom_y = h - static_cast<int>(bottom.height);
@@ -76,8 +77,19 @@ __device__ __forceinline__ float4 gate_layer(int x, int y, int w, int h, const V
   } else if (y >= bottom_y) {
     gate = texel_or_clear(bottom, x - left_w, y - bottom_y);
   }
+  return gate;
+}
 
-  const int perforation_x = static_cast<int>(options->perforation_right_start * static_cast<float>(w) + 0.5f);
+__device__ __forceinline__ int perforation_start(const Options* options, int w) {
+  return static_cast<int>(options->perforation_right_start * static_cast<float>(w) + 0.5f);
+}
+
+KORVANTA_TEXTURE_2D(V)
+__device__ __forceinline__ float4 gate_layer(int x, int y, int w, int h, const V& left, const V& right, const V& top,
+                                             const V& bottom, const V& perforation_left, const V& perforation_right,
+                                             const Options* options, bool exposed, float gain, float& open) {
+  const float4 gate = gate_texel(x, y, w, h, left, right, top, bottom);
+  const int perforation_x = perforation_start(options, w);
   const float4 p_left = texel_or_clear(perforation_left, x, y);
   const float4 p_right = texel_or_clear(perforation_right, x - perforation_x, y);
   const float a_left = clamp01(p_left.w * options->perforation_left_weight);
@@ -89,6 +101,34 @@ __device__ __forceinline__ float4 gate_layer(int x, int y, int w, int h, const V
   open = (1.0f - clamp01(gate.w)) * (1.0f - a_left) * (1.0f - a_right);
   return layer;
 }
+
+#if !defined(__CUDACC__)
+// gate_layer of the eight layer pixels lx of row y, by channel: texels fetched pixel by pixel, the
+// composite in lanes.
+KORVANTA_TEXTURE_2D(V)
+__forceinline__ void gate_layers(const i32x8& lx, int y, int w, int h, const V& left, const V& right, const V& top,
+                                 const V& bottom, const V& perforation_left, const V& perforation_right,
+                                 const Options* options, bool exposed, float gain, f32x8 (&layer)[4], f32x8& open) {
+  const int perforation_x = perforation_start(options, w);
+  float4 g[8], l[8], r[8];
+  for (int k = 0; k < 8; ++k) {
+    g[k] = gate_texel(lx[k], y, w, h, left, right, top, bottom);
+    l[k] = texel_or_clear(perforation_left, lx[k], y);
+    r[k] = texel_or_clear(perforation_right, lx[k] - perforation_x, y);
+  }
+  const lanes::Channels gate = lanes::split(g), p_left = lanes::split(l), p_right = lanes::split(r);
+  const f32x8 a_left = lanes::clamp01(p_left.c[3] * options->perforation_left_weight);
+  const f32x8 a_right = lanes::clamp01(p_right.c[3] * options->perforation_right_weight);
+  for (int c = 0; c < 3; ++c) {
+    const f32x8 under = gate.c[c] + (p_left.c[c] - gate.c[c]) * a_left;
+    const f32x8 v = under + (p_right.c[c] - under) * a_right;
+    layer[c] = exposed ? v * gain : v;
+  }
+  const f32x8 under = a_left + gate.c[3] * (1.0f - a_left);
+  layer[3] = a_right + under * (1.0f - a_right);
+  open = (1.0f - lanes::clamp01(gate.c[3])) * (1.0f - a_left) * (1.0f - a_right);
+}
+#endif
 
 }  // namespace
 
@@ -105,7 +145,7 @@ KORVANTA_KERNEL_ROWS(kernel_korvanta_overscan, Texture2D /*source*/, Texture2D d
 }
 
 #if !defined(__CUDACC__)
-// The exposure's power once per row.
+// Eight pixels in lanes, the exposure's power once per row.
 KORVANTA_ROWS(kernel_korvanta_overscan, Texture2D /*source*/, Texture2D destination, Texture2D left, Texture2D right,
               Texture2D top, Texture2D bottom, Texture2D perforation_left, Texture2D perforation_right, Texture2D mask,
               const Options* options) {
@@ -113,12 +153,19 @@ KORVANTA_ROWS(kernel_korvanta_overscan, Texture2D /*source*/, Texture2D destinat
   const float gain = exposure_gain(options);
   const int w = static_cast<int>(destination.width);
   const int h = static_cast<int>(destination.height);
-  for (int x = run.x_begin; x < run.x_end; ++x) {
-    float open;
-    const float4 layer = gate_layer(x, run.y, w, h, left, right, top, bottom, perforation_left, perforation_right,
-                                    options, exposed, gain, open);
-    write(destination, x, run.y, layer);
-    write(mask, x, run.y, make_float4(open, open, open, 1.0f));
+  for (int x0 = run.x_begin; x0 < run.x_end; x0 += 8) {
+    f32x8 layer[4], open;
+    gate_layers(lane_indices(x0, run.x_end), run.y, w, h, left, right, top, bottom, perforation_left,
+                perforation_right, options, exposed, gain, layer, open);
+    float4 p[8], m[8];
+    join(layer, p);
+    const f32x8 light[4] = {open, open, open, f32x8{} + 1.0f};
+    join(light, m);
+    const int n = run.x_end - x0 < 8 ? run.x_end - x0 : 8;
+    for (int i = 0; i < n; ++i) {
+      write(destination, x0 + i, run.y, p[i]);
+      write(mask, x0 + i, run.y, m[i]);
+    }
   }
 }
 #endif
@@ -181,7 +228,7 @@ KORVANTA_ROWS(kernel_korvanta_overscan_framed_overlay, Texture2D source, Texture
   const int left_w = static_cast<int>(left.width);
   const int right_x = layer_width - static_cast<int>(right.width);
   const bool middle_rows = ly >= static_cast<int>(top.height) && ly < layer_height - static_cast<int>(bottom.height);
-  const int perforation_x = static_cast<int>(options->perforation_right_start * static_cast<float>(layer_width) + 0.5f);
+  const int perforation_x = perforation_start(options, layer_width);
   const int left_holes = ly < static_cast<int>(perforation_left.height) ? static_cast<int>(perforation_left.width) : 0;
   const bool right_holes = ly < static_cast<int>(perforation_right.height);
   const int right_end = perforation_x + static_cast<int>(perforation_right.width);
@@ -203,8 +250,7 @@ KORVANTA_ROWS(kernel_korvanta_overscan_framed_overlay, Texture2D source, Texture
       const int x0 = c0 + 8 * g;
       sampled[g] = false;
       if (x0 >= run.x_end) continue;
-      i32x8 lx = {};
-      for (int i = 0; i < 8; ++i) lx[i] = min(x0 + i, run.x_end - 1) - ox;
+      const i32x8 lx = lane_indices(x0, run.x_end) - ox;
       const i32x8 covered = (lx >= 0) & (lx < layer_width) & (row_in_layer ? -1 : 0);
       const i32x8 no_right_holes = right_holes ? (lx < perforation_x) | (lx >= right_end) : i32x8{} - 1;
       const i32x8 open_gate =
@@ -215,19 +261,11 @@ KORVANTA_ROWS(kernel_korvanta_overscan_framed_overlay, Texture2D source, Texture
         for (int c = 0; c < 4; ++c) layer[g][c] = covered ? opening[c] : f32x8{};
         open[g] = f32x8{} + 1.0f;
       } else {
-        float4 pixels[8];
-        float opens[8];
-        for (int i = 0; i < 8; ++i) {
-          opens[i] = 1.0f;
-          pixels[i] = make_float4(0.0f, 0.0f, 0.0f, 0.0f);
-          if (covered[i] != 0) {
-            pixels[i] = gate_layer(lx[i], ly, layer_width, layer_height, left, right, top, bottom, perforation_left,
-                                   perforation_right, options, exposed, gain, opens[i]);
-          }
-        }
-        const lanes::Channels t = lanes::split(pixels);
-        for (int c = 0; c < 4; ++c) layer[g][c] = t.c[c];
-        for (int i = 0; i < 8; ++i) open[g][i] = opens[i];
+        f32x8 drawn[4], light;
+        gate_layers(lx, ly, layer_width, layer_height, left, right, top, bottom, perforation_left, perforation_right,
+                    options, exposed, gain, drawn, light);
+        for (int c = 0; c < 4; ++c) layer[g][c] = covered ? drawn[c] : f32x8{};
+        open[g] = covered ? light : f32x8{} + 1.0f;
       }
       const i32x8 opaque = lanes::clamp01(layer[g][3] * amount) >= 1.0f;
       for (int i = 0; i < 8; ++i) sampled[g] = sampled[g] || opaque[i] == 0;

@@ -230,12 +230,15 @@ __device__ __forceinline__ float4 transformed(const T& texels, float w, float h,
 #if !defined(__CUDACC__)
 // Eight pixels of a row at once, lane by lane the arithmetic of the functions above.
 
-/// The columns x0 .. x0 + 7 as floats, those at or past `x_end` taken as its last column.
-__forceinline__ f32x8 lane_columns(int x0, int x_end) {
-  f32x8 x = {};
-  for (int i = 0; i < 8; ++i) x[i] = static_cast<float>(min(x0 + i, x_end - 1));
+/// The columns x0 .. x0 + 7, those at or past `x_end` taken as its last column.
+__forceinline__ i32x8 lane_indices(int x0, int x_end) {
+  i32x8 x = {};
+  for (int i = 0; i < 8; ++i) x[i] = min(x0 + i, x_end - 1);
   return x;
 }
+
+/// The same as floats.
+__forceinline__ f32x8 lane_columns(int x0, int x_end) { return __builtin_convertvector(lane_indices(x0, x_end), f32x8); }
 
 /// Eight vectors transposed: out[c][k] = in[k][c].
 __forceinline__ void transpose8(const f32x8 (&in)[8], f32x8 (&out)[8]) {
