@@ -278,9 +278,10 @@ KORVANTA_ROWS(kernel_stream_transform_ext, Texture2D source, Texture2D destinati
     const lanes::Channels c = lanes::split(in);
     const Rgb<f32x8> out = carried(plan, params_a, matrix, Rgb<f32x8>{c.c[0], c.c[1], c.c[2]},
                                    [&](Rgb<f32x8> v) { return looked_up(lut, v); });
+    const lanes::Pixels pixels(lanes::Channels{{out.r, out.g, out.b, c.c[3]}});
     const int n = run.x_end - x0 < 8 ? run.x_end - x0 : 8;
     for (int i = 0; i < n; ++i) {
-      write(destination, x0 + i, y, make_float4(out.r[i], out.g[i], out.b[i], in[i].w));
+      write(destination, x0 + i, y, pixels[i]);
     }
   }
 }

@@ -145,32 +145,33 @@ __forceinline__ lanes::f32x8 lut_positions(lanes::f32x8 v, int n, lanes::i32x8& 
   return x - __builtin_convertvector(lower, lanes::f32x8);
 }
 
-/// The table's values at eight colours, two pixels a vector: pair p holds pixel 2p in its low four
-/// lanes and pixel 2p + 1 in its high four, the texels' four channels each (alpha interpolated).
+/// The table's values at eight colours, two pixels a vector as lanes::Pixels holds them: pair q
+/// holds pixel q in its low four lanes and pixel q + 4 in its high four, the texels' four
+/// channels each.
 struct Pairs {
   lanes::f32x8 p[4];
 };
 
 /// The four lanes of pixel `l`'s value in pairs.
 __forceinline__ __m128 pixel_of(const Pairs& t, int l) {
-  const lanes::f32x8 v = t.p[l >> 1];
-  return (l & 1) != 0 ? __m128{v[4], v[5], v[6], v[7]} : __m128{v[0], v[1], v[2], v[3]};
+  const lanes::f32x8 v = t.p[l & 3];
+  return l >= 4 ? __m128{v[4], v[5], v[6], v[7]} : __m128{v[0], v[1], v[2], v[3]};
 }
 
-// Lanes P and P + 1 of w, each on four lanes.
-template <int P>
+// Lanes Q and Q + 4 of w, each on four lanes.
+template <int Q>
 __forceinline__ lanes::f32x8 pair_weight(lanes::f32x8 w) {
-  return __builtin_shufflevector(w, w, P, P, P, P, P + 1, P + 1, P + 1, P + 1);
+  return __builtin_shufflevector(w, w, Q, Q, Q, Q, Q + 4, Q + 4, Q + 4, Q + 4);
 }
 
-// Pixels 2P and 2P + 1 between the points at byte offsets `at` (the lower point of each axis) of
+// Pixels Q and Q + 4 between the points at byte offsets `at` (the lower point of each axis) of
 // a table in which each axis's next point lies `step` bytes further: the same operations as
 // trilinear_float_lanes on every lane.
-template <int P>
+template <int Q>
 __forceinline__ lanes::f32x8 trilinear_pair(const unsigned char* base, lanes::i32x8 at, const size_t (&step)[3],
                                             lanes::f32x8 a, lanes::f32x8 b, lanes::f32x8 d) {
-  const unsigned char* p0 = base + static_cast<unsigned>(at[2 * P]);
-  const unsigned char* p1 = base + static_cast<unsigned>(at[2 * P + 1]);
+  const unsigned char* p0 = base + static_cast<unsigned>(at[Q]);
+  const unsigned char* p1 = base + static_cast<unsigned>(at[Q + 4]);
   const auto corner = [&](int di, int dj, int dk) {
     const size_t o = (di != 0 ? step[0] : 0) + (dj != 0 ? step[1] : 0) + (dk != 0 ? step[2] : 0);
 #if defined(__AVX2__)
@@ -182,12 +183,13 @@ __forceinline__ lanes::f32x8 trilinear_pair(const unsigned char* base, lanes::i3
     return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
 #endif
   };
-  return trilinear_corners(corner, pair_weight<2 * P>(a), pair_weight<2 * P>(b), pair_weight<2 * P>(d));
+  return trilinear_corners(corner, pair_weight<Q>(a), pair_weight<Q>(b), pair_weight<Q>(d));
 }
 
-/// lookup3d of eight colours, the table's fourth channel interpolated rather than 1: the positions
-/// and the points' offsets in vectors where every point lies inside the array, each pixel's points
-/// as lookup3d reads them otherwise.
+/// lookup3d of eight colours, the colour channels bit for bit; the fourth channel, the table's
+/// interpolated or 1, is the caller's to replace. Float tables read without checks take the
+/// positions and the points' offsets in vectors where every point lies inside the array, and each
+/// pixel's points as lookup3d reads them otherwise.
 KORVANTA_TEXTURE_3D(V) __forceinline__ Pairs lookup3d_pairs(const V& lut, lanes::f32x8 r, lanes::f32x8 g, lanes::f32x8 b) {
   const int n = static_cast<int>(lut.width);
   Pairs out;
@@ -213,24 +215,24 @@ KORVANTA_TEXTURE_3D(V) __forceinline__ Pairs lookup3d_pairs(const V& lut, lanes:
                                    min(k[l] + 1, n - 1), a[l], wb[l], d[l]);
     }
     // Pairs put together in registers, which pairs loaded from stored pixels would wait for.
-    for (int p = 0; p < 4; ++p) {
-      out.p[p] = __builtin_shufflevector(t[2 * p], t[2 * p + 1], 0, 1, 2, 3, 4, 5, 6, 7);
+    for (int q = 0; q < 4; ++q) {
+      out.p[q] = __builtin_shufflevector(t[q], t[q + 4], 0, 1, 2, 3, 4, 5, 6, 7);
     }
   } else {
-    float4 t[8];
-    for (int l = 0; l < 8; ++l) {
-      t[l] = lookup3d(lut, make_float3(r[l], g[l], b[l]));
+    for (int q = 0; q < 4; ++q) {
+      const float4 lo = lookup3d(lut, make_float3(r[q], g[q], b[q]));
+      const float4 hi = lookup3d(lut, make_float3(r[q + 4], g[q + 4], b[q + 4]));
+      out.p[q] = lanes::f32x8{lo.x, lo.y, lo.z, lo.w, hi.x, hi.y, hi.z, hi.w};
     }
-    __builtin_memcpy(out.p, t, sizeof out.p);
   }
   return out;
 }
 
-/// The colour channels of pairs: a transpose by shuffles.
+/// The four channels of pairs, each in its own vector.
 __forceinline__ lanes::Channels channels_of(const Pairs& t) {
-  float4 p[8];
-  __builtin_memcpy(p, t.p, sizeof p);
-  return lanes::split(p);
+  lanes::Channels out;
+  lanes::transpose_halves(t.p, out.c);
+  return out;
 }
 #endif
 
