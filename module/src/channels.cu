@@ -372,43 +372,50 @@ KORVANTA_KERNEL_ROWS(kernel_convolve_vertical, const float* input, float* output
 #if !defined(__CUDACC__)
 namespace {
 
-// Outputs x0 .. x0 + 7 of row y at once where all their taps lie inside the line, by
-// convolve_line's operations lane by lane; false, writing nothing, elsewhere.
-__forceinline__ bool convolve_eight(int x0, int y, const float* input, float* output, int width, int height,
-                                    const float* weights, int count, bool rows) {
+// Outputs x0 .. x0 + 8 N - 1 of row y at once where all their taps lie inside the line, by
+// convolve_line's operations lane by lane, N sums side by side; false, writing nothing, elsewhere.
+template <int N>
+__forceinline__ bool convolve_vectors(int x0, int y, const float* input, float* output, int width, int height,
+                                      const float* weights, int count, bool rows) {
   using f32x8 = float __attribute__((vector_size(32)));
   const int half = count / 2;
   const int at = rows ? x0 : y;
   const int n = rows ? width : height;
-  if (at - half < 0 || at + 7 * rows - half + count > n) {
+  if (at - half < 0 || at + (8 * N - 1) * rows - half + count > n) {
     return false;
   }
   const size_t stride = rows ? 1 : static_cast<size_t>(width);
   const float* p = input + static_cast<size_t>(y) * width + x0 - static_cast<size_t>(half) * stride;
-  f32x8 sum = {};
+  f32x8 sum[N] = {};
   for (int k = 0; k < count; ++k) {
-    f32x8 v;
-    __builtin_memcpy(&v, p + static_cast<size_t>(k) * stride, sizeof(v));
-    sum += weights[k] * v;
+    for (int q = 0; q < N; ++q) {
+      f32x8 v;
+      __builtin_memcpy(&v, p + static_cast<size_t>(k) * stride + 8 * q, sizeof(v));
+      sum[q] += weights[k] * v;
+    }
   }
-  __builtin_memcpy(output + static_cast<size_t>(y) * width + x0, &sum, sizeof(sum));
+  __builtin_memcpy(output + static_cast<size_t>(y) * width + x0, sum, sizeof(sum));
   return true;
 }
 
 }  // namespace
 
-// Eight outputs per vector away from the line's ends; the body elsewhere.
-#define KVCH_CONVOLVE_ROWS(name, rows)                                                                        \
+// Thirty-two or eight outputs at once away from the line's ends; the body elsewhere.
+#define KVCH_CONVOLVE_ROWS(name, rows)                                                                           \
   KORVANTA_ROWS(name, const float* input, float* output, int width, int height, const float* weights, int count, \
-                int param, int channel) {                                                                     \
-    for (int x = run.x_begin; x < run.x_end;) {                                                               \
-      if (x + 8 <= run.x_end && convolve_eight(x, run.y, input, output, width, height, weights, count, rows)) { \
-        x += 8;                                                                                               \
-      } else {                                                                                                \
-        body(Thread{x, run.y, run.z, nullptr}, input, output, width, height, weights, count, param, channel);   \
-        ++x;                                                                                                  \
-      }                                                                                                       \
-    }                                                                                                         \
+                int param, int channel) {                                                                        \
+    for (int x = run.x_begin; x < run.x_end;) {                                                                  \
+      if (x + 32 <= run.x_end &&                                                                                 \
+          convolve_vectors<4>(x, run.y, input, output, width, height, weights, count, rows)) {                  \
+        x += 32;                                                                                                 \
+      } else if (x + 8 <= run.x_end &&                                                                           \
+                 convolve_vectors<1>(x, run.y, input, output, width, height, weights, count, rows)) {           \
+        x += 8;                                                                                                  \
+      } else {                                                                                                   \
+        body(Thread{x, run.y, run.z, nullptr}, input, output, width, height, weights, count, param, channel);      \
+        ++x;                                                                                                     \
+      }                                                                                                          \
+    }                                                                                                            \
   }
 
 KVCH_CONVOLVE_ROWS(kernel_convolve_horizontal, true)
@@ -562,6 +569,23 @@ __forceinline__ void split_row(const V& source, int x_begin, int x_end, int y, i
       split_values(source, lo, hi, y, w, h, c, a, k, direction, mode, line);
     }
     for (int x = t; x < t_end;) {
+      if (lined && x + 32 <= t_end && x - half >= lo && x + 31 - half + count <= hi) {
+        // Four sums side by side, each in its order.
+        const float* p = line + (x - half - lo);
+        f32x8 s0 = {}, s1 = {}, s2 = {}, s3 = {};
+        for (int i = 0; i < count; ++i) {
+          s0 += weights[i] * load8(p + i);
+          s1 += weights[i] * load8(p + i + 8);
+          s2 += weights[i] * load8(p + i + 16);
+          s3 += weights[i] * load8(p + i + 24);
+        }
+        store8(out + x, s0);
+        store8(out + x + 8, s1);
+        store8(out + x + 16, s2);
+        store8(out + x + 24, s3);
+        x += 32;
+        continue;
+      }
       if (lined && x + 8 <= t_end && x - half >= lo && x + 7 - half + count <= hi) {
         const float* p = line + (x - half - lo);
         f32x8 sum = {};
@@ -649,6 +673,30 @@ __forceinline__ f32x8 merge_lanes(const float* plane, int w, int h, int x, int y
   return top + fb * (bottom - top);
 }
 
+// merge_lanes() of pixels x .. x + 31 into out[0 .. 3]: four column sums side by side.
+__forceinline__ void merge_lanes32(const float* plane, int w, int h, int x, int y, int dw, int dh, const float* weights,
+                                   int count, f32x8 (&out)[4]) {
+  if (w != dw || h != dh || count <= 0) {
+    for (int q = 0; q < 4; ++q) {
+      out[q] = merge_lanes(plane, w, h, x + 8 * q, y, dw, dh, weights, count);
+    }
+    return;
+  }
+  const int half = count / 2;
+  f32x8 s0 = {}, s1 = {}, s2 = {}, s3 = {};
+  for (int i = 0; i < count; ++i) {
+    const float* r = plane + static_cast<size_t>(mirror_index(y + i - half, h)) * w + x;
+    s0 += weights[i] * load8(r);
+    s1 += weights[i] * load8(r + 8);
+    s2 += weights[i] * load8(r + 16);
+    s3 += weights[i] * load8(r + 24);
+  }
+  out[0] = s0;
+  out[1] = s1;
+  out[2] = s2;
+  out[3] = s3;
+}
+
 }  // namespace
 
 // Each plane's part of the row at once: eight same-size texels per vector, the transform on eight
@@ -692,18 +740,45 @@ KORVANTA_ROWS(kernel_channels_merge, Texture2D destination, Texture2D target, co
   for (int c = 0; c < 4; ++c) {
     merged_all = merged_all && p.planes[c] != nullptr && p.w[c] > 0 && p.h[c] > 0 && b[c] == 1.0f;
   }
-  int x = run.x_begin;
-  for (; x + 8 <= run.x_end; x += 8) {
-    lanes::Channels channels = merged_all ? lanes::Channels{} : read_lanes(destination, x, y);
+  bool active[4];
+  for (int c = 0; c < 4; ++c) {
+    active[c] = p.planes[c] != nullptr && p.w[c] > 0 && p.h[c] > 0;
+  }
+  // Pixels x0 .. x0 + 7 from their planes' samples.
+  auto merge_eight = [&](int x0, const f32x8* samples) {
+    lanes::Channels channels = merged_all ? lanes::Channels{} : read_lanes(destination, x0, y);
     for (int c = 0; c < 4; ++c) {
-      if (p.planes[c] == nullptr || p.w[c] <= 0 || p.h[c] <= 0) {
-        continue;
+      if (active[c]) {
+        const f32x8 merged = transform_lanes(samples[c], p.a[c], p.k[c], direction, mode);
+        channels.c[c] = b[c] == 1.0f ? merged : (1.0f - b[c]) * channels.c[c] + b[c] * merged;
       }
-      const f32x8 s = merge_lanes(p.planes[c], p.w[c], p.h[c], x, y, dw, dh, p.weights[c], p.n[c]);
-      const f32x8 merged = transform_lanes(s, p.a[c], p.k[c], direction, mode);
-      channels.c[c] = b[c] == 1.0f ? merged : (1.0f - b[c]) * channels.c[c] + b[c] * merged;
     }
-    write_lanes(target, x, y, channels);
+    write_lanes(target, x0, y, channels);
+  };
+  int x = run.x_begin;
+  for (; x + 32 <= run.x_end; x += 32) {
+    f32x8 samples[4][4];  // by vector, then channel
+    for (int c = 0; c < 4; ++c) {
+      if (active[c]) {
+        f32x8 s[4];
+        merge_lanes32(p.planes[c], p.w[c], p.h[c], x, y, dw, dh, p.weights[c], p.n[c], s);
+        for (int q = 0; q < 4; ++q) {
+          samples[q][c] = s[q];
+        }
+      }
+    }
+    for (int q = 0; q < 4; ++q) {
+      merge_eight(x + 8 * q, samples[q]);
+    }
+  }
+  for (; x + 8 <= run.x_end; x += 8) {
+    f32x8 samples[4];
+    for (int c = 0; c < 4; ++c) {
+      if (active[c]) {
+        samples[c] = merge_lanes(p.planes[c], p.w[c], p.h[c], x, y, dw, dh, p.weights[c], p.n[c]);
+      }
+    }
+    merge_eight(x, samples);
   }
   for (; x < run.x_end; ++x) {
     body(Thread{x, y, run.z, nullptr}, destination, target, plane0, plane1, plane2, plane3, widths, heights, factor_a,

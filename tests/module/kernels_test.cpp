@@ -449,11 +449,12 @@ TEST_F(ModuleTest, ConvolvingSplitAndMergeGiveTheBitsOfTheSeparatePasses) {
 }
 
 TEST_F(ModuleTest, PlaneConvolutionsGiveTheSameValuesInRowsAsPixelByPixel) {
-  // The launch order convolves eight values per vector away from a line's ends; the shuffled block
-  // order runs the per-value body. Widths that leave every count of values for a row's last vector,
+  // The launch order convolves eight values per vector, four vectors at once where the row allows,
+  // away from a line's ends; the shuffled block order runs the per-value body. Rows long enough for
+  // four vectors, widths that leave every count of values for a row's last vector,
   // lines shorter and longer than the taps, an even and an odd count of taps.
   const std::vector<float> taps[] = {{0.25f, 0.5f, 0.25f}, {0.1f, 0.2f, 0.3f, 0.25f, 0.15f, 0.05f, -0.05f}, {0.6f, 0.4f}};
-  const std::pair<int, int> sizes[] = {{37, 21}, {64, 9}, {13, 40}, {5, 3}};
+  const std::pair<int, int> sizes[] = {{37, 21}, {64, 9}, {13, 40}, {5, 3}, {300, 70}};
   for (const auto& weights_of : taps)
     for (const auto& [w, h] : sizes)
       for (const char* name : {"kernel_convolve_horizontal", "kernel_convolve_vertical"}) {
