@@ -20,6 +20,9 @@
 // colourful than its neighbourhood stays as it is, so the kernel never adds a colour: a grey pixel
 // beside a warm lamp does not take the lamp's chroma onto its own faint tint. Where the mask is 0
 // the source passes unchanged, so flat areas and amount 0 are exact identities.
+//
+// On the stand-in both kernels have row forms that run eight pixels in lanes: runs without an edge
+// get the mask 0, and runs that the mask leaves at 0 are copied, without sampling or pows.
 
 #include <korvanta/module/light.h>
 
