@@ -13,6 +13,7 @@
 #include <korvanta/bench/threads.h>
 #include <korvanta/gpu/texture_holder.h>
 #include <korvanta/kernels/film_grain_kernel.h>
+#include <korvanta/kernels/scan_grain_kernel.h>
 #include <korvanta/states/state.h>
 
 namespace {
@@ -53,6 +54,24 @@ void BM_FilmGrain_SameFrameAgain(benchmark::State& state) {
   FilmGrainKernel kernel(queue, s, source, destination);
   kernel.process();
   for (auto _ : state) {
+    kernel.update(s);
+    kernel.process();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * frame_bytes));
+}
+
+// Scan grain at its defaults otherwise, each frame at its own time.
+void BM_ScanGrain_Defaults(benchmark::State& state) {
+  const void* queue = bench::queue_with_workers(static_cast<unsigned>(state.range(0)));
+  const auto source = bench::textured_frame(queue, frame_width, frame_height);
+  const auto destination = bench::textured_frame(queue, frame_width, frame_height);
+  State s;
+  s.grain_options.type = 1;
+  ScanGrainKernel kernel(queue, s, source, destination);
+  kernel.process();
+  double frame = 0;
+  for (auto _ : state) {
+    s.grain_options.frame_time = ++frame;
     kernel.update(s);
     kernel.process();
   }
@@ -104,6 +123,7 @@ void BM_FilmGrain_Resampler(benchmark::State& state) {
 BENCHMARK(BM_Memcpy_Frame)->Apply(korvanta::bench::workers);
 BENCHMARK(BM_FilmGrain_Defaults)->Apply(korvanta::bench::workers);
 BENCHMARK(BM_FilmGrain_SameFrameAgain)->Apply(korvanta::bench::workers);
+BENCHMARK(BM_ScanGrain_Defaults)->Apply(korvanta::bench::workers);
 BENCHMARK(BM_FilmGrain_Softening)->Apply(korvanta::bench::workers);
 BENCHMARK(BM_FilmGrain_Generator)->Apply(korvanta::bench::workers);
 BENCHMARK(BM_FilmGrain_Resampler)->Apply(korvanta::bench::workers);

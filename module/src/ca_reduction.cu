@@ -20,6 +20,9 @@
 // colourful than its neighbourhood stays as it is, so the kernel never adds a colour: a grey pixel
 // beside a warm lamp does not take the lamp's chroma onto its own faint tint. Where the mask is 0
 // the source passes unchanged, so flat areas and amount 0 are exact identities.
+//
+// On the stand-in both kernels have row forms that run eight pixels in lanes: runs without an edge
+// get the mask 0, and runs that the mask leaves at 0 are copied, without sampling or pows.
 
 #include <korvanta/module/light.h>
 
@@ -127,9 +130,60 @@ __forceinline__ f32x8 smooth_ramp(float a, float b, f32x8 v) {
   return t * t * (3.0f - 2.0f * t);
 }
 
+/// Bilinear samples of `t` at eight positions `u` on the row at `v`, each what sample() gives it,
+/// when every footprint lies inside `t` (none is mirrored); false otherwise.
+template <class V>
+__forceinline__ bool sampled(const V& t, f32x8 u, float v, lanes::Channels& out) {
+  int j, unused;
+  float b, unused_weight;
+  detail::positions(0.5f, v, t.fextent[0], t.fextent[1], unused, j, unused_weight, b);
+  // detail::positions on eight lanes: maxps and minps keep the bound where the lane is NaN.
+  f32x8 c = u * t.fextent[0] - 0.5f;
+  c = c > -1.0e9f ? c : f32x8{} - 1.0e9f;
+  c = c < 1.0e9f ? c : f32x8{} + 1.0e9f;
+  lanes::i32x8 i = __builtin_convertvector(c, lanes::i32x8);
+  i += __builtin_convertvector(i, f32x8) > c;  // -1 where truncation rounded up
+  f32x8 a = c - __builtin_convertvector(i, f32x8);
+  a = ((a * 256.0f + 8388608.0f) - 8388608.0f) * (1.0f / 256.0f);
+  bool inside = static_cast<unsigned>(j) < t.last[1];
+  for (int k = 0; k < 8; ++k) inside = inside & (static_cast<unsigned>(i[k]) < t.last[0]);
+  if (!inside) {
+    return false;
+  }
+  float4 p[4][8];
+  for (int k = 0; k < 8; ++k) {
+    p[0][k] = read(t, i[k], j);
+    p[1][k] = read(t, i[k] + 1, j);
+    p[2][k] = read(t, i[k], j + 1);
+    p[3][k] = read(t, i[k] + 1, j + 1);
+  }
+  const lanes::Channels q[4] = {lanes::split(p[0]), lanes::split(p[1]), lanes::split(p[2]), lanes::split(p[3])};
+  for (int ch = 0; ch < 4; ++ch) {
+    const f32x8 top = (1.0f - a) * q[0].c[ch] + a * q[1].c[ch];
+    const f32x8 bottom = (1.0f - a) * q[2].c[ch] + a * q[3].c[ch];
+    out.c[ch] = (1.0f - b) * top + b * bottom;
+  }
+  return true;
+}
+
+/// Bilinear samples of `t` at the centres of pixels x .. x + 7 of a row `width` wide on the row at
+/// `v`, each what sample() gives it.
+template <class V>
+__forceinline__ lanes::Channels sampled(const V& t, const int (&x)[8], unsigned long long width, float v) {
+  f32x8 u;
+  for (int k = 0; k < 8; ++k) u[k] = static_cast<float>(x[k]);
+  u = (u + 0.5f) / static_cast<float>(width);
+  lanes::Channels out;
+  if (!sampled(t, u, v, out)) {
+    float4 p[8];
+    for (int k = 0; k < 8; ++k) p[k] = sample(t, u[k], v);
+    out = lanes::split(p);
+  }
+  return out;
+}
+
 /// The three colour channels of eight pixels decoded.
-__forceinline__ lanes::Channels decoded(const float4 (&p)[8]) {
-  lanes::Channels c = lanes::split(p);
+__forceinline__ lanes::Channels decoded(lanes::Channels c) {
   for (int ch = 0; ch < 3; ++ch) c.c[ch] = lanes::decode(c.c[ch]);
   return c;
 }
@@ -169,20 +223,19 @@ KORVANTA_ROWS(kernel_ca_reduction, Texture2D source, Texture2D destination, Text
         continue;
       }
       // Lanes past the run repeat its last pixel.
-      float4 in[8], around[8];
-      lanes::f32x8 m;
+      int xs[8];
+      float4 in[8];
       for (int i = 0; i < 8; ++i) {
-        const int x = min(x0 + i, run.x_end - 1);
-        const float u = centre(x, destination.width);
-        in[i] = read(source, x, y);
-        m[i] = clamp01(sample(mask, u, v).x);
-        around[i] = sample(averaged, u, v);
+        xs[i] = min(x0 + i, run.x_end - 1);
+        in[i] = read(source, xs[i], y);
       }
       using lanes::f32x8;
+      const f32x8 m = lanes::clamp01(ca_reduction::sampled(mask, xs, destination.width, v).c[0]);
+      const f32x8 around = ca_reduction::chroma(ca_reduction::sampled(averaged, xs, destination.width, v));
       const lanes::Channels c = lanes::split(in);
       const f32x8 own = ca_reduction::chroma(c);
       const f32x8 one = f32x8{} + 1.0f;
-      const f32x8 keep = own > 0.0f ? lanes::min(ca_reduction::chroma(lanes::split(around)) / own, one) : one;
+      const f32x8 keep = own > 0.0f ? lanes::min(around / own, one) : one;
       const f32x8 k = 1.0f - m * (1.0f - lanes::max(keep, f32x8{}));
       bool changes = false;
       for (int i = 0; i < n; ++i) changes = changes | (k[i] < 1.0f);
@@ -229,13 +282,10 @@ KORVANTA_ROWS(kernel_ca_reduction_overlay, Texture2D source, Texture2D destinati
     for (int i = 0; i < n; ++i) edged = edged | (gate[i] > 0.0f);
     f32x8 mask{};
     if (edged && amount > 0.0f) {
-      float4 a[8], b[8];
-      for (int i = 0; i < 8; ++i) {
-        const float u = centre(min(x0 + i, run.x_end - 1), destination.width);
-        a[i] = sample(source, u, v);
-        b[i] = sample(blurred, u, v);
-      }
-      const f32x8 excess = saturation(decoded(a)) - saturation(decoded(b));
+      int xs[8];
+      for (int i = 0; i < 8; ++i) xs[i] = min(x0 + i, run.x_end - 1);
+      const f32x8 excess = saturation(decoded(sampled(source, xs, destination.width, v))) -
+                           saturation(decoded(sampled(blurred, xs, destination.width, v)));
       const f32x8 m = lanes::clamp01(min(amount, 1.0f) * gate * ca_reduction::smooth_ramp(fringe_floor, fringe_floor + fringe_span, excess));
       mask = gate > 0.0f ? m : f32x8{};
     }

@@ -731,9 +731,9 @@ KORVANTA_ROWS(kernel_film_grain_resampler_8bit, Texture2D source, Texture2D dest
 
 // Scan grain, in place: the field computed at the pixel, its cell following the grain size in
 // pixels. Clusters are always on.
-KORVANTA_KERNEL(kernel_scan_grain, Texture2D source, Texture2D destination, float size, float amount, float shadows,
-                float midtones, float highlights, float cluster_size, int color_flag, float color, float rotation,
-                float phase) {
+KORVANTA_KERNEL_ROWS(kernel_scan_grain, Texture2D source, Texture2D destination, float size, float amount,
+                     float shadows, float midtones, float highlights, float cluster_size, int color_flag, float color,
+                     float rotation, float phase) {
   KORVANTA_PER_PIXEL(destination);
   const float4 c = fetch(source, destination, x, y);
   const float4 g = grain_field(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f, scan_cell * size, 1,
@@ -742,3 +742,37 @@ KORVANTA_KERNEL(kernel_scan_grain, Texture2D source, Texture2D destination, floa
       lay_grain(c, g, amount_strength(level_above(amount, scan_amount_floor, scan_amount_top), scan_gain), shadows, midtones, highlights);
   write(destination, x, y, result);
 }
+
+#if !defined(__CUDACC__)
+// Eight pixels at once where the source has the destination's size: grain_lanes and
+// lay_grain_lanes, the body's operations lane by lane. Elsewhere the body, pixel by pixel.
+KORVANTA_ROWS(kernel_scan_grain, Texture2D source, Texture2D destination, float size, float amount, float shadows,
+              float midtones, float highlights, float cluster_size, int color_flag, float color, float rotation,
+              float phase) {
+  const int y = run.y;
+  int x0 = run.x_begin;
+  if (source.width == destination.width && source.height == destination.height) {
+    const FieldFrame q = field_frame(scan_cell * size, 1, cluster_size, color_flag, color, rotation, phase);
+    const float strength = amount_strength(level_above(amount, scan_amount_floor, scan_amount_top), scan_gain);
+    const float py = static_cast<float>(y) + 0.5f;
+    const lanes::f32x8 step = {0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f};
+    for (; x0 + 8 <= run.x_end; x0 += 8) {
+      float4 c[8];
+      for (int l = 0; l < 8; ++l) {
+        c[l] = read(source, x0 + l, y);
+      }
+      lanes::f32x8 g[4], out[4];
+      grain_lanes(static_cast<float>(x0) + step + 0.5f, py, q, g);
+      lay_grain_lanes(c, g, strength, shadows, midtones, highlights, out);
+      const PixelsOf pixels(out);
+      for (int l = 0; l < 8; ++l) {
+        write(destination, x0 + l, y, pixels[l]);
+      }
+    }
+  }
+  for (; x0 < run.x_end; ++x0) {
+    body(Thread{x0, y, run.z, nullptr}, source, destination, size, amount, shadows, midtones, highlights, cluster_size,
+         color_flag, color, rotation, phase);
+  }
+}
+#endif

@@ -238,6 +238,7 @@ TEST_F(CAReductionTest, TheFinalPassRowFormGivesEveryPixelWhatTheBodyGives) {
                {389, 7, 389, 7, 3, TextureDesc::rgba_float},
                {64, 12, 64, 12, 4, TextureDesc::rgba_half},
                {50, 6, 50, 6, 1, TextureDesc::rgba_float},
+               {96, 40, 96, 40, 3, TextureDesc::rgba_float},
                {48, 9, 30, 7, 3, TextureDesc::rgba_float}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " from " << c.source_width << " x "
@@ -252,12 +253,15 @@ TEST_F(CAReductionTest, TheFinalPassRowFormGivesEveryPixelWhatTheBodyGives) {
     }
     const std::size_t mw = (c.width + c.reduction - 1) / c.reduction, mh = (c.height + c.reduction - 1) / c.reduction;
     std::vector<Pixel> mask(mw * mh, {0, 0, 0, 1});
-    for (const std::size_t i : {std::size_t{0}, mw + 4, 2 * mw - 1, mw * mh / 2 + 1, mw * mh - 1})
-      mask[i % mask.size()] = {0.8f, 0.8f, 0.8f, 1};
+    float level = 0.8f;
+    for (const std::size_t i : {std::size_t{0}, mw + 4, 2 * mw - 1, mw * mh / 2 + 1, mw * mh / 3 + 2, mw * mh - 1}) {
+      mask[i % mask.size()] = {level, level, level, 1};
+      level = level * 0.7f + 0.1f;
+    }
     std::vector<Pixel> averaged(mw * mh);
     for (std::size_t i = 0; i < averaged.size(); ++i) {
-      const float t = static_cast<float>(i % 5) / 4.0f;
-      averaged[i] = {0.3f + 0.1f * t, 0.3f, 0.3f - 0.2f * t, 1.0f};
+      const float t = static_cast<float>((i * 7) % 11) / 10.0f, u = static_cast<float>((i * 3) % 5) / 4.0f;
+      averaged[i] = {0.3f + 0.1f * t, 0.3f + 0.05f * u, 0.3f - 0.2f * t, 1.0f};
     }
     const auto source = make_texture(queue, c.source_width, c.source_height, frame, c.format);
     const auto mask_texture = make_texture(queue, mw, mh, mask, c.format);

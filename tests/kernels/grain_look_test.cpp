@@ -459,6 +459,42 @@ TEST(GrainRows, TheResamplersRowFormGivesEveryPixelWhatTheBodyGives) {
   make_queue();  // back to the launch order for the other tests
 }
 
+TEST(GrainRows, TheScanGrainsRowFormGivesEveryPixelWhatTheBodyGives) {
+  // The launch order lays scan grain on eight pixels at a time; the shuffled block order runs the
+  // per-pixel body. Widths that leave every count of pixels for a row's last vector; turns, colour
+  // and amounts; float and half-float frames.
+  struct Case {
+    float amount, rotation;
+    bool colored;
+  };
+  const Case cases[] = {{30, 1.0f, true}, {90, -2.5f, false}, {60, 0.0f, true}};
+  for (const Case& c : cases)
+    for (const auto format : {TextureDesc::rgba_float, TextureDesc::rgba_half})
+      for (const std::size_t width : {std::size_t{90}, std::size_t{389}, std::size_t{45}}) {
+        SCOPED_TRACE(testing::Message() << c.amount << " " << format << " " << width);
+        const Frame in = textured(width, 21);
+        State s = grain_state(c.amount, 7);
+        s.grain_options.type = 1;
+        s.grain_options.rotation = c.rotation;
+        s.grain_options.is_colored = c.colored;
+        auto lay = [&](bool shuffled) {
+          const void* queue = make_queue(8, shuffled);
+          auto source = make_texture(queue, width, in.height, {}, format);
+          auto destination = make_texture(queue, width, in.height, {}, format);
+          auto image = make_texture(queue, width, in.height, in.pixels);
+          PassKernel(queue, image, source).process();
+          ScanGrainKernel(queue, s, source, destination).process();
+          std::vector<float> bytes;
+          EXPECT_EQ(destination->get_bytes(bytes).code.value(), 0);
+          return bytes;
+        };
+        const std::vector<float> rows = lay(false), bodies = lay(true);
+        ASSERT_EQ(rows.size(), bodies.size());
+        EXPECT_EQ(std::memcmp(rows.data(), bodies.data(), rows.size() * sizeof(float)), 0);
+      }
+  make_queue();  // back to the launch order for the other tests
+}
+
 TEST_F(GrainLook, ScanGrainAveragesOutAndFollowsTheAmount) {
   const Frame in = grey(96, 54, 0.5f);
   State s = grain_state(20);

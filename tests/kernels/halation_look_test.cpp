@@ -361,10 +361,11 @@ TEST(HalationInPlace, GivesTheSameResultInAnyBlockOrder) {
 TEST(HalationRows, TheRowFormGivesEveryPixelWhatTheBodyGives) {
   // The launch order runs the layer pass eight pixels at a time; the shuffled block order runs its
   // per-pixel body. Widths that leave every count of pixels for a row's last vector, lit and unlit
-  // pixels, and negative light; with the smoothing pass (rows of its own) and without.
+  // pixels, and negative light; with the smoothing pass (rows of its own) and without, and with a
+  // working image sampled from the source at a smaller size.
   State smoothed = halation();
   smoothed.halation_options.smoothness.value = 60;
-  for (const State& state : {halation(), smoothed}) {
+  for (const State& state : {halation(), smoothed, halation(H * 0.6f)}) {
     for (const std::size_t width : {std::size_t{W}, std::size_t{389}, std::size_t{45}}) {
       Frame in = lamp_frame(width, H, 6, encoded(60, 25, 90), encoded(0.02f, 0.05f, 0.01f));
       for (std::size_t x = 0; x < width / 3; ++x) in.pixels[(H / 2 + 2) * width + x] = {-0.3f, 0.2f, -0.01f, 1};
