@@ -337,6 +337,19 @@ KORVANTA_TEXTURE_2D(V) struct RowTexels {
   __forceinline__ float4 raw(int i, int jj) const { return texel(source, i, jj); }
 
   __forceinline__ void footprints(const i32x8& i, const i32x8& jj, Footprints& f) const {
+    // Eight neighbouring columns of the decoded rows: split into channels as they lie.
+    const int at = i[0] - first;
+    bool along = at >= 0 && at + 8 < count;
+    for (int k = 0; k < 8; ++k) along = along && i[k] == i[0] + k && jj[k] == j;
+    if (along) {
+      for (int r = 0; r < 2; ++r) {
+        const float4* texels = rows[two_rows ? r : 0] + at;
+        const lanes::Channels left = lanes::split(*reinterpret_cast<const float4(*)[8]>(texels));
+        const lanes::Channels right = lanes::split(*reinterpret_cast<const float4(*)[8]>(texels + 1));
+        for (int c = 0; c < 4; ++c) f.t[2 * r][c] = left.c[c], f.t[2 * r + 1][c] = right.c[c];
+      }
+      return;
+    }
     f32x8 top[8], bottom[8];
     for (int k = 0; k < 8; ++k) {
       const int at = i[k] - first;
