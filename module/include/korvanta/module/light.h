@@ -311,9 +311,6 @@ __forceinline__ Channels split(const float4 (&p)[8]) {
   return out;
 }
 
-/// Channel `c` (0 x, 1 y, 2 z, 3 w) of eight pixels.
-__forceinline__ f32x8 channel(const float4 (&p)[8], int c) { return split(p).c[c]; }
-
 /// Eight pixels from their four channel vectors: split's inverse.
 struct Pixels {
   f32x8 v[4];  // pixel l in the low half of v[l], pixel l + 4 in its high half
