@@ -157,54 +157,6 @@ KORVANTA_KERNEL_ROWS(kernel_halation_base, Texture2D source, Texture2D base) {
 }
 
 #if !defined(__CUDACC__)
-namespace halation {
-
-// The bilinear samples of `t` at the centres of eight destination pixels x0 .. x0 + 7 of row y
-// (of a w x h destination), in channels: sample()'s footprints and weights, lane by lane. False,
-// with nothing written, where a footprint leaves the texture's interior (sample() mirrors there).
-KORVANTA_TEXTURE_2D(V) __forceinline__ bool interior_samples(const V& t, int x0, int y, int w, int h, lanes::Channels& out) {
-  using lanes::f32x8;
-  using lanes::i32x8;
-  float a_row, b;
-  int i_row, j;
-  const float v = centre(y, h);
-  detail::positions(centre(x0, w), v, t.fextent[0], t.fextent[1], i_row, j, a_row, b);
-  f32x8 u;
-  for (int k = 0; k < 8; ++k) {
-    u[k] = centre(x0 + k, w);
-  }
-  f32x8 c = u * t.fextent[0] - 0.5f;
-  c = c > -1.0e9f ? c : f32x8{} - 1.0e9f;  // maxps and minps as positions() takes them
-  c = c < 1.0e9f ? c : f32x8{} + 1.0e9f;
-  i32x8 n = __builtin_convertvector(c, i32x8);
-  n += reinterpret_cast<i32x8>(__builtin_convertvector(n, f32x8) > c);
-  f32x8 a = c - __builtin_convertvector(n, f32x8);
-  a = ((a * 256.0f + 8388608.0f) - 8388608.0f) * (1.0f / 256.0f);
-  bool inside = static_cast<unsigned>(j) < t.last[1];
-  for (int k = 0; k < 8; ++k) {
-    inside = inside && static_cast<unsigned>(n[k]) < t.last[0];
-  }
-  if (!inside) {
-    return false;
-  }
-  float4 p[4][8];
-  for (int k = 0; k < 8; ++k) {
-    p[0][k] = read(t, n[k], j);
-    p[1][k] = read(t, n[k] + 1, j);
-    p[2][k] = read(t, n[k], j + 1);
-    p[3][k] = read(t, n[k] + 1, j + 1);
-  }
-  const lanes::Channels q[4] = {lanes::split(p[0]), lanes::split(p[1]), lanes::split(p[2]), lanes::split(p[3])};
-  for (int ch = 0; ch < 4; ++ch) {
-    const f32x8 top = (1.0f - a) * q[0].c[ch] + a * q[1].c[ch];
-    const f32x8 bottom = (1.0f - a) * q[2].c[ch] + a * q[3].c[ch];
-    out.c[ch] = (1.0f - b) * top + b * bottom;
-  }
-  return true;
-}
-
-}  // namespace halation
-
 // Eight pixels' decodes in one vector pow per channel; their bilinear samples in vectors too
 // where the footprints lie inside the source.
 KORVANTA_ROWS(kernel_halation_base, Texture2D source, Texture2D base) {
@@ -213,7 +165,7 @@ KORVANTA_ROWS(kernel_halation_base, Texture2D source, Texture2D base) {
   const int h = static_cast<int>(base.height);
   for (int x0 = run.x_begin; x0 < run.x_end; x0 += 8) {
     lanes::Channels linear;
-    if (!sampled || !halation::interior_samples(source, x0, run.y, w, h, linear)) {
+    if (!sampled || !lanes::centre_samples(source, x0, run.y, w, h, linear)) {
       float4 c[8];
       for (int i = 0; i < 8; ++i) {
         c[i] = fetch(source, base, min(x0 + i, run.x_end - 1), run.y);

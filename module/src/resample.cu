@@ -3,6 +3,7 @@
 // Outside the source, texels repeat mirrored.
 
 #include <korvanta/module/kernel.h>
+#include <korvanta/module/light.h>
 
 using namespace korvanta::module;
 
@@ -57,10 +58,33 @@ __device__ __forceinline__ float overlap(float lo, float hi, int i) {
 
 }  // namespace
 
-KORVANTA_KERNEL(kernel_bilinear, Texture2D source, Texture2D destination) {
+KORVANTA_KERNEL_ROWS(kernel_bilinear, Texture2D source, Texture2D destination) {
   KORVANTA_PER_PIXEL(destination);
   write(destination, x, y, sample(source, centre(x, destination.width), centre(y, destination.height)));
 }
+
+#if !defined(__CUDACC__)
+// Eight pixels' samples in lanes where their footprints lie inside the source.
+KORVANTA_ROWS(kernel_bilinear, Texture2D source, Texture2D destination) {
+  const int w = static_cast<int>(destination.width);
+  const int h = static_cast<int>(destination.height);
+  const float v = centre(run.y, destination.height);
+  for (int x0 = run.x_begin; x0 < run.x_end; x0 += 8) {
+    const int n = run.x_end - x0 < 8 ? run.x_end - x0 : 8;
+    lanes::Channels c;
+    if (lanes::centre_samples(source, x0, run.y, w, h, c)) {
+      const lanes::Pixels p(c);
+      for (int i = 0; i < n; ++i) {
+        write(destination, x0 + i, run.y, p[i]);
+      }
+    } else {
+      for (int i = 0; i < n; ++i) {
+        write(destination, x0 + i, run.y, sample(source, centre(x0 + i, destination.width), v));
+      }
+    }
+  }
+}
+#endif
 
 KORVANTA_KERNEL(kernel_bicubic, Texture2D source, Texture2D destination) {
   KORVANTA_PER_PIXEL(destination);

@@ -572,6 +572,35 @@ TEST_F(ModuleTest, BilinearResampleDoesNotDependOnThePrecision) {
   expect_near(from_half.download(), from_full.download(), 1.0f / 1024);
 }
 
+TEST_F(ModuleTest, BilinearResampleGivesTheSameValuesInRowsAsPixelByPixel) {
+  // The launch order samples eight pixels in lanes where their footprints lie inside the source
+  // and pixel by pixel near its edges; the shuffled block order runs the body. Enlarged and
+  // reduced, widths that leave every count of pixels for a row's last vector.
+  const struct {
+    int sw, sh, dw, dh;
+  } sizes[] = {{24, 16, 75, 37}, {90, 40, 37, 19}, {17, 9, 17, 9}, {300, 8, 133, 5}};
+  for (const auto& c : sizes)
+    for (const Format f : {Format::Float, Format::Half}) {
+      SCOPED_TRACE(::testing::Message() << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh << " " << name(f));
+      Texture src(c.sw, c.sh, f);
+      src.upload(test_image(c.sw, c.sh));
+      auto resample = [&](bool shuffled) {
+        cuda_host::Config config = cuda_host::current_config();
+        config.shuffle_blocks = shuffled;
+        cuda_host::configure(config);
+        Texture dst(c.dw, c.dh, Format::Float);
+        EXPECT_EQ(launch("kernel_bilinear", {src.record(), dst.record()}, c.dw, c.dh), CUDA_SUCCESS);
+        return dst.download();
+      };
+      const auto rows = resample(false), pixels = resample(true);
+      ASSERT_EQ(rows.size(), pixels.size());
+      EXPECT_EQ(std::memcmp(rows.data(), pixels.data(), rows.size() * sizeof(rows[0])), 0);
+    }
+  cuda_host::Config config = cuda_host::current_config();
+  config.shuffle_blocks = false;
+  cuda_host::configure(config);
+}
+
 TEST_F(ModuleTest, CubicResamplersKeepConstantsAndRamps) {
   const int sw = 12, sh = 10, dw = 17, dh = 23;
   Texture src(sw, sh, Format::Float), dst(dw, dh, Format::Float);
