@@ -746,7 +746,16 @@ KORVANTA_ROWS(kernel_channels_merge, Texture2D destination, Texture2D target, co
   }
   // Pixels x0 .. x0 + 7 from their planes' samples.
   auto merge_eight = [&](int x0, const f32x8* samples) {
-    lanes::Channels channels = merged_all ? lanes::Channels{} : read_lanes(destination, x0, y);
+    // Zeroed lane by lane: a zeroed Channels{} is a 128-byte block store that the vector loads
+    // after it wait for.
+    lanes::Channels channels;
+    if (merged_all) {
+      for (int c = 0; c < 4; ++c) {
+        channels.c[c] = f32x8{};
+      }
+    } else {
+      channels = read_lanes(destination, x0, y);
+    }
     for (int c = 0; c < 4; ++c) {
       if (active[c]) {
         const f32x8 merged = transform_lanes(samples[c], p.a[c], p.k[c], direction, mode);

@@ -89,7 +89,6 @@ KORVANTA_KERNEL_ROWS(kernel_convert3DLut_to_2DLut, Texture2D identity, Texture2D
 KORVANTA_ROWS(kernel_convert3DLut_to_2DLut, Texture2D identity, Texture2D target, Texture3D source) {
   const int y = run.y;
   const int last = run.x_end - 1;
-  const __m128 alpha = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1));
   for (int x0 = run.x_begin; x0 < run.x_end; x0 += 8) {
     float4 in[8];
     for (int i = 0; i < 8; ++i) {
@@ -99,10 +98,7 @@ KORVANTA_ROWS(kernel_convert3DLut_to_2DLut, Texture2D identity, Texture2D target
     const Pairs t = lookup3d_pairs(source, c.c[0], c.c[1], c.c[2]);
     const int n = run.x_end - x0 < 8 ? run.x_end - x0 : 8;
     for (int i = 0; i < n; ++i) {
-      const __m128 v = _mm_or_ps(_mm_andnot_ps(alpha, pixel_of(t, i)), _mm_and_ps(alpha, _mm_set1_ps(1.0f)));
-      float4 out;
-      __builtin_memcpy(&out, &v, sizeof out);
-      write(target, x0 + i, y, out);
+      write(target, x0 + i, y, pixel_of(t, i, 1.0f));
     }
   }
 }

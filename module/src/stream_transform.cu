@@ -269,6 +269,10 @@ KORVANTA_ROWS(kernel_stream_transform_ext, Texture2D source, Texture2D destinati
   }
   const Matrix4& matrix = direction == 1 ? matrix_a : matrix_b;
   const Plan plan = plan_of(params_a, matrix, direction, apply_lut && lut.width > 1, apply_function, impact);
+  // A table that comes last, with nothing mixed after it, gives the pixels as it reads them.
+  const bool table_last = plan.to_stream && plan.table && !plan.mix;
+  Plan before = plan;
+  before.table = plan.table && !table_last;
   const int last = run.x_end - 1;
   for (int x0 = run.x_begin; x0 < run.x_end; x0 += 8) {
     float4 in[8];
@@ -276,12 +280,19 @@ KORVANTA_ROWS(kernel_stream_transform_ext, Texture2D source, Texture2D destinati
       in[i] = read(source, min(x0 + i, last), y);
     }
     const lanes::Channels c = lanes::split(in);
-    const Rgb<f32x8> out = carried(plan, params_a, matrix, Rgb<f32x8>{c.c[0], c.c[1], c.c[2]},
+    const Rgb<f32x8> out = carried(before, params_a, matrix, Rgb<f32x8>{c.c[0], c.c[1], c.c[2]},
                                    [&](Rgb<f32x8> v) { return looked_up(lut, v); });
-    const lanes::Pixels pixels(lanes::Channels{{out.r, out.g, out.b, c.c[3]}});
     const int n = run.x_end - x0 < 8 ? run.x_end - x0 : 8;
-    for (int i = 0; i < n; ++i) {
-      write(destination, x0 + i, y, pixels[i]);
+    if (table_last) {
+      const Pairs t = lookup3d_pairs(lut, out.r, out.g, out.b);
+      for (int i = 0; i < n; ++i) {
+        write(destination, x0 + i, y, pixel_of(t, i, in[i].w));
+      }
+    } else {
+      const lanes::Pixels pixels(lanes::Channels{{out.r, out.g, out.b, c.c[3]}});
+      for (int i = 0; i < n; ++i) {
+        write(destination, x0 + i, y, pixels[i]);
+      }
     }
   }
 }

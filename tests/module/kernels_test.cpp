@@ -659,7 +659,7 @@ TEST_F(ModuleTest, CropFlipAndRotate) {
 
 TEST_F(ModuleTest, BufferAndTextureConvertersRoundTrip) {
   // A small image, and one large enough that its buffer is written around the caches.
-  for (const auto [w, h] : {std::pair{13, 6}, std::pair{1024, 520}}) {
+  for (const auto& [w, h] : {std::pair{13, 6}, std::pair{1024, 520}}) {
     SCOPED_TRACE(w);
     auto pixels = test_image(w, h);
     pixels[5] = make_float4(1.0f / 3.0f, 65504.0f, -2.5f, 1e-6f);  // not exact in half

@@ -152,10 +152,11 @@ struct Pairs {
   lanes::f32x8 p[4];
 };
 
-/// The four lanes of pixel `l`'s value in pairs.
-__forceinline__ __m128 pixel_of(const Pairs& t, int l) {
+/// Pixel `l`'s colour in pairs, with the alpha `a`.
+__forceinline__ float4 pixel_of(const Pairs& t, int l, float a) {
   const lanes::f32x8 v = t.p[l & 3];
-  return l >= 4 ? __m128{v[4], v[5], v[6], v[7]} : __m128{v[0], v[1], v[2], v[3]};
+  const int o = l >= 4 ? 4 : 0;
+  return make_float4(v[o], v[o + 1], v[o + 2], a);
 }
 
 // Lanes Q and Q + 4 of w, each on four lanes.
