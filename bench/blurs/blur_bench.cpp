@@ -1,10 +1,11 @@
 // The two blurs on full frames, each beside a memcpy of the same bytes on the same number of
 // stand-in workers:
-// - FastBlur of a 3840 x 2160 float RGBA frame at radius 25, 100 and 268.8; goal: at most 30 ms at
-//   8 workers at every radius (the reduction by powers of two keeps the cost from growing with it);
+// - FastBlur of a 3840 x 2160 float RGBA frame at radius 25, 100 and 268.8; goal: at most 7x the
+//   memcpy at 8 workers at every radius (the reduction by powers of two keeps the cost from growing
+//   with it);
 // - GaussianBlur of a 1920 x 1080 float frame on two channels (the halation's case) at radius 2.6
-//   and 20 with accuracy 1e-8; goal: at most 15 ms at 8 workers. The halation's highlight
-//   weighting is measured beside the plain blur.
+//   and 20 with accuracy 1e-8; goal: at most 6x the 1080p memcpy at 8 workers. The halation's
+//   highlight weighting is measured beside the plain blur.
 //
 // Run: build/default/bench/blurs/korvanta_blur_bench.ofx.bundle/Contents/Linux-x86-64/korvanta_blur_bench
 

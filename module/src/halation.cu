@@ -232,7 +232,10 @@ KORVANTA_ROWS(kernel_halation_base, Texture2D source, Texture2D base) {
 }
 #endif
 
-// The working image mixed towards the darkest of each pixel's 3 x 3 neighbourhood by `amount`.
+// The working image mixed towards the darkest of each pixel's 3 x 3 neighbourhood by `amount`:
+// the darkest of each column's three texels first, then of the pixel and its three columns. A
+// minimum picks one of its operands (a NaN one is passed over), so the order only decides which
+// of two zeros of either sign is taken.
 KORVANTA_KERNEL_ROWS(kernel_halation_smooth, Texture2D base, Texture2D smoothed, float amount) {
   KORVANTA_PER_PIXEL(smoothed);
   const float4 c = read(base, x, y);
@@ -242,37 +245,32 @@ KORVANTA_KERNEL_ROWS(kernel_halation_smooth, Texture2D base, Texture2D smoothed,
   const int columns[3] = {mirror_index(x - 1, w), x, mirror_index(x + 1, w)};
   const int rows[3] = {mirror_index(y - 1, h), y, mirror_index(y + 1, h)};
   float4 dark = c;
-  for (int j = 0; j < 3; ++j) {
-    for (int i = 0; i < 3; ++i) {
-      dark = min4(dark, read(base, columns[i], rows[j]));
-    }
+  for (int i = 0; i < 3; ++i) {
+    const int column = columns[i];
+    dark = min4(dark, min4(min4(read(base, column, rows[0]), read(base, column, rows[1])), read(base, column, rows[2])));
   }
   write(smoothed, x, y, amount == 0.0f ? c : lerp(c, dark, amount));
 }
 
 #if !defined(__CUDACC__)
-// The body's minima in its order, from the three rows' texels read once per chunk of the row.
+// The body's minima in its order, each column's once per chunk of the row.
 KORVANTA_ROWS(kernel_halation_smooth, Texture2D base, Texture2D smoothed, float amount) {
   constexpr int chunk = 64;
   const int w = static_cast<int>(base.width);
   const int h = static_cast<int>(base.height);
   const int rows[3] = {mirror_index(run.y - 1, h), run.y, mirror_index(run.y + 1, h)};
-  float4 line[3][chunk + 2];
+  float4 centres[chunk + 2];
+  float4 columns[chunk + 2];
   for (int x0 = run.x_begin; x0 < run.x_end; x0 += chunk) {
     const int n = run.x_end - x0 < chunk ? run.x_end - x0 : chunk;
-    for (int j = 0; j < 3; ++j) {
-      for (int k = 0; k < n + 2; ++k) {
-        line[j][k] = read(base, mirror_index(x0 - 1 + k, w), rows[j]);
-      }
+    for (int k = 0; k < n + 2; ++k) {
+      const int column = mirror_index(x0 - 1 + k, w);
+      centres[k] = read(base, column, rows[1]);
+      columns[k] = min4(min4(read(base, column, rows[0]), centres[k]), read(base, column, rows[2]));
     }
     for (int k = 0; k < n; ++k) {
-      const float4 c = line[1][k + 1];
-      float4 dark = c;
-      for (int j = 0; j < 3; ++j) {
-        for (int i = 0; i < 3; ++i) {
-          dark = min4(dark, line[j][k + i]);
-        }
-      }
+      const float4 c = centres[k + 1];
+      const float4 dark = min4(min4(min4(c, columns[k]), columns[k + 1]), columns[k + 2]);
       write(smoothed, x0 + k, run.y, amount == 0.0f ? c : lerp(c, dark, amount));
     }
   }

@@ -112,8 +112,8 @@ class ChannelsInput : public Kernel {
 };
 
 /// Writes the buffers of a `ChannelsHolder` into its destination ("kernel_channels_merge"): one
-/// launch over the destination's size merges every channel that has a buffer; other channels of the
-/// destination keep their values. It has no source.
+/// launch over the destination's size merges every channel that has a buffer; other channels keep
+/// the destination's values (or the base's, see `set_base`). It has no source.
 class ChannelsOutput : public Kernel {
  public:
   ChannelsOutput(const void* command_queue, const std::shared_ptr<TextureHolder>& destination,

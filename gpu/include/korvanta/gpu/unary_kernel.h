@@ -19,10 +19,12 @@ namespace korvanta {
 struct UnaryKernelImpl;
 
 /// Filters each channel of its source on its own: the source is split into four single-channel
-/// buffers, each channel with weights runs a row pass and a column pass ("kernel_convolve_horizontal",
-/// "kernel_convolve_vertical"), and the buffers are merged into the destination. Channels without
-/// weights are copied from the source. Source and destination may be the same texture. The buffers
-/// are kept from one run to the next while the source's size and the channel layout hold.
+/// buffers, each channel with weights runs a row pass and a column pass, and the buffers are merged
+/// into the destination. The split runs the row passes as it splits, the merge the column passes of
+/// buffers at the destination's size as it merges ("kernel_convolve_vertical" runs those of smaller
+/// ones), and the merge reads the channels without weights from the source: two launches for a
+/// blur at full size. Source and destination may be the same texture. The buffers are kept from one
+/// run to the next while the source's size and the channel layout hold.
 class UnaryKernel : public PassKernel {
  public:
   /// Fills the weights of a channel (0 to 3: R, G, B, A) and returns the channel's sampling scale in
