@@ -1,7 +1,7 @@
 // A 65-point 3-D LUT applied to a 3840 x 2160 float frame with trilinear interpolation, through the
 // GPU layer and the module's cube lookup, beside a memcpy of the frame's bytes on the same number of
-// workers. Goal: within 4x the memcpy. The stream transform, which applies a stream's table on the
-// way into the working space, is measured beside it.
+// workers. Goal at 8 workers: within 3x the memcpy, for both. The stream transform, which applies a
+// stream's table on the way into the working space, is measured beside it.
 //
 // Run: build/default/bench/gpu/korvanta_gpu_bench.ofx.bundle/Contents/Linux-x86-64/korvanta_gpu_bench
 

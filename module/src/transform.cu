@@ -72,8 +72,22 @@ KORVANTA_ROWS(kernel_gate_weave, Texture2D snapshot, Texture2D destination, floa
 }
 #endif
 
-KORVANTA_KERNEL(kernel_linear_light, Texture2D source, float4* linear) {
+KORVANTA_KERNEL_ROWS(kernel_linear_light, Texture2D source, float4* linear) {
   const int width = static_cast<int>(source.width);
   KORVANTA_PER_ELEMENT(width, static_cast<int>(source.height));
   linear[static_cast<size_t>(y) * width + x] = linear_texel(read(source, x, y));
 }
+
+#if !defined(__CUDACC__)
+// Eight texels in lanes.
+KORVANTA_ROWS(kernel_linear_light, Texture2D source, float4* linear) {
+  float4* row = linear + static_cast<size_t>(run.y) * source.width;
+  int x = run.x_begin;
+  for (; x + 8 <= run.x_end; x += 8) {
+    float4 t[8];
+    for (int k = 0; k < 8; ++k) t[k] = read(source, x + k, run.y);
+    linear_texels(t, row + x);
+  }
+  for (; x < run.x_end; ++x) row[x] = linear_texel(read(source, x, run.y));
+}
+#endif

@@ -272,6 +272,13 @@ __forceinline__ void join(const f32x8 (&c)[4], float4* p) {
   __builtin_memcpy(p, r, sizeof r);
 }
 
+/// linear_texel of eight texels, into `linear`.
+__forceinline__ void linear_texels(const float4 (&t)[8], float4* linear) {
+  lanes::Channels c = lanes::split(t);
+  for (int ch = 0; ch < 3; ++ch) c.c[ch] = fast_signed_pow<f32x8, i32x8>(c.c[ch], 2.2f);
+  join(c.c, linear);
+}
+
 /// The texels of eight lanes' bilinear footprints, by channel: t[q][c] of texels q = (i, j),
 /// (i + 1, j), (i, j + 1), (i + 1, j + 1).
 struct Footprints {
@@ -288,10 +295,35 @@ __forceinline__ void footprints_of(const f32x8 (&top)[8], const f32x8 (&bottom)[
   for (int k = 0; k < 4; ++k) f.t[2][k] = c[k], f.t[3][k] = c[k + 4];
 }
 
+/// Whether eight lanes' footprints lie side by side in one row: columns i[0] .. i[0] + 7.
+__forceinline__ bool side_by_side(const i32x8& i, const i32x8& j) {
+  bool along = true;
+  for (int k = 0; k < 8; ++k) along = along && i[k] == i[0] + k && j[k] == j[0];
+  return along;
+}
+
+/// Footprints of lanes side by side, from nine texels of row j at `top` and nine of row j + 1 at
+/// `bottom`: split into channels as they lie, with no transpose.
+__forceinline__ void footprints_along(const float4* top, const float4* bottom, Footprints& f) {
+  const float4* rows[2] = {top, bottom};
+  for (int r = 0; r < 2; ++r) {
+    const lanes::Channels left = lanes::split(*reinterpret_cast<const float4(*)[8]>(rows[r]));
+    const lanes::Channels right = lanes::split(*reinterpret_cast<const float4(*)[8]>(rows[r] + 1));
+    for (int c = 0; c < 4; ++c) f.t[2 * r][c] = left.c[c], f.t[2 * r + 1][c] = right.c[c];
+  }
+}
+
 KORVANTA_TEXTURE_2D(V)
 __forceinline__ void PlaneTexels<V>::footprints(const i32x8& i, const i32x8& j, Footprints& f) const {
   const int w = static_cast<int>(source.width);
   const int h = static_cast<int>(source.height);
+  const bool inner = static_cast<unsigned>(i[0]) + 8u < static_cast<unsigned>(w) &&
+                     static_cast<unsigned>(j[0]) + 1u < static_cast<unsigned>(h);
+  if (inner && side_by_side(i, j)) {
+    const float4* p = linear + static_cast<size_t>(j[0]) * w + i[0];
+    footprints_along(p, p + w, f);
+    return;
+  }
   f32x8 top[8], bottom[8];
   for (int k = 0; k < 8; ++k) {
     if (static_cast<unsigned>(i[k]) < static_cast<unsigned>(w - 1) &&
@@ -327,9 +359,7 @@ KORVANTA_TEXTURE_2D(V) struct RowTexels {
       for (int t = 0; t < count; t += 8) {
         float4 texel8[8];
         for (int k = 0; k < 8; ++k) texel8[k] = texel(source, first + t + k, j + r);
-        lanes::Channels c = lanes::split(texel8);
-        for (int ch = 0; ch < 3; ++ch) c.c[ch] = fast_signed_pow<f32x8, i32x8>(c.c[ch], 2.2f);
-        join(c.c, rows[r] + t);
+        linear_texels(texel8, rows[r] + t);
       }
     }
   }
@@ -337,17 +367,10 @@ KORVANTA_TEXTURE_2D(V) struct RowTexels {
   __forceinline__ float4 raw(int i, int jj) const { return texel(source, i, jj); }
 
   __forceinline__ void footprints(const i32x8& i, const i32x8& jj, Footprints& f) const {
-    // Eight neighbouring columns of the decoded rows: split into channels as they lie.
+    // Eight neighbouring columns of the decoded rows.
     const int at = i[0] - first;
-    bool along = at >= 0 && at + 8 < count;
-    for (int k = 0; k < 8; ++k) along = along && i[k] == i[0] + k && jj[k] == j;
-    if (along) {
-      for (int r = 0; r < 2; ++r) {
-        const float4* texels = rows[two_rows ? r : 0] + at;
-        const lanes::Channels left = lanes::split(*reinterpret_cast<const float4(*)[8]>(texels));
-        const lanes::Channels right = lanes::split(*reinterpret_cast<const float4(*)[8]>(texels + 1));
-        for (int c = 0; c < 4; ++c) f.t[2 * r][c] = left.c[c], f.t[2 * r + 1][c] = right.c[c];
-      }
+    if (at >= 0 && at + 8 < count && side_by_side(i, jj)) {
+      footprints_along(rows[0] + at, rows[two_rows ? 1 : 0] + at, f);
       return;
     }
     f32x8 top[8], bottom[8];
