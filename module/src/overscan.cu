@@ -244,8 +244,10 @@ KORVANTA_ROWS(kernel_korvanta_overscan_framed_overlay, Texture2D source, Texture
   for (int c0 = run.x_begin; c0 < run.x_end; c0 += chunk) {
     f32x8 layer[groups][4], open[groups], xs[groups], ys[groups];
     bool sampled[groups];
-    int first = 0x7fffffff, last = -0x7fffffff, j = 0;
-    bool one_row = true, two_rows = false, any = false;
+    // The texels the chunk's samples reach: columns lowest .. highest + 1 of row j (and j + 1).
+    i32x8 lowest = i32x8{} + 0x7fffffff, highest = i32x8{} - 0x7fffffff, same_row = i32x8{} - 1, below_row = {};
+    int j = 0;
+    bool any = false;
     for (int g = 0; g < groups; ++g) {
       const int x0 = c0 + 8 * g;
       sampled[g] = false;
@@ -272,18 +274,24 @@ KORVANTA_ROWS(kernel_korvanta_overscan_framed_overlay, Texture2D source, Texture
       if (!sampled[g]) continue;
       source_position(lane_columns(x0, run.x_end), run.y, w, h, sw, sh, scale_x, scale_y, translate_x, translate_y,
                       1.0f, 0.0f, xs[g], ys[g]);
-      Footing f = footing(sw, sh, xs[g], ys[g]);
-      for (int i = 0; i < 8; ++i) {
-        if (!any) j = f.j[i];
-        any = true;
-        one_row = one_row && f.j[i] == j;
-        two_rows = two_rows || f.b[i] != 0.0f;
-        first = min(first, f.i[i]);
-        last = max(last, f.i[i] + 1);
-      }
+      const Footing f = footing(sw, sh, xs[g], ys[g]);
+      if (!any) j = f.j[0];
+      any = true;
+      lowest = f.i < lowest ? f.i : lowest;
+      highest = f.i > highest ? f.i : highest;
+      same_row = same_row & (f.j == j);
+      below_row = below_row | (f.b != 0.0f);
+    }
+    int first = lowest[0], last = highest[0];
+    bool one_row = true, two_rows = false;
+    for (int i = 0; i < 8; ++i) {
+      first = min(first, lowest[i]);
+      last = max(last, highest[i]);
+      one_row = one_row && same_row[i] != 0;
+      two_rows = two_rows || below_row[i] != 0;
     }
     texels.count = 0;
-    if (any && one_row) texels.decode(j, first, last - first + 1, two_rows);
+    if (any && one_row) texels.decode(j, first, last - first + 2, two_rows);
     for (int g = 0; g < groups; ++g) {
       const int x0 = c0 + 8 * g;
       if (x0 >= run.x_end) break;
