@@ -130,42 +130,6 @@ __forceinline__ f32x8 smooth_ramp(float a, float b, f32x8 v) {
   return t * t * (3.0f - 2.0f * t);
 }
 
-/// Bilinear samples of `t` at eight positions `u` on the row at `v`, each what sample() gives it,
-/// when every footprint lies inside `t` (none is mirrored); false otherwise.
-template <class V>
-__forceinline__ bool sampled(const V& t, f32x8 u, float v, lanes::Channels& out) {
-  int j, unused;
-  float b, unused_weight;
-  detail::positions(0.5f, v, t.fextent[0], t.fextent[1], unused, j, unused_weight, b);
-  // detail::positions on eight lanes: maxps and minps keep the bound where the lane is NaN.
-  f32x8 c = u * t.fextent[0] - 0.5f;
-  c = c > -1.0e9f ? c : f32x8{} - 1.0e9f;
-  c = c < 1.0e9f ? c : f32x8{} + 1.0e9f;
-  lanes::i32x8 i = __builtin_convertvector(c, lanes::i32x8);
-  i += __builtin_convertvector(i, f32x8) > c;  // -1 where truncation rounded up
-  f32x8 a = c - __builtin_convertvector(i, f32x8);
-  a = ((a * 256.0f + 8388608.0f) - 8388608.0f) * (1.0f / 256.0f);
-  bool inside = static_cast<unsigned>(j) < t.last[1];
-  for (int k = 0; k < 8; ++k) inside = inside & (static_cast<unsigned>(i[k]) < t.last[0]);
-  if (!inside) {
-    return false;
-  }
-  float4 p[4][8];
-  for (int k = 0; k < 8; ++k) {
-    p[0][k] = read(t, i[k], j);
-    p[1][k] = read(t, i[k] + 1, j);
-    p[2][k] = read(t, i[k], j + 1);
-    p[3][k] = read(t, i[k] + 1, j + 1);
-  }
-  const lanes::Channels q[4] = {lanes::split(p[0]), lanes::split(p[1]), lanes::split(p[2]), lanes::split(p[3])};
-  for (int ch = 0; ch < 4; ++ch) {
-    const f32x8 top = (1.0f - a) * q[0].c[ch] + a * q[1].c[ch];
-    const f32x8 bottom = (1.0f - a) * q[2].c[ch] + a * q[3].c[ch];
-    out.c[ch] = (1.0f - b) * top + b * bottom;
-  }
-  return true;
-}
-
 /// Bilinear samples of `t` at the centres of pixels x .. x + 7 of a row `width` wide on the row at
 /// `v`, each what sample() gives it.
 template <class V>
@@ -174,7 +138,7 @@ __forceinline__ lanes::Channels sampled(const V& t, const int (&x)[8], unsigned 
   for (int k = 0; k < 8; ++k) u[k] = static_cast<float>(x[k]);
   u = (u + 0.5f) / static_cast<float>(width);
   lanes::Channels out;
-  if (!sampled(t, u, v, out)) {
+  if (!lanes::samples(t, u, v, out)) {
     float4 p[8];
     for (int k = 0; k < 8; ++k) p[k] = sample(t, u[k], v);
     out = lanes::split(p);

@@ -323,46 +323,48 @@ struct Pixels {
   }
 };
 
-// The bilinear samples of `t` at the centres of eight destination pixels x0 .. x0 + 7 of row y
-// (of a w x h destination), in channels: sample()'s footprints and weights, lane by lane. False,
-// with nothing written, where a footprint leaves the texture's interior (sample() mirrors there).
-KORVANTA_TEXTURE_2D(V) __forceinline__ bool centre_samples(const V& t, int x0, int y, int w, int h, lanes::Channels& out) {
-  float a_row, b;
-  int i_row, j;
-  const float v = centre(y, h);
-  detail::positions(centre(x0, w), v, t.fextent[0], t.fextent[1], i_row, j, a_row, b);
-  f32x8 u;
-  for (int k = 0; k < 8; ++k) {
-    u[k] = centre(x0 + k, w);
-  }
+/// Bilinear samples of `t` at eight positions `u` on the row at `v`, each what sample() gives it,
+/// when every footprint lies inside `t` (none is mirrored); false otherwise.
+KORVANTA_TEXTURE_2D(V) __forceinline__ bool samples(const V& t, f32x8 u, float v, Channels& out) {
+  int j, unused;
+  float b, unused_weight;
+  detail::positions(0.5f, v, t.fextent[0], t.fextent[1], unused, j, unused_weight, b);
+  // detail::positions on eight lanes: maxps and minps keep the bound where the lane is NaN.
   f32x8 c = u * t.fextent[0] - 0.5f;
-  c = c > -1.0e9f ? c : f32x8{} - 1.0e9f;  // maxps and minps as positions() takes them
+  c = c > -1.0e9f ? c : f32x8{} - 1.0e9f;
   c = c < 1.0e9f ? c : f32x8{} + 1.0e9f;
-  i32x8 n = __builtin_convertvector(c, i32x8);
-  n += reinterpret_cast<i32x8>(__builtin_convertvector(n, f32x8) > c);
-  f32x8 a = c - __builtin_convertvector(n, f32x8);
+  i32x8 i = __builtin_convertvector(c, i32x8);
+  i += __builtin_convertvector(i, f32x8) > c;  // -1 where truncation rounded up
+  f32x8 a = c - __builtin_convertvector(i, f32x8);
   a = ((a * 256.0f + 8388608.0f) - 8388608.0f) * (1.0f / 256.0f);
   bool inside = static_cast<unsigned>(j) < t.last[1];
-  for (int k = 0; k < 8; ++k) {
-    inside = inside && static_cast<unsigned>(n[k]) < t.last[0];
-  }
+  for (int k = 0; k < 8; ++k) inside = inside & (static_cast<unsigned>(i[k]) < t.last[0]);
   if (!inside) {
     return false;
   }
   float4 p[4][8];
   for (int k = 0; k < 8; ++k) {
-    p[0][k] = read(t, n[k], j);
-    p[1][k] = read(t, n[k] + 1, j);
-    p[2][k] = read(t, n[k], j + 1);
-    p[3][k] = read(t, n[k] + 1, j + 1);
+    p[0][k] = read(t, i[k], j);
+    p[1][k] = read(t, i[k] + 1, j);
+    p[2][k] = read(t, i[k], j + 1);
+    p[3][k] = read(t, i[k] + 1, j + 1);
   }
-  const lanes::Channels q[4] = {lanes::split(p[0]), lanes::split(p[1]), lanes::split(p[2]), lanes::split(p[3])};
+  const Channels q[4] = {split(p[0]), split(p[1]), split(p[2]), split(p[3])};
   for (int ch = 0; ch < 4; ++ch) {
     const f32x8 top = (1.0f - a) * q[0].c[ch] + a * q[1].c[ch];
     const f32x8 bottom = (1.0f - a) * q[2].c[ch] + a * q[3].c[ch];
     out.c[ch] = (1.0f - b) * top + b * bottom;
   }
   return true;
+}
+
+/// The same at the centres of pixels x0 .. x0 + 7 of row y of a w x h destination.
+KORVANTA_TEXTURE_2D(V) __forceinline__ bool centre_samples(const V& t, int x0, int y, int w, int h, Channels& out) {
+  f32x8 u;
+  for (int k = 0; k < 8; ++k) {
+    u[k] = centre(x0 + k, w);
+  }
+  return samples(t, u, centre(y, h), out);
 }
 
 }  // namespace lanes
