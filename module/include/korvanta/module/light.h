@@ -47,6 +47,9 @@ __device__ __forceinline__ float as_floats(int i) { return __int_as_float(i); }
 __device__ __forceinline__ float to_floats(int i) { return static_cast<float>(i); }
 __device__ __forceinline__ int to_ints(float x) { return static_cast<int>(x); }  // truncated
 #if !defined(__CUDACC__)
+// Eight-lane values pass only between inlined helpers: the note that a module built without AVX
+// passes them differently concerns no call.
+#pragma GCC diagnostic ignored "-Wpsabi"
 namespace vectors {
 using f32x4 = float __attribute__((vector_size(16)));
 using i32x4 = int __attribute__((vector_size(16)));
@@ -198,9 +201,6 @@ __device__ __forceinline__ float4 add_light(float4 encoded, float r, float g, fl
 }
 
 #if !defined(__CUDACC__)
-// Eight-lane values pass only between inlined helpers: the note that a module built without AVX
-// passes them differently concerns no call.
-#pragma GCC diagnostic ignored "-Wpsabi"
 /// Eight pixels' values of one channel at once, for the row forms of kernels (kernel.h): the
 /// functions below give each lane what the scalar function of the same name gives it.
 namespace lanes {
