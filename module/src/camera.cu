@@ -77,18 +77,40 @@ KORVANTA_KERNEL(kernel_korvanta_source_boost, Texture2D source, Texture2D destin
   write(destination, x, y, c);
 }
 
-KORVANTA_KERNEL(kernel_white_balance, Texture2D source, Texture2D destination, float temperature, float tint) {
+namespace camera_kernels {
+
+/// The white balance's gains of the encoded channels.
+__device__ __forceinline__ float3 white_gains(float temperature, float tint) {
+  const float r = exp2f(0.5f * temperature + 0.25f * tint);
+  const float g = exp2f(-0.5f * tint);
+  const float b = exp2f(-0.5f * temperature + 0.25f * tint);
+  const float norm = 1.0f / (0.2126f * r + 0.7152f * g + 0.0722f * b);
+  return make_float3(encode(r * norm), encode(g * norm), encode(b * norm));
+}
+
+}  // namespace camera_kernels
+
+KORVANTA_KERNEL_ROWS(kernel_white_balance, Texture2D source, Texture2D destination, float temperature, float tint) {
   KORVANTA_PER_PIXEL(destination);
   float4 c = fetch(source, destination, x, y);
   if (temperature != 0.0f || tint != 0.0f) {
-    const float r = exp2f(0.5f * temperature + 0.25f * tint);
-    const float g = exp2f(-0.5f * tint);
-    const float b = exp2f(-0.5f * temperature + 0.25f * tint);
-    const float norm = 1.0f / (0.2126f * r + 0.7152f * g + 0.0722f * b);
-    c = scaled(c, encode(r * norm), encode(g * norm), encode(b * norm));
+    const float3 k = white_gains(temperature, tint);
+    c = scaled(c, k.x, k.y, k.z);
   }
   write(destination, x, y, c);
 }
+
+#if !defined(__CUDACC__)
+// The gains once per row.
+KORVANTA_ROWS(kernel_white_balance, Texture2D source, Texture2D destination, float temperature, float tint) {
+  const bool balanced = temperature != 0.0f || tint != 0.0f;
+  const float3 k = balanced ? white_gains(temperature, tint) : make_float3(1.0f, 1.0f, 1.0f);
+  for (int x = run.x_begin; x < run.x_end; ++x) {
+    const float4 c = fetch(source, destination, x, run.y);
+    write(destination, x, run.y, balanced ? scaled(c, k.x, k.y, k.z) : c);
+  }
+}
+#endif
 
 KORVANTA_KERNEL(kernel_korvanta_camera_profile, Texture2D source, Texture2D destination, Texture3D lut) {
   KORVANTA_PER_PIXEL(destination);

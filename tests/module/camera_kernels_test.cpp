@@ -1,6 +1,7 @@
 // The source boost and white balance kernels against small CPU references of their arithmetic.
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "fixture.h"
@@ -110,7 +111,16 @@ TEST_F(CameraKernels, WhiteBalanceScalesLinearLightAndKeepsGreys) {
   for (const auto& [t, m] : cases) {
     std::vector<float4> expected;
     for (const float4& p : pixels) expected.push_back(white_balance_reference(p, t, m));
-    expect_near(run_white_balance(pixels, t, m), expected, 2e-5f);
+    const auto rows = run_white_balance(pixels, t, m);
+    expect_near(rows, expected, 2e-5f);
+    // The launch order takes the gains once per row; the shuffled block order per pixel.
+    cuda_host::Config config = cuda_host::current_config();
+    config.shuffle_blocks = true;
+    cuda_host::configure(config);
+    const auto bodies = run_white_balance(pixels, t, m);
+    config.shuffle_blocks = false;
+    cuda_host::configure(config);
+    EXPECT_EQ(std::memcmp(rows.data(), bodies.data(), rows.size() * sizeof(float4)), 0);
   }
   const auto grey = run_white_balance(std::vector<float4>(w * h, make_float4(0.5f, 0.5f, 0.5f, 1)), 0.8f, 0.3f);
   EXPECT_GT(grey[0].x, 0.5f);
