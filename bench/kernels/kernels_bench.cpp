@@ -1,7 +1,7 @@
 // Speed of the input-side effect kernels on a 3840 x 2160 float frame, each beside a memcpy of the
 // frame's bytes on the same number of stand-in workers.
-// Goals at 8 workers: the stream transform with a 65-point table within 4x the memcpy, the
-// chromatic-aberration reduction at its defaults (working size 720 lines) within 8x, each monitor
+// Goals at 8 workers: the stream transform with a 65-point table within 3x the memcpy, the
+// chromatic-aberration reduction at its defaults (working size 720 lines) within 6x, each monitor
 // view (false colours, clipping colours) within 2x. The false colours are also timed with their
 // legend.
 //

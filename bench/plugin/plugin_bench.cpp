@@ -2,8 +2,9 @@
 // demo's night scene at its defaults, beside a memcpy of the frame's bytes and beside the naive
 // OpenCV halation, each on 1 and 8 workers; half (the default) and normal precision. The 4K render
 // also reports the process's peak resident memory during the renders (host images included), in
-// megabytes and in frames of 3840 x 2160 float RGBA. Goals: 4K within 20x the memcpy at 8 workers and at least 4x faster than the naive peer,
-// 1080p within 25x the memcpy, half faster than normal, peak memory at most 6 frames.
+// megabytes and in frames of 3840 x 2160 float RGBA. Goals: 4K within 15x the memcpy at 8 workers,
+// at least 4x faster than the naive peer at 8 workers and as fast at 1, 1080p within 30x the
+// memcpy, half at least as fast as normal, peak memory at most 6 frames.
 //
 // Run: build/default/bench/plugin/korvanta_plugin_bench [--benchmark_filter=...]
 

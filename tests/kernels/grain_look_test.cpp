@@ -267,7 +267,9 @@ TEST_F(GrainLook, TheGateMaskKeepsGrainOffTheGate) {
   std::vector<float> open;
   for (std::size_t y = 0; y < h; ++y)
     for (std::size_t x = 0; x < w; ++x) {
-      if (x < w / 2 - 2) EXPECT_NEAR(out[y * w + x].r, 0.5f, 1e-3f) << x << "," << y;  // the blur only
+      if (x < w / 2 - 2) {
+        EXPECT_NEAR(out[y * w + x].r, 0.5f, 1e-3f) << x << "," << y;  // the blur only
+      }
       if (x >= w / 2 + 2) open.push_back(out[y * w + x].r);
     }
   EXPECT_GT(deviation(open), 0.005);
