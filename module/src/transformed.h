@@ -317,8 +317,9 @@ KORVANTA_TEXTURE_2D(V)
 __forceinline__ void PlaneTexels<V>::footprints(const i32x8& i, const i32x8& j, Footprints& f) const {
   const int w = static_cast<int>(source.width);
   const int h = static_cast<int>(source.height);
-  const bool inner = static_cast<unsigned>(i[0]) + 8u < static_cast<unsigned>(w) &&
-                     static_cast<unsigned>(j[0]) + 1u < static_cast<unsigned>(h);
+  // Columns i[0] .. i[0] + 8 and rows j[0], j[0] + 1 inside the plane (a negative i[0] too is
+  // outside: as unsigned, i[0] + 8 would wrap past it).
+  const bool inner = i[0] >= 0 && i[0] + 8 < w && j[0] >= 0 && j[0] + 1 < h;
   if (inner && side_by_side(i, j)) {
     const float4* p = linear + static_cast<size_t>(j[0]) * w + i[0];
     footprints_along(p, p + w, f);
