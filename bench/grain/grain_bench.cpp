@@ -26,56 +26,38 @@ using bench::frame_width;
 
 void BM_Memcpy_Frame(benchmark::State& state) { bench::memcpy_on_threads(state, frame_bytes); }
 
-// Each frame at its own time, so that every frame draws its own field.
-void BM_FilmGrain_Defaults(benchmark::State& state) {
+// Frames of one grain kernel on the state `s`, each at its own time (`advance`) or all at one.
+template <class Kernel>
+void render_frames(benchmark::State& state, State s, bool advance) {
   const void* queue = bench::queue_with_workers(static_cast<unsigned>(state.range(0)));
   const auto source = bench::textured_frame(queue, frame_width, frame_height);
   const auto destination = bench::textured_frame(queue, frame_width, frame_height);
-  State s;
-  FilmGrainKernel kernel(queue, s, source, destination);
+  Kernel kernel(queue, s, source, destination);
   kernel.process();
-  double frame = 0;
   for (auto _ : state) {
-    s.grain_options.frame_time = ++frame;
+    if (advance) s.grain_options.frame_time += 1;
     kernel.update(s);
     kernel.process();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * frame_bytes));
 }
+
+// Each frame at its own time, so that every frame draws its own field.
+void BM_FilmGrain_Defaults(benchmark::State& state) { render_frames<FilmGrainKernel>(state, State{}, true); }
 
 // One frame rendered again and again with the same options, as while a colourist adjusts another
 // tool: the field drawn for it stays in the grain texture.
 void BM_FilmGrain_SameFrameAgain(benchmark::State& state) {
-  const void* queue = bench::queue_with_workers(static_cast<unsigned>(state.range(0)));
-  const auto source = bench::textured_frame(queue, frame_width, frame_height);
-  const auto destination = bench::textured_frame(queue, frame_width, frame_height);
   State s;
   s.grain_options.frame_time = 1;
-  FilmGrainKernel kernel(queue, s, source, destination);
-  kernel.process();
-  for (auto _ : state) {
-    kernel.update(s);
-    kernel.process();
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * frame_bytes));
+  render_frames<FilmGrainKernel>(state, s, false);
 }
 
 // Scan grain at its defaults otherwise, each frame at its own time.
 void BM_ScanGrain_Defaults(benchmark::State& state) {
-  const void* queue = bench::queue_with_workers(static_cast<unsigned>(state.range(0)));
-  const auto source = bench::textured_frame(queue, frame_width, frame_height);
-  const auto destination = bench::textured_frame(queue, frame_width, frame_height);
   State s;
   s.grain_options.type = 1;
-  ScanGrainKernel kernel(queue, s, source, destination);
-  kernel.process();
-  double frame = 0;
-  for (auto _ : state) {
-    s.grain_options.frame_time = ++frame;
-    kernel.update(s);
-    kernel.process();
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * frame_bytes));
+  render_frames<ScanGrainKernel>(state, s, true);
 }
 
 // The steps of one frame alone: the softening blur, the grain field, the resampler.
