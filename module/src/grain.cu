@@ -270,19 +270,6 @@ __forceinline__ void channels_of(const float4 (&p)[8], lanes::f32x8 (&out)[4]) {
   }
 }
 
-// `t` typed by the storage S it holds at run time, so that its reads and writes compile to S's one
-// conversion; a view whose type fixes its storage already is returned as it is.
-template <Storage S, class V>
-__forceinline__ auto typed_as(const V& t) {
-  if constexpr (V::fixed_storage != Storage::any) {
-    return t;
-  } else {
-    TypedView<Texture2DRecord, S, V::fixed_strict> to;
-    static_cast<View<Texture2DRecord>&>(to) = t;
-    return to;
-  }
-}
-
 using PixelsOf = lanes::Pixels;
 #endif
 

@@ -227,6 +227,21 @@ __forceinline__ bool strict_of(const V& t) {
   }
 }
 
+/// 2-D texture `t` typed by the storage S it holds (the caller has checked it), so that the
+/// accesses of a row form's loop compile to S's one conversion where the launch mixes storages; a
+/// view whose type fixes its storage already is returned as it is.
+template <Storage S, class V>
+  requires(__is_base_of(Texture2DRecord, V))
+__forceinline__ auto typed_as(const V& t) {
+  if constexpr (V::fixed_storage != Storage::any) {
+    return t;
+  } else {
+    TypedView<Texture2DRecord, S, V::fixed_strict> to;
+    static_cast<View<Texture2DRecord>&>(to) = t;
+    return to;
+  }
+}
+
 __forceinline__ int clamp_index(int i, unsigned n) {
   const int last = static_cast<int>(n) - 1;
   return i < 0 ? 0 : (i > last ? last : i);
