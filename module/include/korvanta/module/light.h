@@ -81,31 +81,46 @@ __device__ __forceinline__ F fast_log2(F x) {
   return to_floats(exponent) + l;
 }
 
-/// 2^y for y in [-126, 127] (y is kept there; NaN takes the lower bound, as max() gives it):
-/// exponent bits times a polynomial of 2^f, |f| <= 0.5, within 2.1e-7 relative and exactly 1 at
-/// f = 0. y is rounded to the nearest integer n by adding 1.5 * 2^23, whose sum holds n in its
-/// low bits.
+/// 2^y for y within [-126, 127]: exponent bits times a polynomial of 2^f, |f| <= 0.5, within
+/// 2.1e-7 relative and exactly 1 at f = 0. y is rounded to the nearest integer n by adding
+/// 1.5 * 2^23, whose sum holds n in its low bits.
 template <class F>
-__device__ __forceinline__ F fast_exp2(F y) {
-  y = y > -126.0f ? y : F{} - 126.0f;
-  y = y < 127.0f ? y : F{} + 127.0f;
+__device__ __forceinline__ F exp2_within(F y) {
   const F t = y + 12582912.0f;
   const F f = y - (t - 12582912.0f);
   const F p = 1.0f + f * (0.693147181f + f * (0.240223490f + f * (0.0555038101f + f * (0.00966636852f + f * 0.00133813025f))));
   return p * as_floats((as_bits(t) + 127) << 23);
 }
 
+/// 2^y for y in [-126, 127] (y is kept there; NaN takes the lower bound, as max() gives it).
+template <class F>
+__device__ __forceinline__ F fast_exp2(F y) {
+  y = y > -126.0f ? y : F{} - 126.0f;
+  y = y < 127.0f ? y : F{} + 127.0f;
+  return exp2_within(y);
+}
+
+/// Whether p log2 a lies within [-126, 127] for every float a >= 0, inf and NaN included (fast_log2
+/// gives them at most 128, and subnormals at least -150), so that 2^y needs no bounds.
+__device__ __forceinline__ bool within_exp2_range(float p) { return p > 0.0f && p < 0.84f; }
+
 /// The working encoding's power |v|^p with v's sign (p > 0: 2.2 or 1 / 2.2) by fast_log2 and
-/// fast_exp2, within 6e-6 of powf. Zeros, infinities and NaNs come out as powf gives them (a
-/// negative zero as +0, as signed_pow gives it); results beyond the float range as infinity or 0.
+/// fast_exp2, within 6e-6 of powf for normal v. Zeros, infinities and NaNs come out as powf gives
+/// them (a negative zero as +0, as signed_pow gives it); results beyond the float range as
+/// infinity or 0; subnormal v as 0 for 2.2, and about 4e-18 for 1 / 2.2.
 template <class F>
 __device__ __forceinline__ F encoding_pow(F v, float p) {
   const auto bits = as_bits(v);
   const F a = as_floats(bits & 0x7fffffff);
   const F y = p * fast_log2(a);
-  F r = fast_exp2(y);
-  r = y < -126.0f ? F{} : r;
-  r = y > 128.0f ? F{} + __int_as_float(0x7f800000) : r;
+  F r;
+  if (within_exp2_range(p)) {
+    r = exp2_within(y);
+  } else {
+    r = fast_exp2(y);
+    r = y < -126.0f ? F{} : r;
+    r = y > 128.0f ? F{} + __int_as_float(0x7f800000) : r;
+  }
   r = (a > 0.0f) & (a < __int_as_float(0x7f800000)) ? r : a;
   return as_floats(as_bits(r) | (v < 0.0f ? bits & static_cast<int>(0x80000000u) : 0 * bits));
 }
