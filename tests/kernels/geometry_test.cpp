@@ -698,7 +698,7 @@ TEST(OverscanKernel, DrawsTheVignetteOnceInsideTheGateOrOverTheWholeFrame) {
       const float d = std::hypot(x + 0.5f - w / 2.0f, y + 0.5f - h / 2.0f) / (h / 2.0f);
       if (mask[i].r == 0.0f) {
         ASSERT_EQ(darkened[i].r, framed[i].r) << "the gate itself at " << x << "," << y;
-      } else if (mask[i].r == 1.0f && framed[i].r == 0.8f && d > 0.3f) {
+      } else if (mask[i].r == 1.0f && std::abs(framed[i].r - 0.8f) < 1e-5f && d > 0.3f) {
         ASSERT_NEAR(darkened[i].r, full_depth, 1e-4f) << x << "," << y;
         ++deep;
       }

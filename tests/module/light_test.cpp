@@ -50,6 +50,13 @@ TEST(WorkingEncoding, SpecialValuesComeOutAsPowGivesThem) {
       EXPECT_NEAR(encode(c.v), c.encoded, c.encoded * 2e-6f) << c.v;
     }
   }
+  // Subnormals: their powers of 2.2 underflow as powf's do; those of 1 / 2.2 (about 1e-20 by
+  // powf) stay black, far below anything a frame resolves.
+  for (const float v : {std::numeric_limits<float>::denorm_min(), 1e-40f, -1e-40f}) {
+    EXPECT_EQ(decode(v), 0.0f) << v;
+    EXPECT_LT(std::abs(encode(v)), 1e-17f) << v;
+    EXPECT_EQ(std::signbit(encode(v)), v < 0.0f) << v;
+  }
   EXPECT_TRUE(std::isnan(decode(std::numeric_limits<float>::quiet_NaN())));
   EXPECT_TRUE(std::isnan(encode(-std::numeric_limits<float>::quiet_NaN())));
 }

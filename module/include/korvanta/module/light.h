@@ -66,8 +66,9 @@ KORVANTA_LANE_CASTS(f32x8, i32x8)
 #undef KORVANTA_LANE_CASTS
 #endif
 
-/// log2 of a positive finite x: exponent bits plus the atanh series of the mantissa about 1.
-/// F is a float or (on the stand-in) a vector of floats, computed lane by lane alike.
+/// log2 of a positive finite x: exponent bits plus the atanh series of the mantissa about 1
+/// (to s^7, within 3e-8 absolute). F is a float or (on the stand-in) a vector of floats,
+/// computed lane by lane alike.
 template <class F>
 __device__ __forceinline__ F fast_log2(F x) {
   const auto bits = as_bits(x);
@@ -76,37 +77,50 @@ __device__ __forceinline__ F fast_log2(F x) {
   const F m = as_floats(bits - (exponent << 23));
   const F s = (m - 1.0f) / (m + 1.0f);
   const F s2 = s * s;
-  const F ln = 2.0f * s * (1.0f + s2 * (1.0f / 3.0f + s2 * (1.0f / 5.0f + s2 * (1.0f / 7.0f + s2 * (1.0f / 9.0f)))));
-  return to_floats(exponent) + ln * 1.44269504f;
+  const F l = s * (2.0f * 1.44269504f) * (1.0f + s2 * (1.0f / 3.0f + s2 * (1.0f / 5.0f + s2 * (1.0f / 7.0f))));
+  return to_floats(exponent) + l;
 }
 
-/// 2^y for y in [-126, 127] (y is kept there; NaN takes the lower bound, as max() gives it):
-/// exponent bits times the Taylor series of 2^f, |f| <= 0.5. Floors by truncation and a
-/// correction, exact in that range.
+/// 2^y for y within [-126, 127]: exponent bits times a polynomial of 2^f, |f| <= 0.5, within
+/// 2.1e-7 relative and exactly 1 at f = 0. y is rounded to the nearest integer n by adding
+/// 1.5 * 2^23, whose sum holds n in its low bits.
+template <class F>
+__device__ __forceinline__ F exp2_within(F y) {
+  const F t = y + 12582912.0f;
+  const F f = y - (t - 12582912.0f);
+  const F p = 1.0f + f * (0.693147181f + f * (0.240223490f + f * (0.0555038101f + f * (0.00966636852f + f * 0.00133813025f))));
+  return p * as_floats((as_bits(t) + 127) << 23);
+}
+
+/// 2^y for y in [-126, 127] (y is kept there; NaN takes the lower bound, as max() gives it).
 template <class F>
 __device__ __forceinline__ F fast_exp2(F y) {
   y = y > -126.0f ? y : F{} - 126.0f;
   y = y < 127.0f ? y : F{} + 127.0f;
-  const F v = y + 0.5f;
-  const F t = to_floats(to_ints(v));
-  const F n = t > v ? t - 1.0f : t;
-  const F g = (y - n) * 0.693147181f;
-  const F p =
-      1.0f + g * (1.0f + g * (0.5f + g * (1.0f / 6.0f + g * (1.0f / 24.0f + g * (1.0f / 120.0f + g * (1.0f / 720.0f))))));
-  return p * as_floats((to_ints(n) + 127) << 23);
+  return exp2_within(y);
 }
 
+/// Whether p log2 a lies within [-126, 127] for every float a >= 0, inf and NaN included (fast_log2
+/// gives them at most 128, and subnormals at least -150), so that 2^y needs no bounds.
+__device__ __forceinline__ bool within_exp2_range(float p) { return p > 0.0f && p < 0.84f; }
+
 /// The working encoding's power |v|^p with v's sign (p > 0: 2.2 or 1 / 2.2) by fast_log2 and
-/// fast_exp2, within 6e-6 of powf. Zeros, infinities and NaNs come out as powf gives them (a
-/// negative zero as +0, as signed_pow gives it); results beyond the float range as infinity or 0.
+/// fast_exp2, within 6e-6 of powf for normal v. Zeros, infinities and NaNs come out as powf gives
+/// them (a negative zero as +0, as signed_pow gives it); results beyond the float range as
+/// infinity or 0; subnormal v as 0 for 2.2, and about 4e-18 for 1 / 2.2.
 template <class F>
 __device__ __forceinline__ F encoding_pow(F v, float p) {
   const auto bits = as_bits(v);
   const F a = as_floats(bits & 0x7fffffff);
   const F y = p * fast_log2(a);
-  F r = fast_exp2(y);
-  r = y < -126.0f ? F{} : r;
-  r = y > 128.0f ? F{} + __int_as_float(0x7f800000) : r;
+  F r;
+  if (within_exp2_range(p)) {
+    r = exp2_within(y);
+  } else {
+    r = fast_exp2(y);
+    r = y < -126.0f ? F{} : r;
+    r = y > 128.0f ? F{} + __int_as_float(0x7f800000) : r;
+  }
   r = (a > 0.0f) & (a < __int_as_float(0x7f800000)) ? r : a;
   return as_floats(as_bits(r) | (v < 0.0f ? bits & static_cast<int>(0x80000000u) : 0 * bits));
 }
