@@ -7,19 +7,11 @@
 // coordinates, so the input may have another size than the output. Values are filtered as stored:
 // kernels that spread light hand the blur linear light.
 
-#include <korvanta/module/kernel.h>
+#include <korvanta/module/rows.h>
 
 using namespace korvanta::module;
 
 namespace {
-
-__device__ __forceinline__ float4 add4(float4 a, float4 b) {
-  return make_float4(a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w);
-}
-
-__device__ __forceinline__ float4 add_weighted(float4 sum, float w, float4 v) {
-  return make_float4(sum.x + w * v.x, sum.y + w * v.y, sum.z + w * v.z, sum.w + w * v.w);
-}
 
 // The input at texel coordinates (fx, fy), bilinear, reading only the texels a fraction needs.
 __device__ __forceinline__ float4 at(const Texture2D& t, float fx, float fy) {
@@ -59,9 +51,9 @@ __device__ __forceinline__ float4 aligned_pair(const Texture2D& t, int x, int y,
   const bool inside = at - reach >= 0 && at + reach < n;
   const auto fetch = [&](int i) { return inside ? read(t, x + i * sx, y + i * sy) : texel(t, x + i * sx, y + i * sy); };
   if (a == 0.0f) {
-    return add4(fetch(k), fetch(-k));
+    return plus(fetch(k), fetch(-k));
   }
-  return add4(lerp(fetch(k), fetch(k + 1), a), lerp(fetch(-k - 1), fetch(-k), 1.0f - a));
+  return plus(lerp(fetch(k), fetch(k + 1), a), lerp(fetch(-k - 1), fetch(-k), 1.0f - a));
 }
 
 }  // namespace
@@ -89,7 +81,7 @@ KORVANTA_KERNEL(kernel_convolve2_line, Texture2D input, Texture2D output, const 
   for (int j = 0; j < count; ++j) {
     const float ox = offsets[j] * direction.x;
     const float oy = offsets[j] * direction.y;
-    const float4 pair = add4(at(input, px + ox, py + oy), at(input, px - ox, py - oy));
+    const float4 pair = plus(at(input, px + ox, py + oy), at(input, px - ox, py - oy));
     sum = add_weighted(sum, weights[j], pair);
   }
   write(output, x, y, sum);
