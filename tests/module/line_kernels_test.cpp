@@ -4,10 +4,12 @@
 // and half-float textures mixed, widths that leave a partial vector at the end of a row, and
 // neighbourhoods that reach past the edges.
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fixture.h"
@@ -102,6 +104,79 @@ TEST_F(LineKernelsTest, MorphologyBetweenSizesRunsTheBody) {
       int r = 2;
       int2 d = make_int2(1, 0);
       EXPECT_EQ(launch(kernel, {source.record(), destination.record(), &r, &d}, 17, 13), CUDA_SUCCESS);
+      return destination.download();
+    });
+  }
+}
+
+// Pairs of taps in device memory.
+struct Taps {
+  std::vector<float> weights, offsets;
+  void* w = nullptr;
+  void* o = nullptr;
+  Taps(std::vector<float> wv, std::vector<float> ov) : weights(std::move(wv)), offsets(std::move(ov)) {
+    const size_t bytes = sizeof(float) * std::max<size_t>(weights.size(), 1);
+    EXPECT_EQ(cudaMalloc(&w, bytes), cudaSuccess);
+    EXPECT_EQ(cudaMalloc(&o, bytes), cudaSuccess);
+    EXPECT_EQ(cudaMemcpyAsync(w, weights.data(), sizeof(float) * weights.size(), cudaMemcpyHostToDevice, nullptr), cudaSuccess);
+    EXPECT_EQ(cudaMemcpyAsync(o, offsets.data(), sizeof(float) * offsets.size(), cudaMemcpyHostToDevice, nullptr), cudaSuccess);
+  }
+  ~Taps() {
+    cudaFree(w);
+    cudaFree(o);
+  }
+  int count() const { return static_cast<int>(weights.size()); }
+};
+
+TEST_F(LineKernelsTest, BlurPassRowsGiveTheBodysBits) {
+  // One pair between two texels; three with a whole offset (a pair of single texels) and one
+  // reaching five texels out.
+  const Taps one({0.5f}, {0.6f}), three({0.25f, 0.15f, 0.1f}, {0.4f, 2.0f, 4.7f});
+  const struct {
+    int w, h;
+  } sizes[] = {{37, 9}, {5, 4}, {24, 13}};
+  for (const Taps* taps : {&one, &three})
+    for (const auto& size : sizes)
+      for (const Format in : formats)
+        for (const Format out : formats)
+          for (const float2 direction : {make_float2(1, 0), make_float2(0, 1)}) {
+            SCOPED_TRACE(::testing::Message() << taps->count() << " pairs " << size.w << "x" << size.h << " "
+                                              << name(in) << " into " << name(out) << " (" << direction.x << ","
+                                              << direction.y << ")");
+            const std::vector<float4> pixels = noisy_image(size.w, size.h);
+            expect_rows_as_bodies([&] {
+              Texture source(size.w, size.h, in), destination(size.w, size.h, out);
+              source.upload(pixels);
+              void* w = taps->w;
+              void* o = taps->o;
+              int count = taps->count();
+              float2 d = direction;
+              EXPECT_EQ(launch("kernel_convolve2_line", {source.record(), destination.record(), &w, &o, &count, &d},
+                               size.w, size.h),
+                        CUDA_SUCCESS);
+              return destination.download();
+            });
+          }
+}
+
+TEST_F(LineKernelsTest, BlurPassBetweenSizesOrAslantRunsTheBody) {
+  const Taps taps({0.25f, 0.15f}, {0.4f, 2.5f});
+  const std::vector<float4> pixels = noisy_image(23, 11);
+  const struct {
+    int w, h;
+    float2 direction;
+  } cases[] = {{17, 13, make_float2(1, 0)}, {23, 11, make_float2(0.6f, 0.8f)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " (" << c.direction.x << "," << c.direction.y << ")");
+    expect_rows_as_bodies([&] {
+      Texture source(23, 11, Format::Half), destination(c.w, c.h, Format::Float);
+      source.upload(pixels);
+      void* w = taps.w;
+      void* o = taps.o;
+      int count = taps.count();
+      float2 d = c.direction;
+      EXPECT_EQ(launch("kernel_convolve2_line", {source.record(), destination.record(), &w, &o, &count, &d}, c.w, c.h),
+                CUDA_SUCCESS);
       return destination.download();
     });
   }
