@@ -1,10 +1,11 @@
 // The row forms of the morphology, fast-blur and edge kernels give every pixel the bits of the
 // kernel's body: their launches run in the shuffled block order (the bodies) and in launch order
-// (the row forms) in the strict mode, the release mode and the baseline x86-64 build, on float
+// (the row forms) in the strict and the release mode of either build of the module, on float
 // and half-float textures mixed, widths that leave a partial vector at the end of a row, and
 // neighbourhoods that reach past the edges.
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -35,6 +36,16 @@ std::vector<float4> noisy_image(int w, int h) {
   return pixels;
 }
 
+// The same bits in every channel, or NaN in both: the compiler keeps no NaN's sign or payload
+// (it may swap the operands of a sum).
+bool same(float4 a, float4 b) {
+  const float pa[] = {a.x, a.y, a.z, a.w}, pb[] = {b.x, b.y, b.z, b.w};
+  for (int c = 0; c < 4; ++c) {
+    if (std::memcmp(&pa[c], &pb[c], sizeof(float)) != 0 && !(std::isnan(pa[c]) && std::isnan(pb[c]))) return false;
+  }
+  return true;
+}
+
 class LineKernelsTest : public ModuleTest {
  protected:
   void configure(bool strict, bool baseline, bool shuffled) {
@@ -46,21 +57,21 @@ class LineKernelsTest : public ModuleTest {
     ASSERT_EQ(cuModuleLoad(&module_, KORVANTA_MODULE_PATH), CUDA_SUCCESS);
   }
 
-  // The pixels `render` gives in every run, byte for byte those of the bodies.
+  // The pixels `render` gives in launch order, in the strict and the release mode, the bits of
+  // those of the shuffled block order, in each build of the module.
   void expect_rows_as_bodies(const std::function<std::vector<float4>()>& render) {
-    configure(true, false, true);
-    const std::vector<float4> bodies = render();
-    const struct {
-      const char* what;
-      bool strict, baseline;
-    } runs[] = {{"strict", true, false}, {"release", false, false}, {"baseline", false, true}};
-    for (const auto& r : runs) {
-      SCOPED_TRACE(r.what);
-      configure(r.strict, r.baseline, false);
-      const std::vector<float4> rows = render();
-      ASSERT_EQ(rows.size(), bodies.size());
-      for (size_t i = 0; i < rows.size(); ++i) {
-        ASSERT_EQ(std::memcmp(&rows[i], &bodies[i], sizeof(float4)), 0) << "pixel " << i;
+    for (const bool baseline : {false, true}) {
+      SCOPED_TRACE(baseline ? "baseline" : "x86-64-v3");
+      configure(true, baseline, true);
+      const std::vector<float4> bodies = render();
+      for (const bool strict : {true, false}) {
+        SCOPED_TRACE(strict ? "strict" : "release");
+        configure(strict, baseline, false);
+        const std::vector<float4> rows = render();
+        ASSERT_EQ(rows.size(), bodies.size());
+        for (size_t i = 0; i < rows.size(); ++i) {
+          ASSERT_TRUE(same(rows[i], bodies[i])) << "pixel " << i;
+        }
       }
     }
   }
@@ -180,6 +191,57 @@ TEST_F(LineKernelsTest, BlurPassBetweenSizesOrAslantRunsTheBody) {
       return destination.download();
     });
   }
+}
+
+TEST_F(LineKernelsTest, EdgeRowsGiveTheBodysBits) {
+  // Whole and fractional sampling distances, one reaching past a narrow picture's edges.
+  const struct {
+    int w, h;
+    float width;
+  } cases[] = {{37, 9, 3.0f}, {37, 9, 0.7f}, {5, 4, 3.0f}, {24, 13, 1.5f}};
+  for (const auto& c : cases)
+    for (const Format in : formats)
+      for (const Format out : formats) {
+        SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " w " << c.width << " " << name(in) << " into "
+                                          << name(out));
+        const std::vector<float4> pixels = noisy_image(c.w, c.h);
+        expect_rows_as_bodies([&] {
+          Texture smoothed(c.w, c.h, in), edges(c.w, c.h, out);
+          smoothed.upload(pixels);
+          float width = c.width, strength = 4.0f;
+          EXPECT_EQ(launch("kernel_derivative_edges", {smoothed.record(), edges.record(), &width, &strength}, c.w, c.h),
+                    CUDA_SUCCESS);
+          return edges.download();
+        });
+      }
+}
+
+// At a whole sampling distance the samples are texels, mirrored at the edges.
+TEST_F(LineKernelsTest, EdgeStrengthFollowsTheLuminanceDifferences) {
+  const int w = 21, h = 7, d = 2;
+  std::vector<float4> pixels = noisy_image(w, h);
+  for (float4& p : pixels) p.y = p.y != p.y ? 0.5f : p.y, p.x = std::min(p.x, 2.0f);
+  Texture smoothed(w, h, Format::Float), edges(w, h, Format::Float);
+  smoothed.upload(pixels);
+  float width = static_cast<float>(d), strength = 3.0f;
+  ASSERT_EQ(launch("kernel_derivative_edges", {smoothed.record(), edges.record(), &width, &strength}, w, h),
+            CUDA_SUCCESS);
+  const auto mirror = [](int i, int n) { return i < 0 ? -1 - i : i >= n ? 2 * n - 1 - i : i; };
+  const auto luma = [&](int x, int y) {
+    const float4 p = pixels[mirror(y, h) * w + mirror(x, w)];
+    return 0.2126 * p.x + 0.7152 * p.y + 0.0722 * p.z;
+  };
+  const std::vector<float4> out = edges.download();
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double gx = luma(x + d, y) - luma(x - d, y), gy = luma(x, y + d) - luma(x, y - d);
+      const double e = 1.0 - std::exp(-3.0 * 0.5 * std::sqrt(gx * gx + gy * gy));
+      const float4 p = out[y * w + x];
+      ASSERT_NEAR(p.x, e, 2e-6) << x << "," << y;
+      ASSERT_EQ(p.x, p.y);
+      ASSERT_EQ(p.x, p.z);
+      ASSERT_EQ(p.w, 1.0f);
+    }
 }
 
 }  // namespace

@@ -127,6 +127,20 @@ __forceinline__ void put_pair(const V& t, unsigned char* row, int i, f32x8 v) {
   put(t, row, i + 1, make_float4(v[4], v[5], v[6], v[7]));
 }
 
+/// Bilinear samples of `t` at eight positions `u` on the row at `v`, each what sample() gives it.
+template <class V>
+__forceinline__ lanes::Channels samples(const V& t, f32x8 u, float v) {
+  lanes::Channels out;
+  if (!lanes::samples(t, u, v, out)) {
+    float4 p[8];
+    for (int k = 0; k < 8; ++k) {
+      p[k] = sample(t, u[k], v);
+    }
+    out = lanes::split(p);
+  }
+  return out;
+}
+
 }  // namespace rows
 #endif
 
