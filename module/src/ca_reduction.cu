@@ -24,7 +24,7 @@
 // On the stand-in both kernels have row forms that run eight pixels in lanes: runs without an edge
 // get the mask 0, and runs that the mask leaves at 0 are copied, without sampling or pows.
 
-#include <korvanta/module/light.h>
+#include <korvanta/module/rows.h>
 
 using namespace korvanta::module;
 
@@ -136,14 +136,7 @@ template <class V>
 __forceinline__ lanes::Channels sampled(const V& t, const int (&x)[8], unsigned long long width, float v) {
   f32x8 u;
   for (int k = 0; k < 8; ++k) u[k] = static_cast<float>(x[k]);
-  u = (u + 0.5f) / static_cast<float>(width);
-  lanes::Channels out;
-  if (!lanes::samples(t, u, v, out)) {
-    float4 p[8];
-    for (int k = 0; k < 8; ++k) p[k] = sample(t, u[k], v);
-    out = lanes::split(p);
-  }
-  return out;
+  return rows::samples(t, (u + 0.5f) / static_cast<float>(width), v);
 }
 
 /// The three colour channels of eight pixels decoded.

@@ -7,22 +7,14 @@
 // coordinates, so the input may have another size than the output. Values are filtered as stored:
 // kernels that spread light hand the blur linear light.
 
-#include <korvanta/module/kernel.h>
+#include <korvanta/module/rows.h>
 
 using namespace korvanta::module;
 
 namespace {
 
-__device__ __forceinline__ float4 add4(float4 a, float4 b) {
-  return make_float4(a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w);
-}
-
-__device__ __forceinline__ float4 add_weighted(float4 sum, float w, float4 v) {
-  return make_float4(sum.x + w * v.x, sum.y + w * v.y, sum.z + w * v.z, sum.w + w * v.w);
-}
-
 // The input at texel coordinates (fx, fy), bilinear, reading only the texels a fraction needs.
-__device__ __forceinline__ float4 at(const Texture2D& t, float fx, float fy) {
+KORVANTA_TEXTURE_2D(V) __device__ __forceinline__ float4 at(const V& t, float fx, float fy) {
   const float i = floorf(fx);
   const float j = floorf(fy);
   const float a = fx - i;
@@ -47,39 +39,56 @@ __device__ __forceinline__ float position(int i, unsigned long long from, unsign
   return from == to ? static_cast<float>(i) : (i + 0.5f) * static_cast<float>(from) / static_cast<float>(to) - 0.5f;
 }
 
-// One pair of a pass between textures of one size along an axis (step (sx, sy)): the sample
-// positions are the pixel's own plus or minus the offset, so the texels and the fraction follow
-// from the offset alone, and a pair whose texels all lie inside is read without mirroring.
-__device__ __forceinline__ float4 aligned_pair(const Texture2D& t, int x, int y, int sx, int sy, int n, int at,
-                                               float o) {
+// One pair of a pass between textures of one size along an axis, from fetch(i), the input i
+// steps from the pixel along it: the sample positions are the pixel's own plus or minus the
+// offset, so the texels and the fraction follow from the offset alone. Written once for a pixel
+// (float4) and for the row form's pairs of pixels.
+template <class T, class Fetch>
+__device__ __forceinline__ T aligned_pair(Fetch fetch, float o) {
   const float fo = floorf(o);
   const float a = o - fo;
   const int k = static_cast<int>(fo);
-  const int reach = (k < 0 ? -k : k) + 1;
-  const bool inside = at - reach >= 0 && at + reach < n;
-  const auto fetch = [&](int i) { return inside ? read(t, x + i * sx, y + i * sy) : texel(t, x + i * sx, y + i * sy); };
   if (a == 0.0f) {
-    return add4(fetch(k), fetch(-k));
+    return plus(fetch(k), fetch(-k));
   }
-  return add4(lerp(fetch(k), fetch(k + 1), a), lerp(fetch(-k - 1), fetch(-k), 1.0f - a));
+  return plus(between(fetch(k), fetch(k + 1), a), between(fetch(-k - 1), fetch(-k), 1.0f - a));
+}
+
+// The steps from the pixel of the furthest texel a pair reads.
+__device__ __forceinline__ int reach(float o) {
+  const int k = static_cast<int>(floorf(o));
+  return (k < 0 ? -k : k) + 1;
+}
+
+// The weighted sum of the pairs, each read through fetch_of(offset)(i).
+template <class T, class FetchOf>
+__device__ __forceinline__ T aligned_sum(const float* weights, const float* offsets, int count, FetchOf fetch_of) {
+  T sum{};
+  for (int j = 0; j < count; ++j) {
+    sum = add_weighted(sum, weights[j], aligned_pair<T>(fetch_of(offsets[j]), offsets[j]));
+  }
+  return sum;
 }
 
 }  // namespace
 
-KORVANTA_KERNEL(kernel_convolve2_line, Texture2D input, Texture2D output, const float* weights, const float* offsets,
-                int count, float2 direction) {
+KORVANTA_KERNEL_ROWS(kernel_convolve2_line, Texture2D input, Texture2D output, const float* weights,
+                     const float* offsets, int count, float2 direction) {
   KORVANTA_PER_PIXEL(output);
   const bool same = input.width == output.width && input.height == output.height;
   if (same && ((direction.x == 1.0f && direction.y == 0.0f) || (direction.x == 0.0f && direction.y == 1.0f))) {
     const bool rows = direction.x == 1.0f;
     const int sx = rows ? 1 : 0;
+    const int sy = 1 - sx;
     const int n = static_cast<int>(rows ? input.width : input.height);
     const int at = rows ? x : y;
-    float4 sum = make_float4(0.0f, 0.0f, 0.0f, 0.0f);
-    for (int j = 0; j < count; ++j) {
-      const float4 pair = aligned_pair(input, x, y, sx, 1 - sx, n, at, offsets[j]);
-      sum = add_weighted(sum, weights[j], pair);
-    }
+    // A pair whose texels all lie inside is read without mirroring.
+    const float4 sum = aligned_sum<float4>(weights, offsets, count, [&](float o) {
+      const bool inside = at - reach(o) >= 0 && at + reach(o) < n;
+      return [&, inside](int i) {
+        return inside ? read(input, x + i * sx, y + i * sy) : texel(input, x + i * sx, y + i * sy);
+      };
+    });
     write(output, x, y, sum);
     return;
   }
@@ -89,11 +98,99 @@ KORVANTA_KERNEL(kernel_convolve2_line, Texture2D input, Texture2D output, const 
   for (int j = 0; j < count; ++j) {
     const float ox = offsets[j] * direction.x;
     const float oy = offsets[j] * direction.y;
-    const float4 pair = add4(at(input, px + ox, py + oy), at(input, px - ox, py - oy));
+    const float4 pair = plus(at(input, px + ox, py + oy), at(input, px - ox, py - oy));
     sum = add_weighted(sum, weights[j], pair);
   }
   write(output, x, y, sum);
 }
+
+#if !defined(__CUDACC__)
+namespace {
+
+using lanes::f32x8;
+
+// The pairs and reach the row form takes; more run the body.
+constexpr int row_pair_limit = 32;
+constexpr int row_reach_limit = 64;
+
+// An aligned pass over the run, two pixels at a time, pixel by pixel where a row pass mirrors.
+template <class I, class O>
+__forceinline__ void aligned_row(RowRun run, const I& in, const O& out, const float* w, const float* o, int count,
+                                 int reach_all, bool along_x) {
+  const int y = run.y;
+  unsigned char* to = rows::row_address(out, y);
+  const auto texel_pairs = [&](const unsigned char* row, int x) __attribute__((always_inline)) {
+    return aligned_sum<f32x8>(w, o, count, [&](float) __attribute__((always_inline)) {
+      return [&](int i) __attribute__((always_inline)) { return rows::pair_at(in, row, x + i); };
+    });
+  };
+  int x = run.x_begin;
+  if (!along_x) {
+    const unsigned char* at[2 * row_reach_limit + 1];
+    for (int i = -reach_all; i <= reach_all; ++i) {
+      at[i + reach_all] = rows::row_address(in, mirror_index(y + i, static_cast<int>(in.height)));
+    }
+    for (; x + 1 < run.x_end; x += 2) {
+      const f32x8 sum = aligned_sum<f32x8>(w, o, count, [&](float) __attribute__((always_inline)) {
+        return [&](int i) __attribute__((always_inline)) { return rows::pair_at(in, at[i + reach_all], x); };
+      });
+      rows::put_pair(out, to, x, sum);
+    }
+    if (x < run.x_end) {
+      rows::put(out, to, x, aligned_sum<float4>(w, o, count, [&](float) {
+        return [&](int i) { return rows::texel_at(in, at[i + reach_all], x); };
+      }));
+    }
+    return;
+  }
+  const int n = static_cast<int>(in.width);
+  const unsigned char* row = rows::row_address(in, y);
+  const auto mirrored = [&](int p) {
+    rows::put(out, to, p, aligned_sum<float4>(w, o, count, [&](float) {
+      return [&](int i) { return rows::texel_at(in, row, mirror_index(p + i, n)); };
+    }));
+  };
+  for (; x < run.x_end && x < reach_all; ++x) {
+    mirrored(x);
+  }
+  for (; x + 1 < run.x_end && x + 1 + reach_all < n; x += 2) {
+    rows::put_pair(out, to, x, texel_pairs(row, x));
+  }
+  for (; x < run.x_end; ++x) {
+    mirrored(x);
+  }
+}
+
+}  // namespace
+
+// Passes between textures of one size along x or y, each texture typed by its own storage; the
+// others run the body.
+KORVANTA_ROWS(kernel_convolve2_line, Texture2D input, Texture2D output, const float* weights, const float* offsets,
+              int count, float2 direction) {
+  const bool same = input.width == output.width && input.height == output.height;
+  const bool along_x = direction.x == 1.0f && direction.y == 0.0f;
+  const bool along_y = direction.x == 0.0f && direction.y == 1.0f;
+  bool done = false;
+  if (same && (along_x || along_y) && count >= 0 && count <= row_pair_limit) {
+    // The taps as locals, which the row's stores cannot change.
+    float w[row_pair_limit], o[row_pair_limit];
+    int reach_all = 0;
+    for (int j = 0; j < count; ++j) {
+      w[j] = weights[j];
+      o[j] = offsets[j];
+      reach_all = max(reach_all, reach(o[j]));
+    }
+    done = reach_all <= row_reach_limit && rows::typed(input, output, [&](const auto& in, const auto& out) {
+             aligned_row(run, in, out, w, o, count, reach_all, along_x);
+           });
+  }
+  if (!done) {
+    for (int x = run.x_begin; x < run.x_end; ++x) {
+      body(Thread{x, run.y, run.z, nullptr}, input, output, weights, offsets, count, direction);
+    }
+  }
+}
+#endif
 
 // The recursive gaussian of the larger radii (Young and van Vliet's third-order filter): along a
 // line of n values, the causal pass w[i] = B x[i] + a1 w[i-1] + a2 w[i-2] + a3 w[i-3] runs

@@ -13,8 +13,7 @@ using namespace korvanta::module;
 // |v|^p with v's sign; 0 stays 0.
 __device__ __forceinline__ float fast_signed_pow(float v, float p) {
   const float a = fabsf(v);
-  const float y = p * fast_log2(a);
-  const float r = a > 0.0f ? (within_exp2_range(p) ? exp2_within(y) : fast_exp2(y)) : 0.0f;
+  const float r = a > 0.0f ? finite_pow(a, p) : 0.0f;
   return v < 0.0f ? -r : r;
 }
 
@@ -53,8 +52,7 @@ using i32x8 = int __attribute__((vector_size(32)));
 template <class F, class I>
 __forceinline__ F fast_signed_pow(F v, float p) {
   const F a = reinterpret_cast<F>(reinterpret_cast<I>(v) & 0x7fffffff);
-  const F y = p * fast_log2(a);
-  const F r = a > 0.0f ? (within_exp2_range(p) ? exp2_within(y) : fast_exp2(y)) : 0.0f;
+  const F r = a > 0.0f ? finite_pow(a, p) : 0.0f;
   return v < 0.0f ? -r : r;
 }
 

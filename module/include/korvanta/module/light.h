@@ -92,35 +92,29 @@ __device__ __forceinline__ F exp2_within(F y) {
   return p * as_floats((as_bits(t) + 127) << 23);
 }
 
-/// 2^y for y in [-126, 127] (y is kept there; NaN takes the lower bound, as max() gives it).
-template <class F>
-__device__ __forceinline__ F fast_exp2(F y) {
-  y = y > -126.0f ? y : F{} - 126.0f;
-  y = y < 127.0f ? y : F{} + 127.0f;
-  return exp2_within(y);
-}
-
 /// Whether p log2 a lies within [-126, 127] for every float a >= 0, inf and NaN included (fast_log2
 /// gives them at most 128, and subnormals at least -150), so that 2^y needs no bounds.
 __device__ __forceinline__ bool within_exp2_range(float p) { return p > 0.0f && p < 0.84f; }
 
-/// The working encoding's power |v|^p with v's sign (p > 0: 2.2 or 1 / 2.2) by fast_log2 and
-/// fast_exp2, within 6e-6 of powf for normal v. Zeros, infinities and NaNs come out as powf gives
-/// them (a negative zero as +0, as signed_pow gives it); results beyond the float range as
-/// infinity or 0; subnormal v as 0 for 2.2, and about 4e-18 for 1 / 2.2.
+/// a^p for a positive finite a and p in (0, 0.84) or [2, 2.84) (the working encoding's 1 / 2.2
+/// and 2.2) by fast_log2 and exp2_within: a power below 0.84 as it is, one from 2 on as
+/// a^2 a^(p - 2), whose products overflow and underflow as powf's result does.
+template <class F>
+__device__ __forceinline__ F finite_pow(F a, float p) {
+  if (within_exp2_range(p)) {
+    return exp2_within(p * fast_log2(a));
+  }
+  return a * a * exp2_within((p - 2.0f) * fast_log2(a));
+}
+
+/// The working encoding's power |v|^p with v's sign (p: 2.2 or 1 / 2.2) by finite_pow, within
+/// 6e-6 of powf for normal v. Zeros, infinities and NaNs come out as powf gives them (a negative
+/// zero as +0, as signed_pow gives it); subnormal v as 0 for 2.2, and about 4e-18 for 1 / 2.2.
 template <class F>
 __device__ __forceinline__ F encoding_pow(F v, float p) {
   const auto bits = as_bits(v);
   const F a = as_floats(bits & 0x7fffffff);
-  const F y = p * fast_log2(a);
-  F r;
-  if (within_exp2_range(p)) {
-    r = exp2_within(y);
-  } else {
-    r = fast_exp2(y);
-    r = y < -126.0f ? F{} : r;
-    r = y > 128.0f ? F{} + __int_as_float(0x7f800000) : r;
-  }
+  F r = finite_pow(a, p);
   r = (a > 0.0f) & (a < __int_as_float(0x7f800000)) ? r : a;
   return as_floats(as_bits(r) | (v < 0.0f ? bits & static_cast<int>(0x80000000u) : 0 * bits));
 }

@@ -1,0 +1,147 @@
+#pragma once
+// Helpers of row forms (kernel.h) for kernels whose launch may mix float and half-float textures:
+// each texture typed by its own storage, a row's texels addressed once per run (its bounds checked
+// there rather than at every access) and texels loaded two to an eight-lane vector, pixel-major
+// (r g b a of the first pixel in the low half, of the second in the high half). Arithmetic that
+// is written once for float4 and for such vectors uses the overloads below, which give every
+// lane what the float4 function of light.h gives its channel.
+
+#include <korvanta/module/light.h>
+
+namespace korvanta::module {
+
+__device__ __forceinline__ float larger(float a, float b) { return max(a, b); }
+__device__ __forceinline__ float smaller(float a, float b) { return min(a, b); }
+__device__ __forceinline__ float4 larger(float4 a, float4 b) { return max4(a, b); }
+__device__ __forceinline__ float4 smaller(float4 a, float4 b) { return min4(a, b); }
+__device__ __forceinline__ float4 plus(float4 a, float4 b) { return make_float4(a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w); }
+/// (1 - w) a + w b on every channel, as lerp().
+__device__ __forceinline__ float4 between(float4 a, float4 b, float w) { return lerp(a, b, w); }
+/// sum + w v on every channel.
+__device__ __forceinline__ float4 add_weighted(float4 sum, float w, float4 v) {
+  return make_float4(sum.x + w * v.x, sum.y + w * v.y, sum.z + w * v.z, sum.w + w * v.w);
+}
+
+#if !defined(__CUDACC__)
+__forceinline__ lanes::f32x8 larger(lanes::f32x8 a, lanes::f32x8 b) { return lanes::max(a, b); }
+__forceinline__ lanes::f32x8 smaller(lanes::f32x8 a, lanes::f32x8 b) { return lanes::min(a, b); }
+__forceinline__ lanes::f32x8 plus(lanes::f32x8 a, lanes::f32x8 b) { return a + b; }
+__forceinline__ lanes::f32x8 add_weighted(lanes::f32x8 sum, float w, lanes::f32x8 v) { return sum + w * v; }
+__forceinline__ lanes::f32x8 between(lanes::f32x8 a, lanes::f32x8 b, float w) { return (1.0f - w) * a + w * b; }
+
+namespace rows {
+
+using lanes::f32x8;
+
+/// Calls f with `t` typed by its storage where it holds float or half-float texels, and returns
+/// true; returns false, calling nothing, for any other storage.
+template <class V, class F>
+__forceinline__ bool typed(const V& t, F&& f) {
+  switch (storage_of(t)) {
+    case Storage::float4_texels:
+      f(typed_as<Storage::float4_texels>(t));
+      return true;
+    case Storage::half4_texels:
+      f(typed_as<Storage::half4_texels>(t));
+      return true;
+    default:
+      return false;
+  }
+}
+
+/// The same for two textures: f(a, b) typed, or false.
+template <class A, class B, class F>
+__forceinline__ bool typed(const A& a, const B& b, F&& f) {
+  bool done = false;
+  typed(a, [&](const auto& ta) { done = typed(b, [&](const auto& tb) { f(ta, tb); }); });
+  return done;
+}
+
+/// Row y of `t`, of whose texels a run accesses only the first `t.width`: trapping once here,
+/// unless they lie inside the array, stands for the checks of each access.
+template <class V>
+__forceinline__ unsigned char* row_address(const V& t, int y) {
+  if ((t.width > t.extent[0]) | (static_cast<unsigned>(y) >= t.extent[1])) {
+    cuda_host::device::trap();
+  }
+  return t.data + static_cast<size_t>(y) * t.row_pitch;
+}
+
+template <class V>
+inline constexpr bool half_texels = V::fixed_storage == Storage::half4_texels;
+
+/// Texel i of a row of a typed view, as read() gives it.
+template <class V>
+__forceinline__ float4 texel_at(const V&, const unsigned char* row, int i) {
+  static_assert(V::fixed_storage == Storage::float4_texels || half_texels<V>);
+  if constexpr (half_texels<V>) {
+    return from_half(reinterpret_cast<const ushort4*>(row)[i]);
+  } else {
+    return reinterpret_cast<const float4*>(row)[i];
+  }
+}
+
+/// Texels i and i + 1 of a row, pixel-major.
+template <class V>
+__forceinline__ f32x8 pair_at(const V& t, const unsigned char* row, int i) {
+  if constexpr (half_texels<V>) {
+#if defined(__F16C__)
+    return reinterpret_cast<f32x8>(_mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 8 * static_cast<size_t>(i)))));
+#else
+    const float4 a = texel_at(t, row, i), b = texel_at(t, row, i + 1);
+    return f32x8{a.x, a.y, a.z, a.w, b.x, b.y, b.z, b.w};
+#endif
+  } else {
+    (void)t;
+    f32x8 v;
+    __builtin_memcpy(&v, row + 16 * static_cast<size_t>(i), sizeof v);
+    return v;
+  }
+}
+
+/// Writes texel i of a row, as write() does.
+template <class V>
+__forceinline__ void put(const V& t, unsigned char* row, int i, float4 v) {
+  static_assert(V::fixed_storage == Storage::float4_texels || half_texels<V>);
+  if constexpr (half_texels<V>) {
+    ushort4* p = reinterpret_cast<ushort4*>(row) + i;
+    if (t.streaming) {
+      cuda_host::device::stream_store(p, to_half(v));
+    } else {
+      *p = to_half(v);
+    }
+  } else {
+    float4* p = reinterpret_cast<float4*>(row) + i;
+    if (t.streaming) {
+      cuda_host::device::stream_store(p, v);
+    } else {
+      *p = v;
+    }
+  }
+}
+
+/// Writes texels i and i + 1 of a row from a pixel-major pair.
+template <class V>
+__forceinline__ void put_pair(const V& t, unsigned char* row, int i, f32x8 v) {
+  put(t, row, i, make_float4(v[0], v[1], v[2], v[3]));
+  put(t, row, i + 1, make_float4(v[4], v[5], v[6], v[7]));
+}
+
+/// Bilinear samples of `t` at eight positions `u` on the row at `v`, each what sample() gives it.
+template <class V>
+__forceinline__ lanes::Channels samples(const V& t, f32x8 u, float v) {
+  lanes::Channels out;
+  if (!lanes::samples(t, u, v, out)) {
+    float4 p[8];
+    for (int k = 0; k < 8; ++k) {
+      p[k] = sample(t, u[k], v);
+    }
+    out = lanes::split(p);
+  }
+  return out;
+}
+
+}  // namespace rows
+#endif
+
+}  // namespace korvanta::module

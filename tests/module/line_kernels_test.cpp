@@ -1,0 +1,248 @@
+// The row forms of the morphology, fast-blur and edge kernels give every pixel the bits of the
+// kernel's body: their launches run in the shuffled block order (the bodies) and in launch order
+// (the row forms) in the strict and the release mode of either build of the module, on float
+// and half-float textures mixed, widths that leave a partial vector at the end of a row, and
+// neighbourhoods that reach past the edges.
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fixture.h"
+
+namespace korvanta::module::testing {
+namespace {
+
+// Values in [-0.25, 1.25) with grey pixels, ties between neighbours, a NaN and an infinity.
+std::vector<float4> noisy_image(int w, int h) {
+  std::vector<float4> pixels(static_cast<size_t>(w) * h);
+  unsigned s = 12345u;
+  const auto next = [&] {
+    s = s * 1664525u + 1013904223u;
+    return static_cast<float>(s >> 8) / 16777216.0f * 1.5f - 0.25f;
+  };
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    const float r = next(), g = next(), b = next(), a = next();
+    pixels[i] = i % 5 == 0 ? make_float4(r, r, r, a) : make_float4(r, g, b, a);
+    if (i % 7 == 3 && i > 0) pixels[i] = pixels[i - 1];
+  }
+  pixels[pixels.size() / 2].y = std::numeric_limits<float>::quiet_NaN();
+  pixels[pixels.size() / 3].x = std::numeric_limits<float>::infinity();
+  return pixels;
+}
+
+// The same bits in every channel, or NaN in both: the compiler keeps no NaN's sign or payload
+// (it may swap the operands of a sum).
+bool same(float4 a, float4 b) {
+  const float pa[] = {a.x, a.y, a.z, a.w}, pb[] = {b.x, b.y, b.z, b.w};
+  for (int c = 0; c < 4; ++c) {
+    if (std::memcmp(&pa[c], &pb[c], sizeof(float)) != 0 && !(std::isnan(pa[c]) && std::isnan(pb[c]))) return false;
+  }
+  return true;
+}
+
+class LineKernelsTest : public ModuleTest {
+ protected:
+  void configure(bool strict, bool baseline, bool shuffled) {
+    cuda_host::Config config = cuda_host::current_config();
+    config.strict = strict;
+    config.baseline_module = baseline;
+    config.shuffle_blocks = shuffled;
+    cuda_host::configure(config);
+    ASSERT_EQ(cuModuleLoad(&module_, KORVANTA_MODULE_PATH), CUDA_SUCCESS);
+  }
+
+  // The pixels `render` gives in launch order, in the strict and the release mode, the bits of
+  // those of the shuffled block order, in each build of the module.
+  void expect_rows_as_bodies(const std::function<std::vector<float4>()>& render) {
+    for (const bool baseline : {false, true}) {
+      SCOPED_TRACE(baseline ? "baseline" : "x86-64-v3");
+      configure(true, baseline, true);
+      const std::vector<float4> bodies = render();
+      for (const bool strict : {true, false}) {
+        SCOPED_TRACE(strict ? "strict" : "release");
+        configure(strict, baseline, false);
+        const std::vector<float4> rows = render();
+        ASSERT_EQ(rows.size(), bodies.size());
+        for (size_t i = 0; i < rows.size(); ++i) {
+          ASSERT_TRUE(same(rows[i], bodies[i])) << "pixel " << i;
+        }
+      }
+    }
+  }
+};
+
+const Format formats[] = {Format::Float, Format::Half};
+
+TEST_F(LineKernelsTest, MorphologyRowsGiveTheBodysBits) {
+  const struct {
+    int w, h;
+  } sizes[] = {{37, 9}, {5, 4}, {16, 3}};
+  for (const char* kernel : {"kernel_dilate", "kernel_erode", "kernel_saturation_average"})
+    for (const auto& size : sizes)
+      for (const Format in : formats)
+        for (const Format out : formats)
+          for (int radius : {0, 1, 3})
+            for (const int2 direction : {make_int2(1, 0), make_int2(0, 1)}) {
+              SCOPED_TRACE(::testing::Message() << kernel << " " << size.w << "x" << size.h << " " << name(in)
+                                                << " into " << name(out) << " r" << radius << " ("
+                                                << direction.x << "," << direction.y << ")");
+              const std::vector<float4> pixels = noisy_image(size.w, size.h);
+              expect_rows_as_bodies([&] {
+                Texture source(size.w, size.h, in), destination(size.w, size.h, out);
+                source.upload(pixels);
+                int r = radius;
+                int2 d = direction;
+                EXPECT_EQ(launch(kernel, {source.record(), destination.record(), &r, &d}, size.w, size.h),
+                          CUDA_SUCCESS);
+                return destination.download();
+              });
+            }
+}
+
+TEST_F(LineKernelsTest, MorphologyBetweenSizesRunsTheBody) {
+  const std::vector<float4> pixels = noisy_image(23, 11);
+  for (const char* kernel : {"kernel_dilate", "kernel_saturation_average"}) {
+    SCOPED_TRACE(kernel);
+    expect_rows_as_bodies([&] {
+      Texture source(23, 11, Format::Float), destination(17, 13, Format::Half);
+      source.upload(pixels);
+      int r = 2;
+      int2 d = make_int2(1, 0);
+      EXPECT_EQ(launch(kernel, {source.record(), destination.record(), &r, &d}, 17, 13), CUDA_SUCCESS);
+      return destination.download();
+    });
+  }
+}
+
+// Pairs of taps in device memory.
+struct Taps {
+  std::vector<float> weights, offsets;
+  void* w = nullptr;
+  void* o = nullptr;
+  Taps(std::vector<float> wv, std::vector<float> ov) : weights(std::move(wv)), offsets(std::move(ov)) {
+    const size_t bytes = sizeof(float) * std::max<size_t>(weights.size(), 1);
+    EXPECT_EQ(cudaMalloc(&w, bytes), cudaSuccess);
+    EXPECT_EQ(cudaMalloc(&o, bytes), cudaSuccess);
+    EXPECT_EQ(cudaMemcpyAsync(w, weights.data(), sizeof(float) * weights.size(), cudaMemcpyHostToDevice, nullptr), cudaSuccess);
+    EXPECT_EQ(cudaMemcpyAsync(o, offsets.data(), sizeof(float) * offsets.size(), cudaMemcpyHostToDevice, nullptr), cudaSuccess);
+  }
+  ~Taps() {
+    cudaFree(w);
+    cudaFree(o);
+  }
+  int count() const { return static_cast<int>(weights.size()); }
+};
+
+TEST_F(LineKernelsTest, BlurPassRowsGiveTheBodysBits) {
+  // One pair between two texels; three with a whole offset (a pair of single texels) and one
+  // reaching five texels out.
+  const Taps one({0.5f}, {0.6f}), three({0.25f, 0.15f, 0.1f}, {0.4f, 2.0f, 4.7f});
+  const struct {
+    int w, h;
+  } sizes[] = {{37, 9}, {5, 4}, {24, 13}};
+  for (const Taps* taps : {&one, &three})
+    for (const auto& size : sizes)
+      for (const Format in : formats)
+        for (const Format out : formats)
+          for (const float2 direction : {make_float2(1, 0), make_float2(0, 1)}) {
+            SCOPED_TRACE(::testing::Message() << taps->count() << " pairs " << size.w << "x" << size.h << " "
+                                              << name(in) << " into " << name(out) << " (" << direction.x << ","
+                                              << direction.y << ")");
+            const std::vector<float4> pixels = noisy_image(size.w, size.h);
+            expect_rows_as_bodies([&] {
+              Texture source(size.w, size.h, in), destination(size.w, size.h, out);
+              source.upload(pixels);
+              void* w = taps->w;
+              void* o = taps->o;
+              int count = taps->count();
+              float2 d = direction;
+              EXPECT_EQ(launch("kernel_convolve2_line", {source.record(), destination.record(), &w, &o, &count, &d},
+                               size.w, size.h),
+                        CUDA_SUCCESS);
+              return destination.download();
+            });
+          }
+}
+
+TEST_F(LineKernelsTest, BlurPassBetweenSizesOrAslantRunsTheBody) {
+  const Taps taps({0.25f, 0.15f}, {0.4f, 2.5f});
+  const std::vector<float4> pixels = noisy_image(23, 11);
+  const struct {
+    int w, h;
+    float2 direction;
+  } cases[] = {{17, 13, make_float2(1, 0)}, {23, 11, make_float2(0.6f, 0.8f)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " (" << c.direction.x << "," << c.direction.y << ")");
+    expect_rows_as_bodies([&] {
+      Texture source(23, 11, Format::Half), destination(c.w, c.h, Format::Float);
+      source.upload(pixels);
+      void* w = taps.w;
+      void* o = taps.o;
+      int count = taps.count();
+      float2 d = c.direction;
+      EXPECT_EQ(launch("kernel_convolve2_line", {source.record(), destination.record(), &w, &o, &count, &d}, c.w, c.h),
+                CUDA_SUCCESS);
+      return destination.download();
+    });
+  }
+}
+
+TEST_F(LineKernelsTest, EdgeRowsGiveTheBodysBits) {
+  // Whole and fractional sampling distances, one reaching past a narrow picture's edges.
+  const struct {
+    int w, h;
+    float width;
+  } cases[] = {{37, 9, 3.0f}, {37, 9, 0.7f}, {5, 4, 3.0f}, {24, 13, 1.5f}};
+  for (const auto& c : cases)
+    for (const Format in : formats)
+      for (const Format out : formats) {
+        SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " w " << c.width << " " << name(in) << " into "
+                                          << name(out));
+        const std::vector<float4> pixels = noisy_image(c.w, c.h);
+        expect_rows_as_bodies([&] {
+          Texture smoothed(c.w, c.h, in), edges(c.w, c.h, out);
+          smoothed.upload(pixels);
+          float width = c.width, strength = 4.0f;
+          EXPECT_EQ(launch("kernel_derivative_edges", {smoothed.record(), edges.record(), &width, &strength}, c.w, c.h),
+                    CUDA_SUCCESS);
+          return edges.download();
+        });
+      }
+}
+
+// At a whole sampling distance the samples are texels, mirrored at the edges.
+TEST_F(LineKernelsTest, EdgeStrengthFollowsTheLuminanceDifferences) {
+  const int w = 21, h = 7, d = 2;
+  std::vector<float4> pixels = noisy_image(w, h);
+  for (float4& p : pixels) p.y = p.y != p.y ? 0.5f : p.y, p.x = std::min(p.x, 2.0f);
+  Texture smoothed(w, h, Format::Float), edges(w, h, Format::Float);
+  smoothed.upload(pixels);
+  float width = static_cast<float>(d), strength = 3.0f;
+  ASSERT_EQ(launch("kernel_derivative_edges", {smoothed.record(), edges.record(), &width, &strength}, w, h),
+            CUDA_SUCCESS);
+  const auto mirror = [](int i, int n) { return i < 0 ? -1 - i : i >= n ? 2 * n - 1 - i : i; };
+  const auto luma = [&](int x, int y) {
+    const float4 p = pixels[mirror(y, h) * w + mirror(x, w)];
+    return 0.2126 * p.x + 0.7152 * p.y + 0.0722 * p.z;
+  };
+  const std::vector<float4> out = edges.download();
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double gx = luma(x + d, y) - luma(x - d, y), gy = luma(x, y + d) - luma(x, y - d);
+      const double e = 1.0 - std::exp(-3.0 * 0.5 * std::sqrt(gx * gx + gy * gy));
+      const float4 p = out[y * w + x];
+      ASSERT_NEAR(p.x, e, 2e-6) << x << "," << y;
+      ASSERT_EQ(p.x, p.y);
+      ASSERT_EQ(p.x, p.z);
+      ASSERT_EQ(p.w, 1.0f);
+    }
+}
+
+}  // namespace
+}  // namespace korvanta::module::testing
