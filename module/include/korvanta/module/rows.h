@@ -155,20 +155,15 @@ __forceinline__ void put_pair(const V& t, unsigned char* row, int i, f32x8 v) {
 /// pixel-major, and transposed once.
 template <class V>
 __forceinline__ lanes::Channels samples(const V& t, f32x8 u, float v) {
-  using lanes::i32x8;
   lanes::Channels out;
   if constexpr (V::fixed_storage == Storage::float4_texels || half_texels<V>) {
-    // detail::positions on eight lanes, as lanes::samples takes them.
-    int j, unused;
-    float b, unused_weight;
+    // The positions sample() takes, two lanes to a call (both of its axes along x).
+    int j, unused, i[8];
+    float b, unused_weight, a[8];
     detail::positions(0.5f, v, t.fextent[0], t.fextent[1], unused, j, unused_weight, b);
-    f32x8 c = u * t.fextent[0] - 0.5f;
-    c = c > -1.0e9f ? c : f32x8{} - 1.0e9f;
-    c = c < 1.0e9f ? c : f32x8{} + 1.0e9f;
-    i32x8 i = __builtin_convertvector(c, i32x8);
-    i += __builtin_convertvector(i, f32x8) > c;
-    f32x8 a = c - __builtin_convertvector(i, f32x8);
-    a = ((a * 256.0f + 8388608.0f) - 8388608.0f) * (1.0f / 256.0f);
+    for (int k = 0; k < 8; k += 2) {
+      detail::positions(u[k], u[k + 1], t.fextent[0], t.fextent[0], i[k], i[k + 1], a[k], a[k + 1]);
+    }
     bool inside = static_cast<unsigned>(j) < t.last[1];
     for (int k = 0; k < 8; ++k) inside = inside & (static_cast<unsigned>(i[k]) < t.last[0]);
     if (inside) {
