@@ -244,5 +244,48 @@ TEST_F(LineKernelsTest, EdgeStrengthFollowsTheLuminanceDifferences) {
     }
 }
 
+// The chromatic-aberration kernels sample their working textures in lanes: a mask and
+// surroundings of the working size under a full-size picture, of the picture's size, and a run
+// without any mask.
+TEST_F(LineKernelsTest, SampledRowsGiveTheBodysBits) {
+  const struct {
+    int w, h, mw, mh;
+  } sizes[] = {{40, 12, 13, 4}, {37, 9, 37, 9}, {29, 5, 29, 5}};
+  for (const auto& c : sizes)
+    for (const Format f : formats) {
+      SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " working " << c.mw << "x" << c.mh << " " << name(f));
+      const std::vector<float4> picture = noisy_image(c.w, c.h);
+      std::vector<float4> mask = noisy_image(c.mw, c.mh), surroundings = noisy_image(c.mw, c.mh);
+      std::reverse(surroundings.begin(), surroundings.end());
+      for (size_t i = 0; i < mask.size(); ++i) {
+        if (static_cast<int>(i) % c.mw < c.mw / 2) mask[i] = make_float4(0.0f, 0.0f, 0.0f, 1.0f);
+      }
+      expect_rows_as_bodies([&] {
+        Texture source(c.w, c.h, Format::Float), destination(c.w, c.h, Format::Float);
+        Texture m(c.mw, c.mh, f), averaged(c.mw, c.mh, f);
+        source.upload(picture);
+        m.upload(mask);
+        averaged.upload(surroundings);
+        EXPECT_EQ(launch("kernel_ca_reduction", {source.record(), destination.record(), m.record(), averaged.record()},
+                         c.w, c.h),
+                  CUDA_SUCCESS);
+        return destination.download();
+      });
+      expect_rows_as_bodies([&] {
+        Texture source(c.mw, c.mh, f), destination(c.mw, c.mh, Format::Float), edges(c.mw, c.mh, f),
+            blurred(c.mw, c.mh, f);
+        source.upload(surroundings);
+        edges.upload(mask);
+        blurred.upload(mask);
+        float amount = 1.0f, spread = 0.75f;
+        EXPECT_EQ(launch("kernel_ca_reduction_overlay",
+                         {source.record(), destination.record(), edges.record(), blurred.record(), &amount, &spread},
+                         c.mw, c.mh),
+                  CUDA_SUCCESS);
+        return destination.download();
+      });
+    }
+}
+
 }  // namespace
 }  // namespace korvanta::module::testing

@@ -99,6 +99,29 @@ __forceinline__ f32x8 pair_at(const V& t, const unsigned char* row, int i) {
   }
 }
 
+/// Texels i0 and i1 of a row, pixel-major.
+template <class V>
+__forceinline__ f32x8 pair_at(const V& t, const unsigned char* row, int i0, int i1) {
+  if constexpr (half_texels<V>) {
+#if defined(__F16C__)
+    long long lo, hi;
+    __builtin_memcpy(&lo, row + 8 * static_cast<size_t>(i0), 8);
+    __builtin_memcpy(&hi, row + 8 * static_cast<size_t>(i1), 8);
+    return reinterpret_cast<f32x8>(_mm256_cvtph_ps(_mm_set_epi64x(hi, lo)));
+#else
+    const float4 a = texel_at(t, row, i0), b = texel_at(t, row, i1);
+    return f32x8{a.x, a.y, a.z, a.w, b.x, b.y, b.z, b.w};
+#endif
+  } else {
+    (void)t;
+    using f32x4 = float __attribute__((vector_size(16)));
+    f32x4 lo, hi;
+    __builtin_memcpy(&lo, row + 16 * static_cast<size_t>(i0), sizeof lo);
+    __builtin_memcpy(&hi, row + 16 * static_cast<size_t>(i1), sizeof hi);
+    return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
+  }
+}
+
 /// Writes texel i of a row, as write() does.
 template <class V>
 __forceinline__ void put(const V& t, unsigned char* row, int i, float4 v) {
@@ -128,9 +151,39 @@ __forceinline__ void put_pair(const V& t, unsigned char* row, int i, f32x8 v) {
 }
 
 /// Bilinear samples of `t` at eight positions `u` on the row at `v`, each what sample() gives it.
+/// Where the footprints lie inside a typed view, lanes 2m and 2m + 1 are interpolated together,
+/// pixel-major, and transposed once.
 template <class V>
 __forceinline__ lanes::Channels samples(const V& t, f32x8 u, float v) {
   lanes::Channels out;
+  if constexpr (V::fixed_storage == Storage::float4_texels || half_texels<V>) {
+    // The positions sample() takes, two lanes to a call (both of its axes along x).
+    int j, unused, i[8];
+    float b, unused_weight, a[8];
+    detail::positions(0.5f, v, t.fextent[0], t.fextent[1], unused, j, unused_weight, b);
+    for (int k = 0; k < 8; k += 2) {
+      detail::positions(u[k], u[k + 1], t.fextent[0], t.fextent[0], i[k], i[k + 1], a[k], a[k + 1]);
+    }
+    bool inside = static_cast<unsigned>(j) < t.last[1];
+    for (int k = 0; k < 8; ++k) inside = inside & (static_cast<unsigned>(i[k]) < t.last[0]);
+    if (inside) {
+      const unsigned char* r0 = t.data + static_cast<size_t>(j) * t.row_pitch;
+      const unsigned char* r1 = r0 + t.row_pitch;
+      f32x8 pairs[4];
+      for (int m = 0; m < 4; ++m) {
+        const f32x8 w = f32x8{a[2 * m], a[2 * m], a[2 * m], a[2 * m], a[2 * m + 1], a[2 * m + 1], a[2 * m + 1], a[2 * m + 1]};
+        const int i0 = i[2 * m], i1 = i[2 * m + 1];
+        const f32x8 top = (1.0f - w) * pair_at(t, r0, i0, i1) + w * pair_at(t, r0, i0 + 1, i1 + 1);
+        const f32x8 bottom = (1.0f - w) * pair_at(t, r1, i0, i1) + w * pair_at(t, r1, i0 + 1, i1 + 1);
+        pairs[m] = (1.0f - b) * top + b * bottom;
+      }
+      // Channels of pixels 0, 2, 4, 6, 1, 3, 5, 7 into the lanes' order.
+      f32x8 channels[4];
+      lanes::transpose_halves(pairs, channels);
+      for (int ch = 0; ch < 4; ++ch) out.c[ch] = __builtin_shufflevector(channels[ch], channels[ch], 0, 4, 1, 5, 2, 6, 3, 7);
+      return out;
+    }
+  }
   if (!lanes::samples(t, u, v, out)) {
     float4 p[8];
     for (int k = 0; k < 8; ++k) {
