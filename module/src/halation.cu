@@ -414,9 +414,12 @@ KORVANTA_KERNEL(kernel_halation_rows, Texture2D spread, float4* rows, Texture2D 
   float wx[4];
   bspline_weights(px - fx, wx);
   const int i0 = static_cast<int>(fx) - 1;
+  // The layer pass reads region A's rows and two more on either side (every row where there is
+  // one region); the other rows hold 0.
+  const int taps = y >= l.ay - 2 && y <= l.ay + l.height + 1 ? 4 : 0;
   float4 a = make_float4(0.0f, 0.0f, 0.0f, 0.0f);
   float4 b = make_float4(0.0f, 0.0f, 0.0f, 0.0f);
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < taps; ++i) {
     const float4 ta = texel(spread, l.ax + i0 + i, y);
     const float4 tb = texel(spread, l.bx + i0 + i, y);
     a = make_float4(a.x + wx[i] * ta.x, a.y + wx[i] * ta.y, a.z + wx[i] * ta.z, 0.0f);
@@ -523,8 +526,18 @@ KORVANTA_ROWS(kernel_halation_layer, Texture2D source, Texture2D destination, Te
     const f32x8 green = lanes::max(a[3], zero);
     f32x8 glow[3] = {gain * red, gain * (neutral_green * neutral + own_green * green),
                      gain * (warm_blue * neutral + own_blue * blue)};
+    // No log1p where all the lanes' light is 0 (or NaN): their glow is 0.
+    auto light = (glow[0] > 0.0f) | (glow[1] > 0.0f) | (glow[2] > 0.0f);
+    bool some = false;
+    for (int i = 0; i < 8; ++i) {
+      some = some || light[i] != 0;
+    }
     for (f32x8& g : glow) {
-      g = glow_knee * lanes::log1p(lanes::max(g, zero) / glow_knee);
+      if (some) {
+        g = glow_knee * lanes::log1p(lanes::max(g, zero) / glow_knee);
+      } else {
+        g = zero;
+      }
     }
     const auto lit = (glow[0] != 0.0f) | (glow[1] != 0.0f) | (glow[2] != 0.0f);
     lanes::Channels out = lanes::split(src);
