@@ -48,42 +48,32 @@ HalationKernel::HalationKernel(const void* command_queue, const State& state,
                                            wait_until_completed, library_path);
   mask_kernel_ = std::make_shared<Kernel>(command_queue, module::names::halation_mask, nullptr, nullptr,
                                           wait_until_completed, library_path);
-  contrast_kernel_ = std::make_shared<Kernel>(command_queue, module::names::halation_contrast, nullptr, nullptr,
-                                              wait_until_completed, library_path);
   blend_kernel_ = std::make_shared<BlendKernel>(command_queue, base_layer_, base_layer_, spread_layer_, nullptr, 0.0f,
                                                 0, 1);
-  base_kernel_ = std::make_shared<Kernel>(command_queue, module::names::halation_base, nullptr, nullptr,
-                                          wait_until_completed, library_path);
-  smooth_kernel_ = std::make_shared<Kernel>(command_queue, module::names::halation_smooth, nullptr, nullptr,
-                                            wait_until_completed, library_path);
   rows_kernel_ = std::make_shared<Function>(command_queue, module::names::halation_rows, wait_until_completed,
                                             library_path);
-  smooth_kernel_->setup_block = [this](CommandEncoder& encoder) {
-    encoder.set(state_->halation_options.smoothness.map(), module::halation_smooth::amount);
-  };
-  // Both kernels take the onset in the same slots.
-  static_assert(unsigned{module::halation_mask::low} == module::halation_contrast::low &&
-                unsigned{module::halation_mask::high} == module::halation_contrast::high);
-  auto thresholds = [this](CommandEncoder& encoder) {
+  sums_kernel_ = std::make_shared<Function>(command_queue, module::names::halation_sums, wait_until_completed,
+                                            library_path);
+  spread_kernel_ = std::make_shared<Function>(command_queue, module::names::halation_spread, wait_until_completed,
+                                              library_path);
+  mask_kernel_->setup_block = [this](CommandEncoder& encoder) {
     namespace arg = module::halation_mask;
     const auto& exposure = state_->halation_options.exposure;
     encoder.set(exposure.low.map(), arg::low);
     encoder.set(exposure.high.map(), arg::high);
   };
-  mask_kernel_->setup_block = thresholds;
-  contrast_kernel_->setup_block = thresholds;
   layer_kernel_->setup_block = [this](CommandEncoder& encoder) { encode_layer(encoder); };
 }
 
 HalationKernel::~HalationKernel() {
+  spread_kernel_.reset();
+  sums_kernel_.reset();
   rows_kernel_.reset();
-  smooth_kernel_.reset();
-  base_kernel_.reset();
   blend_kernel_.reset();
-  contrast_kernel_.reset();
   mask_kernel_.reset();
   layer_kernel_.reset();
   overscan_mask_.reset();
+  sums_layer_.reset();
   rows_layer_.reset();
   spread_layer_.reset();
   mask_layer_.reset();
@@ -181,6 +171,13 @@ void HalationKernel::make_layers() {
     rows_height_ = spread.height;
     rows_layer_ = MemoryHolder::Make(get_command_queue(), nullptr, rows_width_ * rows_height_ * sizeof(float) * 4);
   }
+  const auto region_width = static_cast<std::size_t>(layout.width);
+  const auto region_height = static_cast<std::size_t>(layout.height);
+  if (!sums_layer_ || sums_width_ != region_width || sums_height_ != region_height) {
+    sums_width_ = region_width;
+    sums_height_ = region_height;
+    sums_layer_ = MemoryHolder::Make(get_command_queue(), nullptr, sums_width_ * sums_height_ * sizeof(float) * 4);
+  }
 }
 
 void HalationKernel::release_layers() {
@@ -188,6 +185,7 @@ void HalationKernel::release_layers() {
   mask_layer_.reset();
   spread_layer_.reset();
   rows_layer_.reset();
+  sums_layer_.reset();
 }
 
 void HalationKernel::process() {
@@ -203,13 +201,7 @@ void HalationKernel::process() {
     Kernel::set_destination(base_layer_);
     Kernel::process();
   }
-  // The working image in linear light, smoothed; the mask only for the mask view, which alone
-  // shows it.
-  base_kernel_->process(source, base_layer_);
-  if (h.smoothness.map() != 0.0f) {
-    smooth_kernel_->process(base_layer_, mask_layer_);
-    std::swap(base_layer_, mask_layer_);
-  }
+  // The mask only for the mask view, which alone shows it.
   const bool mask_view = h.mask_view.mode;
   if (mask_view) {
     mask_kernel_->process(source, mask_layer_);
@@ -226,7 +218,7 @@ void HalationKernel::process() {
     blur.set_transform(spread_transform(h.power.map()));
     blur.set_radius(make_float4(r.r1, r.r2, 0, 0));
     if (mask_view) blur.process(mask_layer_, mask_layer_);
-    contrast_kernel_->process(base_layer_, spread_layer_);
+    write_spread_light();
     blur.process(spread_layer_, spread_layer_);
     blur.set_transform(widening_transform());
     blur.set_radius(make_float4(r.r1 * p, r.r2 * p, 0, 0));
@@ -244,6 +236,35 @@ void HalationKernel::process() {
   });
   layer_kernel_->process(source, destination_);
   release_layers();
+}
+
+// The light to spread from the source, read once: the regions' sums of the smoothed working
+// image's light, laid out in the spread texture.
+void HalationKernel::write_spread_light() {
+  const states::Halation& h = state_->halation_options;
+  const auto working_width = static_cast<std::int32_t>(base_layer_->get_width());
+  const auto working_height = static_cast<std::int32_t>(base_layer_->get_height());
+  sums_kernel_->execute([&](CommandEncoder& encoder) {
+    namespace arg = module::halation_sums;
+    encoder.set(get_source(), arg::source);
+    encoder.set(sums_layer_, arg::sums);
+    encoder.set(static_cast<std::int32_t>(sums_width_), arg::width);
+    encoder.set(static_cast<std::int32_t>(sums_height_), arg::height);
+    encoder.set(working_width, arg::working_width);
+    encoder.set(working_height, arg::working_height);
+    encoder.set(h.smoothness.map(), arg::amount);
+    encoder.set(h.exposure.low.map(), arg::low);
+    encoder.set(h.exposure.high.map(), arg::high);
+    return CommandEncoder::Size{sums_width_, sums_height_, 1};
+  });
+  spread_kernel_->execute([&](CommandEncoder& encoder) {
+    namespace arg = module::halation_spread;
+    encoder.set(sums_layer_, arg::sums);
+    encoder.set(spread_layer_, arg::destination);
+    encoder.set(working_width, arg::working_width);
+    encoder.set(working_height, arg::working_height);
+    return CommandEncoder::Size{spread_layer_->get_width(), spread_layer_->get_height(), 1};
+  });
 }
 
 void HalationKernel::encode_layer(CommandEncoder& encoder) {

@@ -10,6 +10,7 @@
 #include <korvanta/kernels/overscan_overlay_kernel.h>
 #include <korvanta/kernels/transform_kernel.h>
 #include <korvanta/kernels/vignette_kernel.h>
+#include <korvanta/module/args/geometry.h>
 #include <korvanta/module/args/overscan.h>
 #include <korvanta/module/kernel_names.h>
 #include <korvanta/states/state.h>
@@ -45,9 +46,9 @@ bool read_viewport(const std::shared_ptr<Kernel::SharedParams>& params, Viewport
 std::shared_ptr<TextureHolder> turn_into(const std::shared_ptr<TextureHolder>& texture,
                                          const std::shared_ptr<TextureHolder>& target, int mode) {
   Function(texture->get_command_queue(), module::names::rotate90).execute([&](CommandEncoder& encoder) {
-    encoder.set(texture, 0);
-    encoder.set(target, 1);
-    encoder.set(static_cast<std::int32_t>(mode), 2);
+    encoder.set(texture, module::rotate90::source);
+    encoder.set(target, module::rotate90::destination);
+    encoder.set(static_cast<std::int32_t>(mode), module::rotate90::mode);
     return CommandEncoder::Size::From(target);
   });
   return target;
@@ -118,11 +119,14 @@ OverscanKernel::Placement OverscanKernel::place(const State& state, const Textur
   const math::float2 c = bundle->frame.get_center();
   const float cx = ov.flip ? -(c[0] - 0.5f) : c[0] - 0.5f;
   const float cy = c[1] - 0.5f;
-  // Where fit is 1 the zoom is 1 too and the factor has no value: its limit for a centred gate, 0.
-  const float factor = p.fit != 1.0f && std::isfinite(p.fit) ? (p.fit - p.zoom) / (p.fit - 1.0f) : 0.0f;
-  p.tx = cx * factor + p.ox;
+  p.tx = cx * shift_factor(p.fit, p.zoom) + p.ox;
   p.ty = cy + p.oy;
   return p;
+}
+
+// Where fit is 1 the zoom is 1 too and the factor has no value: its limit for a centred gate, 0.
+float OverscanKernel::shift_factor(float fit, float zoom) {
+  return fit != 1.0f && std::isfinite(fit) ? (fit - zoom) / (fit - 1.0f) : 0.0f;
 }
 
 // Without a gate the vignette, when on, is drawn over the whole frame; otherwise a copy.

@@ -147,6 +147,61 @@ __device__ __forceinline__ float3 glow_rolloff(float r, float g, float b) {
   return make_float3(glow_knee * l.x, glow_knee * l.y, glow_knee * l.z);
 }
 
+// Where texel (x, y) of the spread texture lies: in region A, in region B or in neither; the
+// region texel (i, j) and the count of working pixels under it.
+struct RegionTexel {
+  bool in_a, in_b;
+  int i, j;
+  int x0, y0, x1, y1;  // the working pixels under it; none outside the regions
+};
+
+__device__ __forceinline__ RegionTexel region_texel(const Layout& l, int x, int y, int bw, int bh) {
+  RegionTexel r;
+  r.in_a = x >= l.ax && x < l.ax + l.width && y >= l.ay && y < l.ay + l.height;
+  r.in_b = l.step > 1 && x >= l.bx && x < l.bx + l.width && y >= l.by && y < l.by + l.height;
+  r.i = r.in_a ? x - l.ax : x - l.bx;
+  r.j = r.in_a ? y - l.ay : y - l.by;
+  r.x0 = r.i * l.step;
+  r.y0 = r.j * l.step;
+  r.x1 = r.in_a || r.in_b ? min(r.x0 + l.step, bw) : r.x0;
+  r.y1 = r.in_a || r.in_b ? min(r.y0 + l.step, bh) : r.y0;
+  return r;
+}
+
+// Adds what working pixel `c` (linear light) spreads to `sum`: red, neutral, blue and green
+// beyond the neutral. A pixel at or below the onset spreads exactly nothing.
+__device__ __forceinline__ float4 add_spread(float4 sum, float4 c, float onset, float knee) {
+  if (brightest(c) > onset) {
+    const float4 e = spread_light(c, onset, knee);
+    const float n = min(e.x, min(e.y, e.z));
+    sum = make_float4(sum.x + e.x, sum.y + n, sum.z + e.z - n, sum.w + e.y - n);
+  }
+  return sum;
+}
+
+// The spread texel of region texel `r` whose working pixels' light sums to `sum`. Region A: red,
+// neutral (and blue beyond it when unblurred); region B: blue and green beyond it.
+__device__ __forceinline__ float4 spread_texel(const RegionTexel& r, float4 sum, bool packed) {
+  const int count = max(r.x1 - r.x0, 0) * max(r.y1 - r.y0, 0);
+  const float s = count > 0 ? spread_scale / static_cast<float>(count) : 0.0f;
+  const float4 a = make_float4(s * sum.x, s * sum.y, packed ? 0.0f : s * sum.z, 1.0f);
+  const float4 b = make_float4(s * sum.z, s * sum.w, 0.0f, 1.0f);
+  return r.in_a ? a : r.in_b ? b : make_float4(0.0f, 0.0f, 0.0f, 1.0f);
+}
+
+// The source's texel at working pixel (x, y) of a w x h working image, as fetch() gives it to a
+// working texture of that size.
+KORVANTA_TEXTURE_2D(V) __device__ __forceinline__ float4 working_texel(const V& source, int x, int y, int w, int h) {
+  const unsigned long long ww = static_cast<unsigned long long>(w);
+  const unsigned long long wh = static_cast<unsigned long long>(h);
+  if (source.width == ww && source.height == wh) {
+    return read(source, x, y);
+  }
+  return sample(source, centre(x, ww), centre(y, wh));
+}
+
+// A value as the half-float working textures store it.
+__device__ __forceinline__ float4 as_stored(float4 v) { return from_half(to_half(v)); }
 
 }  // namespace halation
 
@@ -262,36 +317,86 @@ KORVANTA_KERNEL(kernel_halation_contrast, Texture2D base, Texture2D spread, floa
   const int bw = static_cast<int>(base.width);
   const int bh = static_cast<int>(base.height);
   const Layout l = halation_layout::of(bw, bh);
-  const bool packed = l.step > 1;
-  const bool in_a = x >= l.ax && x < l.ax + l.width && y >= l.ay && y < l.ay + l.height;
-  const bool in_b = packed && x >= l.bx && x < l.bx + l.width && y >= l.by && y < l.by + l.height;
-  const int i = in_a ? x - l.ax : x - l.bx;
-  const int j = in_a ? y - l.ay : y - l.by;
-  // The working pixels under this texel; none outside the regions.
-  const int x0 = i * l.step;
-  const int y0 = j * l.step;
-  const int x1 = in_a || in_b ? min(x0 + l.step, bw) : x0;
-  const int y1 = in_a || in_b ? min(y0 + l.step, bh) : y0;
+  const RegionTexel r = region_texel(l, x, y, bw, bh);
   const float onset = decode(high);
   const float knee = limiter_knee(low);
   float4 sum = make_float4(0.0f, 0.0f, 0.0f, 0.0f);
+  for (int yy = r.y0; yy < r.y1; ++yy) {
+    for (int xx = r.x0; xx < r.x1; ++xx) {
+      sum = add_spread(sum, read(base, xx, yy), onset, knee);
+    }
+  }
+  write(spread, x, y, spread_texel(r, sum, l.step > 1));
+}
+
+// What kernel_halation_base, kernel_halation_smooth (at `amount`, when not 0) and the sums of
+// kernel_halation_contrast give, read from the source once: each region texel's sum of the light
+// its working pixels spread (the contrast pass's `sum`), into `sums`, a plane of width x height
+// float4 values (the regions' size, of a working_width x working_height working image). The
+// working pixels take the values the half-float working textures would hold. Smoothing only
+// darkens (for amount >= 0), so a block whose source channels all lie below the onset, with a
+// margin for the rounding, spreads nothing and costs one read per pixel; the others are computed
+// in full from their decoded 3 x 3 neighbourhoods.
+KORVANTA_KERNEL(kernel_halation_sums, Texture2D source, float4* sums, int width, int height, int working_width,
+                int working_height, float amount, float low, float high) {
+  using namespace halation;
+  KORVANTA_PER_ELEMENT(width, height);
+  const int w = working_width;
+  const int h = working_height;
+  const Layout l = halation_layout::of(w, h);
+  const int x0 = x * l.step;
+  const int y0 = y * l.step;
+  const int x1 = min(x0 + l.step, w);
+  const int y1 = min(y0 + l.step, h);
+  const float onset = decode(high);
+  const float knee = limiter_knee(low);
+  // Encoded values at or below `dark` decode, rounded, to at most 0.99 (1 + 2^-11) of the onset
+  // (NaN, so that every block is computed, where that bound or the darkening does not hold).
+  const float dark = amount >= 0.0f && onset >= 0.0f ? encode(0.99f * onset) : __int_as_float(0x7fc00000);
+  bool lit = false;
   for (int yy = y0; yy < y1; ++yy) {
     for (int xx = x0; xx < x1; ++xx) {
-      const float4 c = read(base, xx, yy);
-      // A pixel at or below the onset spreads exactly nothing: most of a frame costs one test.
-      if (brightest(c) > onset) {
-        const float4 e = spread_light(c, onset, knee);
-        const float n = min(e.x, min(e.y, e.z));
-        sum = make_float4(sum.x + e.x, sum.y + n, sum.z + e.z - n, sum.w + e.y - n);
+      const float4 s = working_texel(source, xx, yy, w, h);
+      lit = lit || !(s.x <= dark && s.y <= dark && s.z <= dark);
+    }
+  }
+  float4 sum = make_float4(0.0f, 0.0f, 0.0f, 0.0f);
+  if (lit) {
+    // The block's working pixels and their neighbours, mirrored at the edges.
+    constexpr int span = halation_layout::pack + 2;
+    float4 b[span][span];
+    for (int r = 0; r < y1 - y0 + 2; ++r) {
+      const int row = mirror_index(y0 - 1 + r, h);
+      for (int k = 0; k < x1 - x0 + 2; ++k) {
+        b[r][k] = as_stored(decode(working_texel(source, mirror_index(x0 - 1 + k, w), row, w, h)));
+      }
+    }
+    for (int yy = y0; yy < y1; ++yy) {
+      const int r = yy - y0 + 1;
+      for (int xx = x0; xx < x1; ++xx) {
+        const int k = xx - x0 + 1;
+        const float4 c = b[r][k];
+        float4 low_light = c;
+        for (int i = k - 1; i <= k + 1; ++i) {
+          low_light = min4(low_light, min4(min4(b[r - 1][i], b[r][i]), b[r + 1][i]));
+        }
+        sum = add_spread(sum, amount == 0.0f ? c : as_stored(lerp(c, low_light, amount)), onset, knee);
       }
     }
   }
-  const int count = max(x1 - x0, 0) * max(y1 - y0, 0);
-  const float s = count > 0 ? spread_scale / static_cast<float>(count) : 0.0f;
-  // Region A: red, neutral (and blue beyond it when unblurred); region B: blue and green beyond it.
-  const float4 a = make_float4(s * sum.x, s * sum.y, packed ? 0.0f : s * sum.z, 1.0f);
-  const float4 b = make_float4(s * sum.z, s * sum.w, 0.0f, 1.0f);
-  write(spread, x, y, in_a ? a : in_b ? b : make_float4(0.0f, 0.0f, 0.0f, 1.0f));
+  sums[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] = sum;
+}
+
+// The light to spread laid out in the regions of the spread texture from the region sums of
+// kernel_halation_sums, as kernel_halation_contrast lays it out; black elsewhere, alpha 1.
+KORVANTA_KERNEL(kernel_halation_spread, const float4* sums, Texture2D spread, int working_width, int working_height) {
+  using namespace halation;
+  KORVANTA_PER_PIXEL(spread);
+  const Layout l = halation_layout::of(working_width, working_height);
+  const RegionTexel r = region_texel(l, x, y, working_width, working_height);
+  const float4 sum = r.in_a || r.in_b ? sums[static_cast<size_t>(r.j) * static_cast<size_t>(l.width) + static_cast<size_t>(r.i)]
+                                      : make_float4(0.0f, 0.0f, 0.0f, 0.0f);
+  write(spread, x, y, spread_texel(r, sum, l.step > 1));
 }
 
 // The spread light filtered along rows into `rows`, a plane of width x height float4 values (as
@@ -309,9 +414,12 @@ KORVANTA_KERNEL(kernel_halation_rows, Texture2D spread, float4* rows, Texture2D 
   float wx[4];
   bspline_weights(px - fx, wx);
   const int i0 = static_cast<int>(fx) - 1;
+  // The layer pass reads region A's rows and two more on either side (every row where there is
+  // one region); the other rows hold 0.
+  const int taps = y >= l.ay - 2 && y <= l.ay + l.height + 1 ? 4 : 0;
   float4 a = make_float4(0.0f, 0.0f, 0.0f, 0.0f);
   float4 b = make_float4(0.0f, 0.0f, 0.0f, 0.0f);
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < taps; ++i) {
     const float4 ta = texel(spread, l.ax + i0 + i, y);
     const float4 tb = texel(spread, l.bx + i0 + i, y);
     a = make_float4(a.x + wx[i] * ta.x, a.y + wx[i] * ta.y, a.z + wx[i] * ta.z, 0.0f);
@@ -418,8 +526,18 @@ KORVANTA_ROWS(kernel_halation_layer, Texture2D source, Texture2D destination, Te
     const f32x8 green = lanes::max(a[3], zero);
     f32x8 glow[3] = {gain * red, gain * (neutral_green * neutral + own_green * green),
                      gain * (warm_blue * neutral + own_blue * blue)};
+    // No log1p where all the lanes' light is 0 (or NaN): their glow is 0.
+    auto light = (glow[0] > 0.0f) | (glow[1] > 0.0f) | (glow[2] > 0.0f);
+    bool some = false;
+    for (int i = 0; i < 8; ++i) {
+      some = some || light[i] != 0;
+    }
     for (f32x8& g : glow) {
-      g = glow_knee * lanes::log1p(lanes::max(g, zero) / glow_knee);
+      if (some) {
+        g = glow_knee * lanes::log1p(lanes::max(g, zero) / glow_knee);
+      } else {
+        g = zero;
+      }
     }
     const auto lit = (glow[0] != 0.0f) | (glow[1] != 0.0f) | (glow[2] != 0.0f);
     lanes::Channels out = lanes::split(src);

@@ -79,6 +79,8 @@ constexpr char blend[] = "kernel_blend";
 constexpr char halation_base[] = "kernel_halation_base";
 constexpr char halation_smooth[] = "kernel_halation_smooth";
 constexpr char halation_rows[] = "kernel_halation_rows";
+constexpr char halation_sums[] = "kernel_halation_sums";
+constexpr char halation_spread[] = "kernel_halation_spread";
 constexpr char halation_mask[] = "kernel_halation_mask";
 constexpr char halation_contrast[] = "kernel_halation_contrast";
 constexpr char halation_layer[] = "kernel_halation_layer";
@@ -144,6 +146,8 @@ const abi::KernelEntry kernels[] = {
     Recorder<halation_base, texture_bytes, texture_bytes>::entry(),
     Recorder<halation_smooth, texture_bytes, texture_bytes, 4>::entry(),
     Recorder<halation_rows, texture_bytes, 8, texture_bytes, 4, 4>::entry(),
+    Recorder<halation_sums, texture_bytes, 8, 4, 4, 4, 4, 4, 4, 4>::entry(),
+    Recorder<halation_spread, 8, texture_bytes, 4, 4>::entry(),
     Recorder<halation_mask, texture_bytes, texture_bytes, 4, 4>::entry(),
     Recorder<halation_contrast, texture_bytes, texture_bytes, 4, 4>::entry(),
     Recorder<halation_layer, texture_bytes, texture_bytes, texture_bytes, 8, texture_bytes, 1, 4, 4, 4, 4, 4, 4, 4, 4,

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <set>
 #include <thread>
 #include <tuple>
@@ -729,6 +730,23 @@ TEST(OverscanKernel, PlacementFollowsTheGateCentreAndKeepsAFitOfOneFinite) {
   EXPECT_FLOAT_EQ(OverscanKernel::place(s, frame).ty, p.ty + 0.5f);
   EXPECT_TRUE(std::isfinite(p.tx));
   EXPECT_FLOAT_EQ(p.inverse_zoom, 1.0f);
+}
+
+TEST(OverscanKernel, TheCentreShiftScalesFromTheGateToTheFrameAndIsNoneAtAFitOfOne) {
+  struct Case {
+    float fit, zoom, factor;
+  };
+  const Case cases[] = {
+      {2.0f, 1.0f, 1.0f},   // the picture at its own size: the whole offset
+      {2.0f, 2.0f, 0.0f},   // zoomed to the gate: centred
+      {1.5f, 1.25f, 0.5f},  // half way
+      {1.0f, 1.0f, 0.0f},   // a gate of the frame's shape
+      {std::numeric_limits<float>::infinity(), 1.0f, 0.0f},
+      {std::numeric_limits<float>::quiet_NaN(), 1.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FLOAT_EQ(OverscanKernel::shift_factor(c.fit, c.zoom), c.factor) << c.fit << " " << c.zoom;
+  }
 }
 
 TEST(OverscanKernel, TheSameFrameAtTwoRenderSizesMatchesAfterReduction) {

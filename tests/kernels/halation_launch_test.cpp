@@ -51,11 +51,11 @@ TEST_F(HalationLaunches, RunsItsStepsInOrder) {
     State state;
     std::vector<std::string> before;  // what runs before the blurs of the spread light
   } cases[] = {
-      {"defaults", State{}, {"kernel_halation_base", "kernel_halation_contrast"}},
-      {"smoothness", smooth, {"kernel_halation_base", "kernel_halation_smooth", "kernel_halation_contrast"}},
+      {"defaults", State{}, {"kernel_halation_sums", "kernel_halation_spread"}},
+      {"smoothness", smooth, {"kernel_halation_sums", "kernel_halation_spread"}},
       {"mask view", mask_view,
-       {"kernel_halation_base", "kernel_halation_mask", "kernel_dilate", "kernel_dilate", "blur",
-        "kernel_halation_contrast"}},
+       {"kernel_halation_mask", "kernel_dilate", "kernel_dilate", "blur", "kernel_halation_sums",
+        "kernel_halation_spread"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -73,10 +73,15 @@ TEST_F(HalationLaunches, RunsItsStepsInOrder) {
     const auto launches = take_launches();
     EXPECT_THAT(names(launches), testing::ElementsAreArray(expected));
 
-    // The source is read by the working image's pass and the final one, which covers the
-    // full-resolution destination.
+    // The source is read by the sums of its light (and the mask) and by the final pass, which
+    // covers the full-resolution destination.
     ASSERT_FALSE(launches.empty());
     EXPECT_EQ(recorded_object(launches.front().params[0]), texture_object(source));
+    const auto sums = std::find_if(launches.begin(), launches.end(),
+                                   [](const auto& l) { return l.name == "kernel_halation_sums"; });
+    ASSERT_NE(sums, launches.end());
+    EXPECT_EQ(recorded_object(sums->params[0]), texture_object(source));
+    EXPECT_FLOAT_EQ(recorded<float>(sums->params[6]), c.state.halation_options.smoothness.map());
     EXPECT_EQ(recorded_object(launches.back().params[1]), texture_object(destination));
     EXPECT_EQ(recorded_object(launches.back().params[0]), texture_object(source));
   }
@@ -100,11 +105,20 @@ TEST_F(HalationLaunches, LayerArgumentsAtTheDefaults) {
   EXPECT_EQ(recorded<std::int32_t>(layer[16]), recorded<std::int32_t>(rows[4]));
   const float expected[] = {0.8f, 0.8f, 0.0f, 0.81f, 0.225f, 0.5f, 0.0f, 0.5f};
   for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(recorded<float>(layer[6 + i]), expected[i]) << "argument " << 6 + i;
-  // The contrast pass gets the mapped low and high exposure.
-  const auto mask = std::find_if(first.begin(), first.end(), [](const auto& l) { return l.name == "kernel_halation_contrast"; });
-  ASSERT_NE(mask, first.end());
-  EXPECT_FLOAT_EQ(recorded<float>(mask->params[2]), 0.0f);
-  EXPECT_FLOAT_EQ(recorded<float>(mask->params[3]), 0.81f);
+  // The sums of the light get the mapped low and high exposure, the working size and the regions'.
+  const auto sums = std::find_if(first.begin(), first.end(), [](const auto& l) { return l.name == "kernel_halation_sums"; });
+  ASSERT_NE(sums, first.end());
+  EXPECT_FLOAT_EQ(recorded<float>(sums->params[7]), 0.0f);
+  EXPECT_FLOAT_EQ(recorded<float>(sums->params[8]), 0.81f);
+  EXPECT_EQ(recorded<std::int32_t>(sums->params[4]), 64);
+  EXPECT_EQ(recorded<std::int32_t>(sums->params[5]), 36);
+  EXPECT_EQ(recorded<std::int32_t>(sums->params[2]), 64);  // too small for the reduced regions
+  EXPECT_EQ(recorded<std::int32_t>(sums->params[3]), 36);
+  // The layout pass reads the plane the sums were written to.
+  const auto spread = std::next(sums);
+  ASSERT_NE(spread, first.end());
+  EXPECT_EQ(spread->name, "kernel_halation_spread");
+  EXPECT_EQ(recorded_object(spread->params[0]), recorded_object(sums->params[1]));
 
   // Without a gate mask a placeholder stands in, and the next run binds the same one.
   kernel.process(source, destination);
@@ -132,10 +146,14 @@ TEST_F(HalationLaunches, TheOnsetIsBackgroundGainWhateverTheThreshold) {
     HalationKernel kernel(queue, state, nullptr, nullptr);
     kernel.process(source, destination);
     const auto launches = take_launches();
-    for (const char* name : {"kernel_halation_mask", "kernel_halation_contrast"}) {
-      const auto pass = std::find_if(launches.begin(), launches.end(), [&](const auto& l) { return l.name == name; });
-      ASSERT_NE(pass, launches.end()) << name;
-      EXPECT_FLOAT_EQ(recorded<float>(pass->params[3]), c.onset) << name;
+    const struct {
+      const char* name;
+      unsigned high;
+    } passes[] = {{"kernel_halation_mask", 3}, {"kernel_halation_sums", 8}};
+    for (const auto& p : passes) {
+      const auto pass = std::find_if(launches.begin(), launches.end(), [&](const auto& l) { return l.name == p.name; });
+      ASSERT_NE(pass, launches.end()) << p.name;
+      EXPECT_FLOAT_EQ(recorded<float>(pass->params[p.high]), c.onset) << p.name;
     }
   }
 }

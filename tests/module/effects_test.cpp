@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
+
+#include <korvanta/module/halation_layout.h>
 
 #include "fixture.h"
 
@@ -276,6 +280,71 @@ class Plane {
   int width_;
   int height_;
 };
+
+// The light to spread read from the source once (kernel_halation_sums, then kernel_halation_spread)
+// against the road it replaces (the working image, its smoothing and the contrast pass, on the
+// half-float working textures): the same spread texture, bit for bit. Frames with light far above,
+// near and below the onset, NaN, infinities and negative values; at the working size and reduced
+// from twice it; small enough for one region and large enough for the reduced two.
+TEST_F(Effects, HalationSumsGiveTheSpreadLightOfTheWorkingImageRoad) {
+  const float nan = std::nanf("");
+  const float inf = std::numeric_limits<float>::infinity();
+  const auto pixels = [&](int w, int h) {
+    return image(w, h, [&](int x, int y) {
+      const unsigned k = static_cast<unsigned>(x * 7919 + y * 104729) % 997u;
+      float v = 0.02f + 0.0008f * static_cast<float>(k);  // 0.02 .. 0.82 around the onsets
+      if (k % 61 == 0) v = 1.7f;
+      if (k == 5) v = nan;
+      if (k == 17) v = inf;
+      if (k == 29) v = -inf;
+      if (k == 41) v = -0.4f;
+      return make_float4(v, 0.9f * v, (k % 3) * 0.4f * v, 1.0f);
+    });
+  };
+  const struct {
+    int w, h, ww, wh;
+    float amount, low, high;
+  } cases[] = {
+      {40, 24, 40, 24, 0.35f, 0.0f, 0.81f},    {40, 24, 40, 24, 0.0f, 0.2f, 0.81f},
+      {80, 48, 40, 24, 1.0f, 0.5f, 0.5f},      {40, 24, 40, 24, 0.35f, 0.0f, 0.0f},
+      {264, 120, 264, 120, 0.35f, 0.0f, 0.81f}, {528, 240, 264, 120, 0.6f, 0.3f, 0.7f},
+      {264, 120, 264, 120, 0.0f, 0.0f, 0.3f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " at " << c.ww << "x" << c.wh << ", amount " << c.amount
+                                    << ", low " << c.low << ", high " << c.high);
+    Texture src(c.w, c.h, Format::Half), base(c.ww, c.wh, Format::Half), smoothed(c.ww, c.wh, Format::Half);
+    src.upload(pixels(c.w, c.h));
+    const auto l = halation_layout::of(c.ww, c.wh);
+    Texture old_spread(l.texture_width, l.texture_height, Format::Half);
+    Texture new_spread(l.texture_width, l.texture_height, Format::Half);
+    float amount = c.amount, low = c.low, high = c.high;
+    ASSERT_EQ(launch("kernel_halation_base", {src.record(), base.record()}, c.ww, c.wh), CUDA_SUCCESS);
+    Texture* working = &base;
+    if (amount != 0.0f) {
+      ASSERT_EQ(launch("kernel_halation_smooth", {base.record(), smoothed.record(), &amount}, c.ww, c.wh), CUDA_SUCCESS);
+      working = &smoothed;
+    }
+    ASSERT_EQ(launch("kernel_halation_contrast", {working->record(), old_spread.record(), &low, &high},
+                     l.texture_width, l.texture_height),
+              CUDA_SUCCESS);
+    Plane sums(l.width, l.height);
+    int ww = c.ww, wh = c.wh;
+    ASSERT_EQ(launch("kernel_halation_sums",
+                     {src.record(), sums.arg(), sums.width(), sums.height(), &ww, &wh, &amount, &low, &high}, l.width,
+                     l.height),
+              CUDA_SUCCESS);
+    ASSERT_EQ(launch("kernel_halation_spread", {sums.arg(), new_spread.record(), &ww, &wh}, l.texture_width,
+                     l.texture_height),
+              CUDA_SUCCESS);
+    const auto expected = old_spread.download();
+    const auto actual = new_spread.download();
+    ASSERT_EQ(actual.size(), expected.size());
+    EXPECT_EQ(std::memcmp(actual.data(), expected.data(), actual.size() * sizeof(float4)), 0);
+    // The frame has light to spread, so the comparison covers the full computation.
+    EXPECT_TRUE(std::any_of(expected.begin(), expected.end(), [](const float4& t) { return t.x > 0.0f; }));
+  }
+}
 
 struct LayerArgs {
   bool mask_view = false;

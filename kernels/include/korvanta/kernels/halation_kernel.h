@@ -65,6 +65,7 @@ class HalationKernel : public ResampleKernel, public OverscanMask {
   void make_layers();
   void release_layers();
   void encode_layer(CommandEncoder& encoder);
+  void write_spread_light();
 
   std::unique_ptr<State> state_;
   std::shared_ptr<TextureHolder> destination_;
@@ -75,14 +76,17 @@ class HalationKernel : public ResampleKernel, public OverscanMask {
   std::shared_ptr<MemoryHolder> rows_layer_;
   std::size_t rows_width_ = 0;
   std::size_t rows_height_ = 0;
+  // Each region texel's sum of spread light: a plane of the regions' size in float4 values.
+  std::shared_ptr<MemoryHolder> sums_layer_;
+  std::size_t sums_width_ = 0;
+  std::size_t sums_height_ = 0;
   std::shared_ptr<TextureHolder> overscan_mask_;
   std::shared_ptr<Kernel> layer_kernel_;
   std::shared_ptr<Kernel> mask_kernel_;
-  std::shared_ptr<Kernel> contrast_kernel_;
   std::shared_ptr<BlendKernel> blend_kernel_;
-  std::shared_ptr<Kernel> base_kernel_;
-  std::shared_ptr<Kernel> smooth_kernel_;
   std::shared_ptr<Function> rows_kernel_;
+  std::shared_ptr<Function> sums_kernel_;
+  std::shared_ptr<Function> spread_kernel_;
 };
 
 }  // namespace korvanta

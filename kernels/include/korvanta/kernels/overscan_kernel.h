@@ -44,6 +44,9 @@ class OverscanKernel : public PassKernel, public OverscanMask {
     float tx, ty;
   };
   static Placement place(const State& state, const TextureDesc& source_desc);
+  /// The scale (fit - zoom) / (fit - 1) of the gate centre's offset; 0 where fit is 1 (the zoom is
+  /// 1 too, and the quotient has no value) or not finite.
+  static float shift_factor(float fit, float zoom);
 
  private:
   void fallback();

@@ -85,6 +85,8 @@
   X(viewport_overlay, kernel_korvanta_viewport_overlay)     \
   X(halation_base, kernel_halation_base)                    \
   X(halation_smooth, kernel_halation_smooth)                \
+  X(halation_sums, kernel_halation_sums)                    \
+  X(halation_spread, kernel_halation_spread)                \
   X(halation_rows, kernel_halation_rows)                    \
   X(false_color, kernel_falseColor)                          \
   X(false_color_legend, kernel_korvanta_false_color_legend) \

@@ -19,6 +19,14 @@ namespace halation_contrast {
 enum Arg : unsigned { source, destination, low, high, count };
 }  // namespace halation_contrast
 
+namespace halation_sums {
+enum Arg : unsigned { source, sums, width, height, working_width, working_height, amount, low, high, count };
+}  // namespace halation_sums
+
+namespace halation_spread {
+enum Arg : unsigned { sums, destination, working_width, working_height, count };
+}  // namespace halation_spread
+
 namespace halation_rows {
 enum Arg : unsigned { spread, rows, base, width, height, count };
 }  // namespace halation_rows
