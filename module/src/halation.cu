@@ -219,6 +219,30 @@ __device__ __forceinline__ float4 filtered_row_texel(const V& spread, const Layo
   return make_float4(a.x, a.y, packed ? b.x : a.z, packed ? b.y : 0.0f);
 }
 
+// Encoded values at or below this decode, rounded, to at most 0.99 (1 + 2^-11) of the onset; NaN,
+// so that every block is computed, where that bound or the smoothing's darkening does not hold.
+__device__ __forceinline__ float dark_below(float onset, float amount) {
+  return amount >= 0.0f && onset >= 0.0f ? encode(0.99f * onset) : __int_as_float(0x7fc00000);
+}
+
+#if !defined(__CUDACC__) && defined(__F16C__) && defined(__AVX__)
+// Whether the colour channels of the eight pixels from x0 of a row of half or float texels all
+// lie at or below `dark` (a NaN does not), two pixels per vector.
+__forceinline__ bool dark_pixels(const unsigned char* row, Storage storage, int x0, float dark) {
+  const __m256 limit = _mm256_set1_ps(dark);
+  const __m256 alpha = _mm256_castsi256_ps(_mm256_setr_epi32(0, 0, 0, -1, 0, 0, 0, -1));
+  int below = 0xff;
+  for (int p = 0; p < 4; ++p) {
+    const int x = x0 + 2 * p;
+    const __m256 v = storage == Storage::half4_texels
+                         ? _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 8 * static_cast<size_t>(x))))
+                         : _mm256_loadu_ps(reinterpret_cast<const float*>(row + 16 * static_cast<size_t>(x)));
+    below &= _mm256_movemask_ps(_mm256_or_ps(_mm256_cmp_ps(v, limit, _CMP_LE_OQ), alpha));
+  }
+  return below == 0xff;
+}
+#endif
+
 // A value as the half-float working textures store it.
 __device__ __forceinline__ float4 as_stored(float4 v) { return from_half(to_half(v)); }
 
@@ -356,7 +380,7 @@ KORVANTA_KERNEL(kernel_halation_contrast, Texture2D base, Texture2D spread, floa
 // darkens (for amount >= 0), so a block whose source channels all lie below the onset, with a
 // margin for the rounding, spreads nothing and costs one read per pixel; the others are computed
 // in full from their decoded 3 x 3 neighbourhoods.
-KORVANTA_KERNEL(kernel_halation_sums, Texture2D source, float4* sums, int width, int height, int working_width,
+KORVANTA_KERNEL_ROWS(kernel_halation_sums, Texture2D source, float4* sums, int width, int height, int working_width,
                 int working_height, float amount, float low, float high) {
   using namespace halation;
   KORVANTA_PER_ELEMENT(width, height);
@@ -369,9 +393,7 @@ KORVANTA_KERNEL(kernel_halation_sums, Texture2D source, float4* sums, int width,
   const int y1 = min(y0 + l.step, h);
   const float onset = decode(high);
   const float knee = limiter_knee(low);
-  // Encoded values at or below `dark` decode, rounded, to at most 0.99 (1 + 2^-11) of the onset
-  // (NaN, so that every block is computed, where that bound or the darkening does not hold).
-  const float dark = amount >= 0.0f && onset >= 0.0f ? encode(0.99f * onset) : __int_as_float(0x7fc00000);
+  const float dark = dark_below(onset, amount);
   bool lit = false;
   for (int yy = y0; yy < y1; ++yy) {
     for (int xx = x0; xx < x1; ++xx) {
@@ -405,6 +427,47 @@ KORVANTA_KERNEL(kernel_halation_sums, Texture2D source, float4* sums, int width,
   }
   sums[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] = sum;
 }
+
+#if !defined(__CUDACC__)
+// The test of the blocks' source texels on eight pixels at a time where the source has the
+// working size and half or float texels; the body for blocks with light near the onset, at the
+// edges and otherwise.
+KORVANTA_ROWS(kernel_halation_sums, Texture2D source, float4* sums, int width, int height, int working_width,
+              int working_height, float amount, float low, float high) {
+  using namespace halation;
+#if defined(__F16C__) && defined(__AVX__)
+  const int w = working_width;
+  const int h = working_height;
+  const Layout l = halation_layout::of(w, h);
+  const Storage storage = storage_of(source);
+  const bool direct = l.step == 8 && !strict_of(source) &&
+                      (storage == Storage::half4_texels || storage == Storage::float4_texels) &&
+                      source.width == static_cast<unsigned long long>(w) &&
+                      source.height == static_cast<unsigned long long>(h) &&
+                      source.extent[0] >= static_cast<unsigned>(w) && source.extent[1] >= static_cast<unsigned>(h);
+  const float dark = dark_below(decode(high), amount);
+  const int y0 = run.y * l.step;
+  const int y1 = min(y0 + l.step, h);
+#endif
+  for (int x = run.x_begin; x < run.x_end; ++x) {
+    bool lit = true;
+#if defined(__F16C__) && defined(__AVX__)
+    const int x0 = x * l.step;
+    lit = !direct || x0 + 8 > w;
+    for (int yy = y0; yy < y1 && !lit; ++yy) {
+      lit = !dark_pixels(source.data + static_cast<size_t>(yy) * source.row_pitch, storage, x0, dark);
+    }
+#endif
+    if (lit) {
+      body(Thread{x, run.y, run.z, nullptr}, source, sums, width, height, working_width, working_height, amount, low,
+           high);
+    } else {
+      sums[static_cast<size_t>(run.y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
+          make_float4(0.0f, 0.0f, 0.0f, 0.0f);
+    }
+  }
+}
+#endif
 
 // The light to spread laid out in the regions of the spread texture from the region sums of
 // kernel_halation_sums, as kernel_halation_contrast lays it out; black elsewhere, alpha 1.
