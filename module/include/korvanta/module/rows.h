@@ -214,29 +214,49 @@ __forceinline__ void put_pixels(const V& t, unsigned char* row, int x0, int n, c
   }
 }
 
-/// Bilinear samples of `t` at eight positions `u` on the row at `v`, each what sample() gives it.
+/// Eight positions along x of a texture and the footprints sample() takes there: first texels
+/// and their weights.
+struct Footprints {
+  f32x8 u;
+  int i[8];
+  float a[8];
+  bool inside;  // every footprint lies inside the texture along x
+};
+
+/// The footprints of positions `u` on `t`, two lanes to a call of sample()'s own (both of its axes
+/// along x).
+template <class V>
+__forceinline__ Footprints footprints(const V& t, f32x8 u) {
+  Footprints f;
+  f.u = u;
+  float b;
+  for (int k = 0; k < 8; k += 2) {
+    detail::positions(u[k], u[k + 1], t.fextent[0], t.fextent[0], f.i[k], f.i[k + 1], f.a[k], b);
+    f.a[k + 1] = b;
+  }
+  f.inside = true;
+  for (int k = 0; k < 8; ++k) f.inside = f.inside & (static_cast<unsigned>(f.i[k]) < t.last[0]);
+  return f;
+}
+
+/// Bilinear samples of `t` at the footprints `f` on the row at `v`, each what sample() gives it.
 /// Where the footprints lie inside a typed view, lanes 2m and 2m + 1 are interpolated together,
 /// pixel-major, and transposed once.
 template <class V>
-__forceinline__ lanes::Channels samples(const V& t, f32x8 u, float v) {
+__forceinline__ lanes::Channels samples(const V& t, const Footprints& f, float v) {
   lanes::Channels out;
   if constexpr (V::fixed_storage == Storage::float4_texels || half_texels<V>) {
-    // The positions sample() takes, two lanes to a call (both of its axes along x).
-    int j, unused, i[8];
-    float b, unused_weight, a[8];
+    int j, unused;
+    float b, unused_weight;
     detail::positions(0.5f, v, t.fextent[0], t.fextent[1], unused, j, unused_weight, b);
-    for (int k = 0; k < 8; k += 2) {
-      detail::positions(u[k], u[k + 1], t.fextent[0], t.fextent[0], i[k], i[k + 1], a[k], a[k + 1]);
-    }
-    bool inside = static_cast<unsigned>(j) < t.last[1];
-    for (int k = 0; k < 8; ++k) inside = inside & (static_cast<unsigned>(i[k]) < t.last[0]);
-    if (inside) {
+    if (f.inside & (static_cast<unsigned>(j) < t.last[1])) {
       const unsigned char* r0 = t.data + static_cast<size_t>(j) * t.row_pitch;
       const unsigned char* r1 = r0 + t.row_pitch;
       f32x8 pairs[4];
       for (int m = 0; m < 4; ++m) {
-        const f32x8 w = f32x8{a[2 * m], a[2 * m], a[2 * m], a[2 * m], a[2 * m + 1], a[2 * m + 1], a[2 * m + 1], a[2 * m + 1]};
-        const int i0 = i[2 * m], i1 = i[2 * m + 1];
+        const float a0 = f.a[2 * m], a1 = f.a[2 * m + 1];
+        const f32x8 w = f32x8{a0, a0, a0, a0, a1, a1, a1, a1};
+        const int i0 = f.i[2 * m], i1 = f.i[2 * m + 1];
         const f32x8 top = (1.0f - w) * pair_at(t, r0, i0, i1) + w * pair_at(t, r0, i0 + 1, i1 + 1);
         const f32x8 bottom = (1.0f - w) * pair_at(t, r1, i0, i1) + w * pair_at(t, r1, i0 + 1, i1 + 1);
         pairs[m] = (1.0f - b) * top + b * bottom;
@@ -244,14 +264,20 @@ __forceinline__ lanes::Channels samples(const V& t, f32x8 u, float v) {
       return from_pairs(pairs);
     }
   }
-  if (!lanes::samples(t, u, v, out)) {
+  if (!lanes::samples(t, f.u, v, out)) {
     float4 p[8];
     for (int k = 0; k < 8; ++k) {
-      p[k] = sample(t, u[k], v);
+      p[k] = sample(t, f.u[k], v);
     }
     out = lanes::split(p);
   }
   return out;
+}
+
+/// The same at positions `u`.
+template <class V>
+__forceinline__ lanes::Channels samples(const V& t, f32x8 u, float v) {
+  return samples(t, footprints(t, u), v);
 }
 
 }  // namespace rows
