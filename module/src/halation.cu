@@ -200,6 +200,25 @@ KORVANTA_TEXTURE_2D(V) __device__ __forceinline__ float4 working_texel(const V& 
   return sample(source, centre(x, ww), centre(y, wh));
 }
 
+// Row y of the spread texture filtered at a column whose B-spline starts at texel i0 of each
+// region with the weights wx. The layer pass reads region A's rows and two more on either side
+// (every row where there is one region); the other rows hold 0.
+KORVANTA_TEXTURE_2D(V)
+__device__ __forceinline__ float4 filtered_row_texel(const V& spread, const Layout& l, int y, int i0, const float (&wx)[4]) {
+  float4 a = make_float4(0.0f, 0.0f, 0.0f, 0.0f);
+  float4 b = make_float4(0.0f, 0.0f, 0.0f, 0.0f);
+  if (y >= l.ay - 2 && y <= l.ay + l.height + 1) {
+    for (int i = 0; i < 4; ++i) {
+      const float4 ta = texel(spread, l.ax + i0 + i, y);
+      const float4 tb = texel(spread, l.bx + i0 + i, y);
+      a = make_float4(a.x + wx[i] * ta.x, a.y + wx[i] * ta.y, a.z + wx[i] * ta.z, 0.0f);
+      b = make_float4(b.x + wx[i] * tb.x, b.y + wx[i] * tb.y, 0.0f, 0.0f);
+    }
+  }
+  const bool packed = l.step > 1;
+  return make_float4(a.x, a.y, packed ? b.x : a.z, packed ? b.y : 0.0f);
+}
+
 // A value as the half-float working textures store it.
 __device__ __forceinline__ float4 as_stored(float4 v) { return from_half(to_half(v)); }
 
@@ -404,7 +423,7 @@ KORVANTA_KERNEL(kernel_halation_spread, const float4* sums, Texture2D spread, in
 // centres of the plane's columns, mirrored at the texture's edges. A plane rather than a float
 // texture, so that the launches that read the half-float working textures keep one storage for
 // all their textures. `base` is the working image whose layout the spread texture follows. Alpha 0.
-KORVANTA_KERNEL(kernel_halation_rows, Texture2D spread, float4* rows, Texture2D base, int width, int height) {
+KORVANTA_KERNEL_ROWS(kernel_halation_rows, Texture2D spread, float4* rows, Texture2D base, int width, int height) {
   using namespace halation;
   KORVANTA_PER_ELEMENT(width, height);
   const Layout l = halation_layout::of(static_cast<int>(base.width), static_cast<int>(base.height));
@@ -413,22 +432,46 @@ KORVANTA_KERNEL(kernel_halation_rows, Texture2D spread, float4* rows, Texture2D 
   const float fx = floorf(px);
   float wx[4];
   bspline_weights(px - fx, wx);
-  const int i0 = static_cast<int>(fx) - 1;
-  // The layer pass reads region A's rows and two more on either side (every row where there is
-  // one region); the other rows hold 0.
-  const int taps = y >= l.ay - 2 && y <= l.ay + l.height + 1 ? 4 : 0;
-  float4 a = make_float4(0.0f, 0.0f, 0.0f, 0.0f);
-  float4 b = make_float4(0.0f, 0.0f, 0.0f, 0.0f);
-  for (int i = 0; i < taps; ++i) {
-    const float4 ta = texel(spread, l.ax + i0 + i, y);
-    const float4 tb = texel(spread, l.bx + i0 + i, y);
-    a = make_float4(a.x + wx[i] * ta.x, a.y + wx[i] * ta.y, a.z + wx[i] * ta.z, 0.0f);
-    b = make_float4(b.x + wx[i] * tb.x, b.y + wx[i] * tb.y, 0.0f, 0.0f);
-  }
-  const bool packed = l.step > 1;
   rows[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
-      make_float4(a.x, a.y, packed ? b.x : a.z, packed ? b.y : 0.0f);
+      filtered_row_texel(spread, l, y, static_cast<int>(fx) - 1, wx);
 }
+
+#if !defined(__CUDACC__)
+// The positions and weights of eight columns at once, then each column's texels as the body
+// takes them.
+KORVANTA_ROWS(kernel_halation_rows, Texture2D spread, float4* rows, Texture2D base, int width, int height) {
+  using namespace halation;
+  using lanes::f32x8;
+  using lanes::i32x8;
+  (void)height;
+  const Layout l = halation_layout::of(static_cast<int>(base.width), static_cast<int>(base.height));
+  const float columns = static_cast<float>(static_cast<unsigned long long>(width));
+  const float scale = static_cast<float>(base.width);
+  const float step = static_cast<float>(l.step);
+  float4* row = rows + static_cast<size_t>(run.y) * static_cast<size_t>(width);
+  for (int x0 = run.x_begin; x0 < run.x_end; x0 += 8) {
+    f32x8 c;
+    for (int k = 0; k < 8; ++k) {
+      c[k] = static_cast<float>(x0 + k) + 0.5f;
+    }
+    const f32x8 px = c / columns * scale / step - 0.5f;
+    // floorf by truncation, one less where it rounded up: the positions are far within int range.
+    i32x8 n = __builtin_convertvector(px, i32x8);
+    n += __builtin_convertvector(n, f32x8) > px;
+    const f32x8 t = px - __builtin_convertvector(n, f32x8);
+    const f32x8 t2 = t * t;
+    const f32x8 t3 = t2 * t;
+    const f32x8 s = 1.0f - t;
+    const f32x8 w[4] = {s * s * s / 6.0f, (3.0f * t3 - 6.0f * t2 + 4.0f) / 6.0f,
+                        (-3.0f * t3 + 3.0f * t2 + 3.0f * t + 1.0f) / 6.0f, t3 / 6.0f};
+    const int count = run.x_end - x0 < 8 ? run.x_end - x0 : 8;
+    for (int k = 0; k < count; ++k) {
+      const float wx[4] = {w[0][k], w[1][k], w[2][k], w[3][k]};
+      row[x0 + k] = filtered_row_texel(spread, l, run.y, n[k] - 1, wx);
+    }
+  }
+}
+#endif
 
 // Adds the spread light (`spread`: the row-filtered light of kernel_halation_rows, a plane of
 // spread_width x spread_height float4 values, as wide as the destination) to the source, limited
