@@ -201,16 +201,17 @@ KORVANTA_TEXTURE_2D(V) __device__ __forceinline__ float4 working_texel(const V& 
 }
 
 // Row y of the spread texture filtered at a column whose B-spline starts at texel i0 of each
-// region with the weights wx. The layer pass reads region A's rows and two more on either side
-// (every row where there is one region); the other rows hold 0.
-KORVANTA_TEXTURE_2D(V)
-__device__ __forceinline__ float4 filtered_row_texel(const V& spread, const Layout& l, int y, int i0, const float (&wx)[4]) {
+// region with the weights wx; `at(k)` gives the row's texel k, mirrored. The layer pass reads
+// region A's rows and two more on either side (every row where there is one region); the other
+// rows hold 0.
+template <class At>
+__device__ __forceinline__ float4 filtered_row(const At& at, const Layout& l, int y, int i0, const float (&wx)[4]) {
   float4 a = make_float4(0.0f, 0.0f, 0.0f, 0.0f);
   float4 b = make_float4(0.0f, 0.0f, 0.0f, 0.0f);
   if (y >= l.ay - 2 && y <= l.ay + l.height + 1) {
     for (int i = 0; i < 4; ++i) {
-      const float4 ta = texel(spread, l.ax + i0 + i, y);
-      const float4 tb = texel(spread, l.bx + i0 + i, y);
+      const float4 ta = at(l.ax + i0 + i);
+      const float4 tb = at(l.bx + i0 + i);
       a = make_float4(a.x + wx[i] * ta.x, a.y + wx[i] * ta.y, a.z + wx[i] * ta.z, 0.0f);
       b = make_float4(b.x + wx[i] * tb.x, b.y + wx[i] * tb.y, 0.0f, 0.0f);
     }
@@ -218,6 +219,14 @@ __device__ __forceinline__ float4 filtered_row_texel(const V& spread, const Layo
   const bool packed = l.step > 1;
   return make_float4(a.x, a.y, packed ? b.x : a.z, packed ? b.y : 0.0f);
 }
+
+// Texels of row y of a texture, mirrored.
+template <class V>
+struct TextureRow {
+  const V& t;
+  int y;
+  __device__ __forceinline__ float4 operator()(int k) const { return texel(t, k, y); }
+};
 
 // Encoded values at or below this decode, rounded, to at most 0.99 (1 + 2^-11) of the onset; NaN,
 // so that every block is computed, where that bound or the smoothing's darkening does not hold.
@@ -496,18 +505,36 @@ KORVANTA_KERNEL_ROWS(kernel_halation_rows, Texture2D spread, float4* rows, Textu
   float wx[4];
   bspline_weights(px - fx, wx);
   rows[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
-      filtered_row_texel(spread, l, y, static_cast<int>(fx) - 1, wx);
+      filtered_row(TextureRow<Texture2D>{spread, y}, l, y, static_cast<int>(fx) - 1, wx);
 }
 
 #if !defined(__CUDACC__)
-// The positions and weights of eight columns at once, then each column's texels as the body
-// takes them.
+namespace halation {
+
+// Texels of a row copied into `line`, mirrored as texel() mirrors them.
+struct LineRow {
+  const float4* line;
+  int n;
+  float4 operator()(int k) const { return line[mirror_index(k, n)]; }
+};
+
+}  // namespace halation
+
+// The positions and weights of eight columns at once; the spread row's texels converted once
+// (where it is not too wide), then each column's sums as the body takes them.
 KORVANTA_ROWS(kernel_halation_rows, Texture2D spread, float4* rows, Texture2D base, int width, int height) {
   using namespace halation;
   using lanes::f32x8;
   using lanes::i32x8;
   (void)height;
+  constexpr int line_texels = 2048;
   const Layout l = halation_layout::of(static_cast<int>(base.width), static_cast<int>(base.height));
+  const int sw = static_cast<int>(spread.width);
+  const bool lined = sw > 0 && sw <= line_texels && run.y >= l.ay - 2 && run.y <= l.ay + l.height + 1;
+  float4 line[line_texels];
+  for (int k = 0; lined && k < sw; ++k) {
+    line[k] = texel(spread, k, run.y);
+  }
   const float columns = static_cast<float>(static_cast<unsigned long long>(width));
   const float scale = static_cast<float>(base.width);
   const float step = static_cast<float>(l.step);
@@ -530,7 +557,8 @@ KORVANTA_ROWS(kernel_halation_rows, Texture2D spread, float4* rows, Texture2D ba
     const int count = run.x_end - x0 < 8 ? run.x_end - x0 : 8;
     for (int k = 0; k < count; ++k) {
       const float wx[4] = {w[0][k], w[1][k], w[2][k], w[3][k]};
-      row[x0 + k] = filtered_row_texel(spread, l, run.y, n[k] - 1, wx);
+      row[x0 + k] = lined ? filtered_row(LineRow{line, sw}, l, run.y, n[k] - 1, wx)
+                          : filtered_row(TextureRow<Texture2D>{spread, run.y}, l, run.y, n[k] - 1, wx);
     }
   }
 }
