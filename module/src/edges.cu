@@ -91,13 +91,14 @@ __forceinline__ void edges_row(RowRun run, const S& smoothed, const E& edges, fl
     for (int i = 0; i < 8; ++i) {
       u[i] = centre(min(x0 + i, run.x_end - 1), edges.width);
     }
+    const rows::Footprints column = rows::footprints(smoothed, u);
     const f32x8 gx = luma(rows::samples(smoothed, u + du, v)) - luma(rows::samples(smoothed, u - du, v));
-    const f32x8 gy = luma(rows::samples(smoothed, u, v + dv)) - luma(rows::samples(smoothed, u, v - dv));
+    const f32x8 gy = luma(rows::samples(smoothed, column, v + dv)) - luma(rows::samples(smoothed, column, v - dv));
     const f32x8 e = edge_strength(gx, gy, strength);
+    const f32x8 one = f32x8{} + 1.0f;
     const int n = run.x_end - x0 < 8 ? run.x_end - x0 : 8;
-    for (int i = 0; i < n; ++i) {
-      rows::put(edges, out, x0 + i, make_float4(e[i], e[i], e[i], 1.0f));
-    }
+    const lanes::Pixels pixels({e, e, e, one});
+    rows::put_pixels(edges, out, x0, n, pixels);
   }
 }
 

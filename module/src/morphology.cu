@@ -180,11 +180,7 @@ __forceinline__ void average_row(RowRun run, const I& in, const O& out, int r, i
   unsigned char* o = rows::row_address(out, y);
   // Texels x .. x + 7 of a row, mirrored (lanes past the run read texels that exist, and are not written).
   const auto split = [&](const unsigned char* row, int x) __attribute__((always_inline)) {
-    float4 p[8];
-    for (int i = 0; i < 8; ++i) {
-      p[i] = rows::texel_at(in, row, mirror_index(x + i, w));
-    }
-    return lanes::split(p);
+    return rows::texels8(in, row, x, w);
   };
   const TapRows taps(in, y, d.x == 0 ? r : 0);
   for (int x0 = run.x_begin; x0 < run.x_end; x0 += 8) {
@@ -207,11 +203,8 @@ __forceinline__ void average_row(RowRun run, const I& in, const O& out, int r, i
       }, r);
     }
     to_mean(c.c[0], c.c[1], c.c[2], own, mean);
-    const lanes::Pixels pixels(c);
     const int n = run.x_end - x0 < 8 ? run.x_end - x0 : 8;
-    for (int i = 0; i < n; ++i) {
-      rows::put(out, o, x0 + i, pixels[i]);
-    }
+    rows::put_pixels(out, o, x0, n, lanes::Pixels(c));
   }
 }
 

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include <korvanta/module/halation_layout.h>
+
 #include "fixture.h"
 
 namespace korvanta::module::testing {
@@ -283,6 +285,101 @@ TEST_F(LineKernelsTest, SampledRowsGiveTheBodysBits) {
                          c.mw, c.mh),
                   CUDA_SUCCESS);
         return destination.download();
+      });
+    }
+}
+
+// The halation's row filter and layer pass: a working image with the two reduced regions and one
+// without, light in part of the spread texture only (eight-pixel runs without light skip the
+// roll-off), destinations whose width is not a multiple of 8. The row-filtered plane and the frame.
+TEST_F(LineKernelsTest, HalationRowsAndLayerRowsGiveTheBodysBits) {
+  const struct {
+    int ww, wh, w, h;
+  } sizes[] = {{264, 120, 301, 37}, {40, 24, 45, 26}};
+  for (const auto& c : sizes) {
+    SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " working " << c.ww << "x" << c.wh);
+    const auto l = halation_layout::of(c.ww, c.wh);
+    std::vector<float4> light = noisy_image(l.texture_width, l.texture_height);
+    for (size_t i = 0; i < light.size(); ++i) {
+      const int x = static_cast<int>(i) % l.texture_width;
+      const float4 t = light[i];
+      light[i] = x < l.texture_width / 3 ? make_float4(t.x / 256, t.y / 256, t.z / 256, 1) : make_float4(0, 0, 0, 1);
+    }
+    const std::vector<float4> picture = noisy_image(c.w, c.h);
+    expect_rows_as_bodies([&] {
+      Texture source(c.w, c.h, Format::Half), destination(c.w, c.h, Format::Half), base(c.ww, c.wh, Format::Half),
+          spread(l.texture_width, l.texture_height, Format::Half), mask(1, 1, Format::Half), gate(1, 1, Format::Half);
+      source.upload(picture);
+      spread.upload(light);
+      void* rows = nullptr;
+      const size_t count = static_cast<size_t>(c.w) * l.texture_height;
+      EXPECT_EQ(cudaMalloc(&rows, count * sizeof(float4)), cudaSuccess);
+      int width = c.w, height = l.texture_height;
+      EXPECT_EQ(launch("kernel_halation_rows", {spread.record(), &rows, base.record(), &width, &height}, width, height),
+                CUDA_SUCCESS);
+      bool mask_view = false;
+      float opacity = 0.8f, threshold = 0.8f, low = 0.0f, high = 0.81f, global = 0.225f, strength = 0.5f, blue = 0.3f,
+            power = 0.5f;
+      EXPECT_EQ(launch("kernel_halation_layer",
+                       {source.record(), destination.record(), base.record(), &rows, mask.record(), &mask_view,
+                        &opacity, &threshold, &low, &high, &global, &strength, &blue, &power, gate.record(), &width,
+                        &height},
+                       c.w, c.h),
+                CUDA_SUCCESS);
+      std::vector<float4> out(count);
+      EXPECT_EQ(cudaMemcpyAsync(out.data(), rows, count * sizeof(float4), cudaMemcpyDeviceToHost, nullptr), cudaSuccess);
+      EXPECT_EQ(cudaFree(rows), cudaSuccess);
+      const std::vector<float4> frame = destination.download();
+      out.insert(out.end(), frame.begin(), frame.end());
+      return out;
+    });
+  }
+}
+
+// The halation's sums of spread light: blocks of the source well below the onset, near it and above
+// it, with a NaN; half and float texels; a width that leaves a partial block at the right edge; a
+// source of twice the working size (sampled); a negative smoothing, which computes every block.
+TEST_F(LineKernelsTest, HalationSumsRowsGiveTheBodysBits) {
+  const struct {
+    int w, h, ww, wh;
+    float amount;
+  } cases[] = {{267, 120, 267, 120, 0.35f}, {264, 121, 264, 121, 0.0f}, {528, 240, 264, 120, 0.5f},
+               {264, 120, 264, 120, -0.5f}};
+  for (const auto& c : cases)
+    for (const Format f : formats) {
+      SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " working " << c.ww << "x" << c.wh << " amount "
+                                        << c.amount << " " << name(f));
+      std::vector<float4> picture = noisy_image(c.w, c.h);
+      for (size_t i = 0; i < picture.size(); ++i) {
+        const int x = static_cast<int>(i) % c.w, y = static_cast<int>(i) / c.w;
+        // Most blocks dark; one in three of the others brighter than the onset.
+        const float scale = (x / 16 + y / 16) % 5 != 0 ? 0.3f : (x / 16) % 3 == 0 ? 1.0f : 0.62f;
+        picture[i] = make_float4(picture[i].x * scale, picture[i].y * scale, picture[i].z * scale, picture[i].w);
+        // Lone bright pixels at the ends of dark blocks' rows, and bright alpha, which spreads nothing.
+        const int block = x / 8 + y / 8;
+        if (scale == 0.3f && y % 8 == 5 && ((x % 8 == 7 && block % 3 == 0) || (x % 8 == 0 && block % 3 == 2)))
+          picture[i] = make_float4(0.2f, 0.95f, 0.1f, 1.0f);
+        if (scale == 0.3f && y % 8 == 2 && block % 3 == 1) picture[i].w = 4.0f;
+      }
+      const auto l = halation_layout::of(c.ww, c.wh);
+      expect_rows_as_bodies([&] {
+        Texture source(c.w, c.h, f);
+        source.upload(picture);
+        void* sums = nullptr;
+        const size_t count = static_cast<size_t>(l.width) * l.height;
+        EXPECT_EQ(cudaMalloc(&sums, count * sizeof(float4)), cudaSuccess);
+        int width = l.width, height = l.height, ww = c.ww, wh = c.wh;
+        float amount = c.amount, low = 0.2f, high = 0.81f;
+        EXPECT_EQ(launch("kernel_halation_sums",
+                         {source.record(), &sums, &width, &height, &ww, &wh, &amount, &low, &high}, width, height),
+                  CUDA_SUCCESS);
+        std::vector<float4> out(count);
+        EXPECT_EQ(cudaMemcpyAsync(out.data(), sums, count * sizeof(float4), cudaMemcpyDeviceToHost, nullptr),
+                  cudaSuccess);
+        EXPECT_EQ(cudaFree(sums), cudaSuccess);
+        // Some blocks have light to spread.
+        EXPECT_TRUE(std::any_of(out.begin(), out.end(), [](const float4& t) { return t.x > 0.0f; }));
+        return out;
       });
     }
 }

@@ -122,6 +122,31 @@ __forceinline__ f32x8 pair_at(const V& t, const unsigned char* row, int i0, int 
   }
 }
 
+/// The channels of eight pixels from four pixel-major pairs: pixels 2m and 2m + 1 in pairs[m].
+__forceinline__ lanes::Channels from_pairs(const f32x8 (&pairs)[4]) {
+  // Pixels 0, 2, 4, 6, 1, 3, 5, 7 after the transpose, then into the lanes' order.
+  f32x8 channels[4];
+  lanes::transpose_halves(pairs, channels);
+  lanes::Channels out;
+  for (int c = 0; c < 4; ++c) out.c[c] = __builtin_shufflevector(channels[c], channels[c], 0, 4, 1, 5, 2, 6, 3, 7);
+  return out;
+}
+
+/// The channels of texels x .. x + 7 of a row `w` texels wide, mirrored where they lie outside it;
+/// inside it, loaded two to a vector and transposed once.
+template <class V>
+__forceinline__ lanes::Channels texels8(const V& t, const unsigned char* row, int x, int w) {
+  if (x >= 0 && x + 8 <= w) {
+    const f32x8 pairs[4] = {pair_at(t, row, x), pair_at(t, row, x + 2), pair_at(t, row, x + 4), pair_at(t, row, x + 6)};
+    return from_pairs(pairs);
+  }
+  float4 p[8];
+  for (int i = 0; i < 8; ++i) {
+    p[i] = texel_at(t, row, mirror_index(x + i, w));
+  }
+  return lanes::split(p);
+}
+
 /// Writes texel i of a row, as write() does.
 template <class V>
 __forceinline__ void put(const V& t, unsigned char* row, int i, float4 v) {
@@ -143,55 +168,116 @@ __forceinline__ void put(const V& t, unsigned char* row, int i, float4 v) {
   }
 }
 
+/// Writes texels i0 and i1 of a row from a pixel-major pair, converted at once.
+template <class V>
+__forceinline__ void put_pair(const V& t, unsigned char* row, int i0, int i1, f32x8 v) {
+  if (t.streaming) {
+    put(t, row, i0, make_float4(v[0], v[1], v[2], v[3]));
+    put(t, row, i1, make_float4(v[4], v[5], v[6], v[7]));
+    return;
+  }
+  if constexpr (half_texels<V>) {
+#if defined(__F16C__)
+    const __m128i h = _mm256_cvtps_ph(reinterpret_cast<__m256>(v), _MM_FROUND_TO_NEAREST_INT);
+    const long long lo = _mm_cvtsi128_si64(h), hi = _mm_extract_epi64(h, 1);
+    __builtin_memcpy(row + 8 * static_cast<size_t>(i0), &lo, 8);
+    __builtin_memcpy(row + 8 * static_cast<size_t>(i1), &hi, 8);
+#else
+    put(t, row, i0, make_float4(v[0], v[1], v[2], v[3]));
+    put(t, row, i1, make_float4(v[4], v[5], v[6], v[7]));
+#endif
+  } else {
+    using f32x4 = float __attribute__((vector_size(16)));
+    const f32x4 lo = __builtin_shufflevector(v, v, 0, 1, 2, 3), hi = __builtin_shufflevector(v, v, 4, 5, 6, 7);
+    __builtin_memcpy(row + 16 * static_cast<size_t>(i0), &lo, sizeof lo);
+    __builtin_memcpy(row + 16 * static_cast<size_t>(i1), &hi, sizeof hi);
+  }
+}
+
 /// Writes texels i and i + 1 of a row from a pixel-major pair.
 template <class V>
 __forceinline__ void put_pair(const V& t, unsigned char* row, int i, f32x8 v) {
-  put(t, row, i, make_float4(v[0], v[1], v[2], v[3]));
-  put(t, row, i + 1, make_float4(v[4], v[5], v[6], v[7]));
+  put_pair(t, row, i, i + 1, v);
 }
 
-/// Bilinear samples of `t` at eight positions `u` on the row at `v`, each what sample() gives it.
+/// Writes the first n of eight pixels to texels x0 .. x0 + n - 1 of a row.
+template <class V>
+__forceinline__ void put_pixels(const V& t, unsigned char* row, int x0, int n, const lanes::Pixels& pixels) {
+  if (n == 8) {
+    for (int l = 0; l < 4; ++l) {
+      put_pair(t, row, x0 + l, x0 + l + 4, pixels.v[l]);
+    }
+    return;
+  }
+  for (int i = 0; i < n; ++i) {
+    put(t, row, x0 + i, pixels[i]);
+  }
+}
+
+/// Eight positions along x of a texture and the footprints sample() takes there: first texels
+/// and their weights.
+struct Footprints {
+  f32x8 u;
+  int i[8];
+  float a[8];
+  bool inside;  // every footprint lies inside the texture along x
+};
+
+/// The footprints of positions `u` on `t`, two lanes to a call of sample()'s own (both of its axes
+/// along x).
+template <class V>
+__forceinline__ Footprints footprints(const V& t, f32x8 u) {
+  Footprints f;
+  f.u = u;
+  float b;
+  for (int k = 0; k < 8; k += 2) {
+    detail::positions(u[k], u[k + 1], t.fextent[0], t.fextent[0], f.i[k], f.i[k + 1], f.a[k], b);
+    f.a[k + 1] = b;
+  }
+  f.inside = true;
+  for (int k = 0; k < 8; ++k) f.inside = f.inside & (static_cast<unsigned>(f.i[k]) < t.last[0]);
+  return f;
+}
+
+/// Bilinear samples of `t` at the footprints `f` on the row at `v`, each what sample() gives it.
 /// Where the footprints lie inside a typed view, lanes 2m and 2m + 1 are interpolated together,
 /// pixel-major, and transposed once.
 template <class V>
-__forceinline__ lanes::Channels samples(const V& t, f32x8 u, float v) {
+__forceinline__ lanes::Channels samples(const V& t, const Footprints& f, float v) {
   lanes::Channels out;
   if constexpr (V::fixed_storage == Storage::float4_texels || half_texels<V>) {
-    // The positions sample() takes, two lanes to a call (both of its axes along x).
-    int j, unused, i[8];
-    float b, unused_weight, a[8];
+    int j, unused;
+    float b, unused_weight;
     detail::positions(0.5f, v, t.fextent[0], t.fextent[1], unused, j, unused_weight, b);
-    for (int k = 0; k < 8; k += 2) {
-      detail::positions(u[k], u[k + 1], t.fextent[0], t.fextent[0], i[k], i[k + 1], a[k], a[k + 1]);
-    }
-    bool inside = static_cast<unsigned>(j) < t.last[1];
-    for (int k = 0; k < 8; ++k) inside = inside & (static_cast<unsigned>(i[k]) < t.last[0]);
-    if (inside) {
+    if (f.inside & (static_cast<unsigned>(j) < t.last[1])) {
       const unsigned char* r0 = t.data + static_cast<size_t>(j) * t.row_pitch;
       const unsigned char* r1 = r0 + t.row_pitch;
       f32x8 pairs[4];
       for (int m = 0; m < 4; ++m) {
-        const f32x8 w = f32x8{a[2 * m], a[2 * m], a[2 * m], a[2 * m], a[2 * m + 1], a[2 * m + 1], a[2 * m + 1], a[2 * m + 1]};
-        const int i0 = i[2 * m], i1 = i[2 * m + 1];
+        const float a0 = f.a[2 * m], a1 = f.a[2 * m + 1];
+        const f32x8 w = f32x8{a0, a0, a0, a0, a1, a1, a1, a1};
+        const int i0 = f.i[2 * m], i1 = f.i[2 * m + 1];
         const f32x8 top = (1.0f - w) * pair_at(t, r0, i0, i1) + w * pair_at(t, r0, i0 + 1, i1 + 1);
         const f32x8 bottom = (1.0f - w) * pair_at(t, r1, i0, i1) + w * pair_at(t, r1, i0 + 1, i1 + 1);
         pairs[m] = (1.0f - b) * top + b * bottom;
       }
-      // Channels of pixels 0, 2, 4, 6, 1, 3, 5, 7 into the lanes' order.
-      f32x8 channels[4];
-      lanes::transpose_halves(pairs, channels);
-      for (int ch = 0; ch < 4; ++ch) out.c[ch] = __builtin_shufflevector(channels[ch], channels[ch], 0, 4, 1, 5, 2, 6, 3, 7);
-      return out;
+      return from_pairs(pairs);
     }
   }
-  if (!lanes::samples(t, u, v, out)) {
+  if (!lanes::samples(t, f.u, v, out)) {
     float4 p[8];
     for (int k = 0; k < 8; ++k) {
-      p[k] = sample(t, u[k], v);
+      p[k] = sample(t, f.u[k], v);
     }
     out = lanes::split(p);
   }
   return out;
+}
+
+/// The same at positions `u`.
+template <class V>
+__forceinline__ lanes::Channels samples(const V& t, f32x8 u, float v) {
+  return samples(t, footprints(t, u), v);
 }
 
 }  // namespace rows
