@@ -355,13 +355,16 @@ TEST_F(LineKernelsTest, HalationSumsRowsGiveTheBodysBits) {
         // Most blocks dark; one in three of the others brighter than the onset.
         const float scale = (x / 16 + y / 16) % 5 != 0 ? 0.3f : (x / 16) % 3 == 0 ? 1.0f : 0.62f;
         picture[i] = make_float4(picture[i].x * scale, picture[i].y * scale, picture[i].z * scale, picture[i].w);
-        // Lone bright pixels at the ends of dark blocks' rows, and bright alpha, which spreads nothing.
+        // Lone bright pixels at the ends of dark blocks' rows (in even 16 x 16 tiles), and bright
+        // alpha, which spreads nothing.
         const int block = x / 8 + y / 8;
-        if (scale == 0.3f && y % 8 == 5 && ((x % 8 == 7 && block % 3 == 0) || (x % 8 == 0 && block % 3 == 2)))
+        const int tile = (x / 16 + y / 16) % 4;
+        if (scale == 0.3f && tile % 2 == 0 && y % 8 == 5 &&
+            ((x % 16 == 7 && block % 3 == 0) || (x % 16 == 8 && block % 3 == 2)))
           picture[i] = make_float4(0.2f, 0.95f, 0.1f, 1.0f);
         if (scale == 0.3f && y % 8 == 2 && block % 3 == 1) picture[i].w = 4.0f;
-        // Lone bright columns at the ends of a twice-reduced block: one texel of each sample.
-        const int tile = (x / 16 + y / 16) % 4;
+        // Lone bright columns at the ends of a twice-reduced block (in odd tiles): one texel of
+        // each of its samples there.
         if (scale == 0.3f && y % 16 >= 10 && y % 16 <= 11 && ((x % 16 == 0 && tile == 1) || (x % 16 == 15 && tile == 3)))
           picture[i] = make_float4(4.0f, 0.5f, 0.2f, 1.0f);
       }
