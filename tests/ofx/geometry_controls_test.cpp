@@ -175,7 +175,7 @@ TEST_F(GeometryControls, AGateThatCannotBeDrawnShowsTheSourceWithOneWarningPerPr
     const std::string caption = gate_repo::get_by_id(gate)->caption;
     const struct {
         const char* gate;
-        const char* shape;  // null: the gate's first, as choosing the gate selects
+        const char* shape;  // null: the shape stays the default gate's first
         std::string warning;
     } problems[] = {
         {"no_such_gate", nullptr,
@@ -189,8 +189,9 @@ TEST_F(GeometryControls, AGateThatCannotBeDrawnShowsTheSourceWithOneWarningPerPr
     std::vector<std::string> expected;
     for (const auto& p : problems) {
         SCOPED_TRACE(p.warning);
-        instance->user_edit("overscanGateSelector", std::string(p.gate));
-        if (p.shape) instance->user_edit("overscanGateShapeShapeSelector", std::string(p.shape));
+        // Ids the bundle lacks arrive with a saved project, not through the lists.
+        instance->param("overscanGateSelector").set_value(std::string(p.gate), 0);
+        if (p.shape) instance->param("overscanGateShapeShapeSelector").set_value(std::string(p.shape), 0);
         for (const double time : {0.0, 1.0, 2.0, 2.0}) EXPECT_EQ(render_pixels(source, time), pixels(source)) << time;
         expected.push_back(p.warning);
         std::vector<std::string> warnings;
