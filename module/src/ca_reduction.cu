@@ -130,13 +130,21 @@ __forceinline__ f32x8 smooth_ramp(float a, float b, f32x8 v) {
   return t * t * (3.0f - 2.0f * t);
 }
 
-/// Bilinear samples of `t` at the centres of pixels x .. x + 7 of a row `width` wide on the row at
-/// `v`, each what sample() gives it.
-template <class V>
-__forceinline__ lanes::Channels sampled(const V& t, const int (&x)[8], unsigned long long width, float v) {
+/// The centres of pixels x .. x + 7 of a row `width` wide.
+__forceinline__ f32x8 centres(const int (&x)[8], unsigned long long width) {
   f32x8 u;
   for (int k = 0; k < 8; ++k) u[k] = static_cast<float>(x[k]);
-  return rows::samples(t, (u + 0.5f) / static_cast<float>(width), v);
+  return (u + 0.5f) / static_cast<float>(width);
+}
+
+/// Bilinear samples of `a` and `b` at positions `u` on the row at `v`, each what sample() gives
+/// it; the footprints taken once where both have one width.
+template <class A, class B>
+__forceinline__ void sampled(const A& a, const B& b, f32x8 u, float v, lanes::Channels& at_a, lanes::Channels& at_b) {
+  const rows::Footprints f = rows::footprints(a, u);
+  const bool shared = a.fextent[0] == b.fextent[0] && a.last[0] == b.last[0];
+  at_a = rows::samples(a, f, v);
+  at_b = rows::samples(b, shared ? f : rows::footprints(b, u), v);
 }
 
 /// The three colour channels of eight pixels decoded.
@@ -187,8 +195,10 @@ KORVANTA_ROWS(kernel_ca_reduction, Texture2D source, Texture2D destination, Text
         in[i] = read(source, xs[i], y);
       }
       using lanes::f32x8;
-      const f32x8 m = lanes::clamp01(ca_reduction::sampled(mask, xs, destination.width, v).c[0]);
-      const f32x8 around = ca_reduction::chroma(ca_reduction::sampled(averaged, xs, destination.width, v));
+      lanes::Channels at_mask, at_averaged;
+      ca_reduction::sampled(mask, averaged, ca_reduction::centres(xs, destination.width), v, at_mask, at_averaged);
+      const f32x8 m = lanes::clamp01(at_mask.c[0]);
+      const f32x8 around = ca_reduction::chroma(at_averaged);
       const lanes::Channels c = lanes::split(in);
       const f32x8 own = ca_reduction::chroma(c);
       const f32x8 one = f32x8{} + 1.0f;
@@ -241,8 +251,9 @@ KORVANTA_ROWS(kernel_ca_reduction_overlay, Texture2D source, Texture2D destinati
     if (edged && amount > 0.0f) {
       int xs[8];
       for (int i = 0; i < 8; ++i) xs[i] = min(x0 + i, run.x_end - 1);
-      const f32x8 excess = saturation(decoded(sampled(source, xs, destination.width, v))) -
-                           saturation(decoded(sampled(blurred, xs, destination.width, v)));
+      lanes::Channels at_source, at_blurred;
+      sampled(source, blurred, centres(xs, destination.width), v, at_source, at_blurred);
+      const f32x8 excess = saturation(decoded(at_source)) - saturation(decoded(at_blurred));
       const f32x8 m = lanes::clamp01(min(amount, 1.0f) * gate * ca_reduction::smooth_ramp(fringe_floor, fringe_floor + fringe_span, excess));
       mask = gate > 0.0f ? m : f32x8{};
     }

@@ -201,16 +201,17 @@ KORVANTA_TEXTURE_2D(V) __device__ __forceinline__ float4 working_texel(const V& 
 }
 
 // Row y of the spread texture filtered at a column whose B-spline starts at texel i0 of each
-// region with the weights wx. The layer pass reads region A's rows and two more on either side
-// (every row where there is one region); the other rows hold 0.
-KORVANTA_TEXTURE_2D(V)
-__device__ __forceinline__ float4 filtered_row_texel(const V& spread, const Layout& l, int y, int i0, const float (&wx)[4]) {
+// region with the weights wx; `at(k)` gives the row's texel k, mirrored. The layer pass reads
+// region A's rows and two more on either side (every row where there is one region); the other
+// rows hold 0.
+template <class At>
+__device__ __forceinline__ float4 filtered_row(const At& at, const Layout& l, int y, int i0, const float (&wx)[4]) {
   float4 a = make_float4(0.0f, 0.0f, 0.0f, 0.0f);
   float4 b = make_float4(0.0f, 0.0f, 0.0f, 0.0f);
   if (y >= l.ay - 2 && y <= l.ay + l.height + 1) {
     for (int i = 0; i < 4; ++i) {
-      const float4 ta = texel(spread, l.ax + i0 + i, y);
-      const float4 tb = texel(spread, l.bx + i0 + i, y);
+      const float4 ta = at(l.ax + i0 + i);
+      const float4 tb = at(l.bx + i0 + i);
       a = make_float4(a.x + wx[i] * ta.x, a.y + wx[i] * ta.y, a.z + wx[i] * ta.z, 0.0f);
       b = make_float4(b.x + wx[i] * tb.x, b.y + wx[i] * tb.y, 0.0f, 0.0f);
     }
@@ -218,6 +219,38 @@ __device__ __forceinline__ float4 filtered_row_texel(const V& spread, const Layo
   const bool packed = l.step > 1;
   return make_float4(a.x, a.y, packed ? b.x : a.z, packed ? b.y : 0.0f);
 }
+
+// Texels of row y of a texture, mirrored.
+template <class V>
+struct TextureRow {
+  const V& t;
+  int y;
+  __device__ __forceinline__ float4 operator()(int k) const { return texel(t, k, y); }
+};
+
+// Encoded values at or below this decode, rounded, to at most 0.99 (1 + 2^-11) of the onset; NaN,
+// so that every block is computed, where that bound or the smoothing's darkening does not hold.
+__device__ __forceinline__ float dark_below(float onset, float amount) {
+  return amount >= 0.0f && onset >= 0.0f ? encode(0.99f * onset) : __int_as_float(0x7fc00000);
+}
+
+#if !defined(__CUDACC__) && defined(__F16C__) && defined(__AVX__)
+// Whether the colour channels of the eight pixels from x0 of a row of half or float texels all
+// lie at or below `dark` (a NaN does not), two pixels per vector.
+__forceinline__ bool dark_pixels(const unsigned char* row, Storage storage, int x0, float dark) {
+  const __m256 limit = _mm256_set1_ps(dark);
+  const __m256 alpha = _mm256_castsi256_ps(_mm256_setr_epi32(0, 0, 0, -1, 0, 0, 0, -1));
+  int below = 0xff;
+  for (int p = 0; p < 4; ++p) {
+    const int x = x0 + 2 * p;
+    const __m256 v = storage == Storage::half4_texels
+                         ? _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 8 * static_cast<size_t>(x))))
+                         : _mm256_loadu_ps(reinterpret_cast<const float*>(row + 16 * static_cast<size_t>(x)));
+    below &= _mm256_movemask_ps(_mm256_or_ps(_mm256_cmp_ps(v, limit, _CMP_LE_OQ), alpha));
+  }
+  return below == 0xff;
+}
+#endif
 
 // A value as the half-float working textures store it.
 __device__ __forceinline__ float4 as_stored(float4 v) { return from_half(to_half(v)); }
@@ -356,7 +389,7 @@ KORVANTA_KERNEL(kernel_halation_contrast, Texture2D base, Texture2D spread, floa
 // darkens (for amount >= 0), so a block whose source channels all lie below the onset, with a
 // margin for the rounding, spreads nothing and costs one read per pixel; the others are computed
 // in full from their decoded 3 x 3 neighbourhoods.
-KORVANTA_KERNEL(kernel_halation_sums, Texture2D source, float4* sums, int width, int height, int working_width,
+KORVANTA_KERNEL_ROWS(kernel_halation_sums, Texture2D source, float4* sums, int width, int height, int working_width,
                 int working_height, float amount, float low, float high) {
   using namespace halation;
   KORVANTA_PER_ELEMENT(width, height);
@@ -369,9 +402,7 @@ KORVANTA_KERNEL(kernel_halation_sums, Texture2D source, float4* sums, int width,
   const int y1 = min(y0 + l.step, h);
   const float onset = decode(high);
   const float knee = limiter_knee(low);
-  // Encoded values at or below `dark` decode, rounded, to at most 0.99 (1 + 2^-11) of the onset
-  // (NaN, so that every block is computed, where that bound or the darkening does not hold).
-  const float dark = amount >= 0.0f && onset >= 0.0f ? encode(0.99f * onset) : __int_as_float(0x7fc00000);
+  const float dark = dark_below(onset, amount);
   bool lit = false;
   for (int yy = y0; yy < y1; ++yy) {
     for (int xx = x0; xx < x1; ++xx) {
@@ -406,6 +437,47 @@ KORVANTA_KERNEL(kernel_halation_sums, Texture2D source, float4* sums, int width,
   sums[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] = sum;
 }
 
+#if !defined(__CUDACC__)
+// The test of the blocks' source texels on eight pixels at a time where the source has the
+// working size and half or float texels; the body for blocks with light near the onset, at the
+// edges and otherwise.
+KORVANTA_ROWS(kernel_halation_sums, Texture2D source, float4* sums, int width, int height, int working_width,
+              int working_height, float amount, float low, float high) {
+  using namespace halation;
+#if defined(__F16C__) && defined(__AVX__)
+  const int w = working_width;
+  const int h = working_height;
+  const Layout l = halation_layout::of(w, h);
+  const Storage storage = storage_of(source);
+  const bool direct = l.step == 8 && !strict_of(source) &&
+                      (storage == Storage::half4_texels || storage == Storage::float4_texels) &&
+                      source.width == static_cast<unsigned long long>(w) &&
+                      source.height == static_cast<unsigned long long>(h) &&
+                      source.extent[0] >= static_cast<unsigned>(w) && source.extent[1] >= static_cast<unsigned>(h);
+  const float dark = dark_below(decode(high), amount);
+  const int y0 = run.y * l.step;
+  const int y1 = min(y0 + l.step, h);
+#endif
+  for (int x = run.x_begin; x < run.x_end; ++x) {
+    bool lit = true;
+#if defined(__F16C__) && defined(__AVX__)
+    const int x0 = x * l.step;
+    lit = !direct || x0 + 8 > w;
+    for (int yy = y0; yy < y1 && !lit; ++yy) {
+      lit = !dark_pixels(source.data + static_cast<size_t>(yy) * source.row_pitch, storage, x0, dark);
+    }
+#endif
+    if (lit) {
+      body(Thread{x, run.y, run.z, nullptr}, source, sums, width, height, working_width, working_height, amount, low,
+           high);
+    } else {
+      sums[static_cast<size_t>(run.y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
+          make_float4(0.0f, 0.0f, 0.0f, 0.0f);
+    }
+  }
+}
+#endif
+
 // The light to spread laid out in the regions of the spread texture from the region sums of
 // kernel_halation_sums, as kernel_halation_contrast lays it out; black elsewhere, alpha 1.
 KORVANTA_KERNEL(kernel_halation_spread, const float4* sums, Texture2D spread, int working_width, int working_height) {
@@ -433,18 +505,36 @@ KORVANTA_KERNEL_ROWS(kernel_halation_rows, Texture2D spread, float4* rows, Textu
   float wx[4];
   bspline_weights(px - fx, wx);
   rows[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
-      filtered_row_texel(spread, l, y, static_cast<int>(fx) - 1, wx);
+      filtered_row(TextureRow<Texture2D>{spread, y}, l, y, static_cast<int>(fx) - 1, wx);
 }
 
 #if !defined(__CUDACC__)
-// The positions and weights of eight columns at once, then each column's texels as the body
-// takes them.
+namespace halation {
+
+// Texels of a row copied into `line`, mirrored as texel() mirrors them.
+struct LineRow {
+  const float4* line;
+  int n;
+  float4 operator()(int k) const { return line[mirror_index(k, n)]; }
+};
+
+}  // namespace halation
+
+// The positions and weights of eight columns at once; the spread row's texels converted once
+// (where it is not too wide), then each column's sums as the body takes them.
 KORVANTA_ROWS(kernel_halation_rows, Texture2D spread, float4* rows, Texture2D base, int width, int height) {
   using namespace halation;
   using lanes::f32x8;
   using lanes::i32x8;
   (void)height;
+  constexpr int line_texels = 2048;
   const Layout l = halation_layout::of(static_cast<int>(base.width), static_cast<int>(base.height));
+  const int sw = static_cast<int>(spread.width);
+  const bool lined = sw > 0 && sw <= line_texels && run.y >= l.ay - 2 && run.y <= l.ay + l.height + 1;
+  float4 line[line_texels];
+  for (int k = 0; lined && k < sw; ++k) {
+    line[k] = texel(spread, k, run.y);
+  }
   const float columns = static_cast<float>(static_cast<unsigned long long>(width));
   const float scale = static_cast<float>(base.width);
   const float step = static_cast<float>(l.step);
@@ -467,7 +557,8 @@ KORVANTA_ROWS(kernel_halation_rows, Texture2D spread, float4* rows, Texture2D ba
     const int count = run.x_end - x0 < 8 ? run.x_end - x0 : 8;
     for (int k = 0; k < count; ++k) {
       const float wx[4] = {w[0][k], w[1][k], w[2][k], w[3][k]};
-      row[x0 + k] = filtered_row_texel(spread, l, run.y, n[k] - 1, wx);
+      row[x0 + k] = lined ? filtered_row(LineRow{line, sw}, l, run.y, n[k] - 1, wx)
+                          : filtered_row(TextureRow<Texture2D>{spread, run.y}, l, run.y, n[k] - 1, wx);
     }
   }
 }

@@ -328,6 +328,54 @@ TEST_P(FastBlurModule, RecursivePassesFollowTheTrueGaussian) {
   }
 }
 
+// Radii where the image is reduced, against the gaussian they stand for (sigma = radius sqrt(2) / 3
+// in pixels of the frame), in double: a step edge across a wide frame, whose blur at distance d past
+// the edge is 0.5 erfc(-d / (sigma sqrt 2)). A step with flat sides repeats and mirrors into itself
+// beyond the frame, so the frame's edges change nothing. The reduction samples the frame at the
+// reduced pixels' centres, so the edge is put at every place on the reduction's grid: where it falls
+// between two samples it moves by up to factor / 2 - 1 pixels, the larger part of the error past
+// factor 2 (placed on the grid, every radius stays within 1.2%).
+TEST_P(FastBlurModule, ReducedRadiiFollowTheTrueGaussian) {
+  const int w = 1920, h = 16;
+  const struct {
+    float radius;
+    float factor;
+    double step_error;  // of the step, a little above the largest error measured
+  } cases[] = {
+      {25.0f, 2.0f, 0.013},    // 0.0121 in float, 0.0123 in half
+      {50.0f, 4.0f, 0.019},    // 0.0185, 0.0185
+      {100.0f, 8.0f, 0.026},   // 0.0255, 0.0256
+      {268.8f, 16.0f, 0.023},  // 0.0221, 0.0222
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.radius);
+    const double sigma = c.radius * std::sqrt(2.0) / 3.0;
+    FastBlur blur(queue, nullptr, nullptr, c.radius, 0, false, "");
+    ASSERT_EQ(blur.get_options().factor, c.factor);
+    for (int edge = w / 2; edge < w / 2 + static_cast<int>(c.factor); ++edge) {
+      SCOPED_TRACE(edge);
+      std::vector<Pixel> in(static_cast<std::size_t>(w * h));
+      for (int i = 0; i < w * h; ++i) {
+        const float v = i % w >= edge ? 1.0f : 0.0f;
+        in[static_cast<std::size_t>(i)] = Pixel{v, 2.0f * (1.0f - v), 0.25f, 1.0f};
+      }
+      const Texture t = test::make_texture(queue, w, h, in);
+      blur.process(t, t);
+      const std::vector<Pixel> out = test::read(t);
+      for (int x = 0; x < w; ++x) {
+        // The edge lies between pixels edge - 1 and edge.
+        const double expected = 0.5 * std::erfc(-(x - edge + 0.5) / (sigma * std::sqrt(2.0)));
+        for (int y = 0; y < h; ++y) {
+          const Pixel& p = out[static_cast<std::size_t>(y * w + x)];
+          ASSERT_NEAR(p.r, expected, c.step_error) << x;
+          ASSERT_NEAR(p.g, 2.0 * (1.0 - expected), 2.0 * c.step_error) << x;
+          ASSERT_NEAR(p.b, 0.25f, 1e-3f) << x;
+        }
+      }
+    }
+  }
+}
+
 TEST_P(FastBlurModule, AFlatPictureStaysFlatAtEveryFactor) {
   for (const float radius : {60.0f, 268.8f}) {
     const Texture t = test::make_texture(queue, 40, 24, test::flat(40, 24, Pixel{0.25f, 0.5f, 1.5f, 1.0f}));

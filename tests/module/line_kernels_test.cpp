@@ -336,5 +336,53 @@ TEST_F(LineKernelsTest, HalationRowsAndLayerRowsGiveTheBodysBits) {
   }
 }
 
+// The halation's sums of spread light: blocks of the source well below the onset, near it and above
+// it, with a NaN; half and float texels; a width that leaves a partial block at the right edge; a
+// source of twice the working size (sampled); a negative smoothing, which computes every block.
+TEST_F(LineKernelsTest, HalationSumsRowsGiveTheBodysBits) {
+  const struct {
+    int w, h, ww, wh;
+    float amount;
+  } cases[] = {{267, 120, 267, 120, 0.35f}, {264, 121, 264, 121, 0.0f}, {528, 240, 264, 120, 0.5f},
+               {264, 120, 264, 120, -0.5f}};
+  for (const auto& c : cases)
+    for (const Format f : formats) {
+      SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " working " << c.ww << "x" << c.wh << " amount "
+                                        << c.amount << " " << name(f));
+      std::vector<float4> picture = noisy_image(c.w, c.h);
+      for (size_t i = 0; i < picture.size(); ++i) {
+        const int x = static_cast<int>(i) % c.w, y = static_cast<int>(i) / c.w;
+        // Most blocks dark; one in three of the others brighter than the onset.
+        const float scale = (x / 16 + y / 16) % 5 != 0 ? 0.3f : (x / 16) % 3 == 0 ? 1.0f : 0.62f;
+        picture[i] = make_float4(picture[i].x * scale, picture[i].y * scale, picture[i].z * scale, picture[i].w);
+        // Lone bright pixels at the ends of dark blocks' rows, and bright alpha, which spreads nothing.
+        const int block = x / 8 + y / 8;
+        if (scale == 0.3f && y % 8 == 5 && ((x % 8 == 7 && block % 3 == 0) || (x % 8 == 0 && block % 3 == 2)))
+          picture[i] = make_float4(0.2f, 0.95f, 0.1f, 1.0f);
+        if (scale == 0.3f && y % 8 == 2 && block % 3 == 1) picture[i].w = 4.0f;
+      }
+      const auto l = halation_layout::of(c.ww, c.wh);
+      expect_rows_as_bodies([&] {
+        Texture source(c.w, c.h, f);
+        source.upload(picture);
+        void* sums = nullptr;
+        const size_t count = static_cast<size_t>(l.width) * l.height;
+        EXPECT_EQ(cudaMalloc(&sums, count * sizeof(float4)), cudaSuccess);
+        int width = l.width, height = l.height, ww = c.ww, wh = c.wh;
+        float amount = c.amount, low = 0.2f, high = 0.81f;
+        EXPECT_EQ(launch("kernel_halation_sums",
+                         {source.record(), &sums, &width, &height, &ww, &wh, &amount, &low, &high}, width, height),
+                  CUDA_SUCCESS);
+        std::vector<float4> out(count);
+        EXPECT_EQ(cudaMemcpyAsync(out.data(), sums, count * sizeof(float4), cudaMemcpyDeviceToHost, nullptr),
+                  cudaSuccess);
+        EXPECT_EQ(cudaFree(sums), cudaSuccess);
+        // Some blocks have light to spread.
+        EXPECT_TRUE(std::any_of(out.begin(), out.end(), [](const float4& t) { return t.x > 0.0f; }));
+        return out;
+      });
+    }
+}
+
 }  // namespace
 }  // namespace korvanta::module::testing
