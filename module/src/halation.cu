@@ -235,20 +235,30 @@ __device__ __forceinline__ float dark_below(float onset, float amount) {
 }
 
 #if !defined(__CUDACC__) && defined(__F16C__) && defined(__AVX__)
-// Whether the colour channels of the eight pixels from x0 of a row of half or float texels all
-// lie at or below `dark` (a NaN does not), two pixels per vector.
-__forceinline__ bool dark_pixels(const unsigned char* row, Storage storage, int x0, float dark) {
-  const __m256 limit = _mm256_set1_ps(dark);
+// Whether the colour channels of `pairs` pairs of pixels from x0 of a row of half or float texels
+// all lie within [-FLT_MAX, limit] (a NaN does not), two pixels per vector.
+__forceinline__ bool dark_texels(const unsigned char* row, Storage storage, int x0, int pairs, float limit) {
+  const __m256 high = _mm256_set1_ps(limit);
+  const __m256 low = _mm256_set1_ps(-3.402823466e38f);
   const __m256 alpha = _mm256_castsi256_ps(_mm256_setr_epi32(0, 0, 0, -1, 0, 0, 0, -1));
   int below = 0xff;
-  for (int p = 0; p < 4; ++p) {
+  for (int p = 0; p < pairs; ++p) {
     const int x = x0 + 2 * p;
     const __m256 v = storage == Storage::half4_texels
                          ? _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 8 * static_cast<size_t>(x))))
                          : _mm256_loadu_ps(reinterpret_cast<const float*>(row + 16 * static_cast<size_t>(x)));
-    below &= _mm256_movemask_ps(_mm256_or_ps(_mm256_cmp_ps(v, limit, _CMP_LE_OQ), alpha));
+    const __m256 within = _mm256_and_ps(_mm256_cmp_ps(v, high, _CMP_LE_OQ), _mm256_cmp_ps(v, low, _CMP_GE_OQ));
+    below &= _mm256_movemask_ps(_mm256_or_ps(within, alpha));
   }
   return below == 0xff;
+}
+
+// The source texels [first, last] that the bilinear samples at the centres of working pixels
+// i0 .. i1 - 1 (of n, from a source of size m) read, with a texel's margin for the rounding.
+__forceinline__ void footprint(int i0, int i1, int n, int m, int& first, int& last) {
+  const float scale = static_cast<float>(m) / static_cast<float>(n);
+  first = static_cast<int>(floorf((static_cast<float>(i0) + 0.5f) * scale - 0.5f)) - 1;
+  last = static_cast<int>(floorf((static_cast<float>(i1) - 0.5f) * scale - 0.5f)) + 2;
 }
 #endif
 
@@ -438,33 +448,46 @@ KORVANTA_KERNEL_ROWS(kernel_halation_sums, Texture2D source, float4* sums, int w
 }
 
 #if !defined(__CUDACC__)
-// The test of the blocks' source texels on eight pixels at a time where the source has the
-// working size and half or float texels; the body for blocks with light near the onset, at the
-// edges and otherwise.
+// The test of the blocks' source texels (those under their samples where the source is larger)
+// two pixels per vector where the source holds half or float texels; the body for blocks with
+// light near the onset, at the edges and otherwise.
 KORVANTA_ROWS(kernel_halation_sums, Texture2D source, float4* sums, int width, int height, int working_width,
               int working_height, float amount, float low, float high) {
   using namespace halation;
 #if defined(__F16C__) && defined(__AVX__)
   const int w = working_width;
   const int h = working_height;
+  const int sw = static_cast<int>(source.width);
+  const int sh = static_cast<int>(source.height);
   const Layout l = halation_layout::of(w, h);
   const Storage storage = storage_of(source);
   const bool direct = l.step == 8 && !strict_of(source) &&
                       (storage == Storage::half4_texels || storage == Storage::float4_texels) &&
-                      source.width == static_cast<unsigned long long>(w) &&
-                      source.height == static_cast<unsigned long long>(h) &&
-                      source.extent[0] >= static_cast<unsigned>(w) && source.extent[1] >= static_cast<unsigned>(h);
+                      source.width <= source.extent[0] && source.height <= source.extent[1];
+  const bool same = sw == w && sh == h;
+  // A bilinear sample of texels at or below dark (1 - 2^-20) lies at or below dark: its two
+  // lerps' roundings add a few ulps at most.
   const float dark = dark_below(decode(high), amount);
+  const float limit = same ? dark : dark * (1.0f - 1.0f / 1048576.0f);
   const int y0 = run.y * l.step;
   const int y1 = min(y0 + l.step, h);
+  int r0 = y0, r1 = y1 - 1;
+  if (!same) {
+    footprint(y0, y1, h, sh, r0, r1);
+  }
 #endif
   for (int x = run.x_begin; x < run.x_end; ++x) {
     bool lit = true;
 #if defined(__F16C__) && defined(__AVX__)
     const int x0 = x * l.step;
-    lit = !direct || x0 + 8 > w;
-    for (int yy = y0; yy < y1 && !lit; ++yy) {
-      lit = !dark_pixels(source.data + static_cast<size_t>(yy) * source.row_pitch, storage, x0, dark);
+    int c0 = x0, c1 = x0 + 7;
+    if (!same) {
+      footprint(x0, x0 + 8, w, sw, c0, c1);
+    }
+    const int pairs = (c1 - c0 + 2) / 2;
+    lit = !direct || x0 + 8 > w || c0 < 0 || c0 + 2 * pairs > sw || r0 < 0 || r1 >= sh;
+    for (int yy = r0; yy <= r1 && !lit; ++yy) {
+      lit = !dark_texels(source.data + static_cast<size_t>(yy) * source.row_pitch, storage, c0, pairs, limit);
     }
 #endif
     if (lit) {

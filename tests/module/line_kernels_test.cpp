@@ -360,6 +360,10 @@ TEST_F(LineKernelsTest, HalationSumsRowsGiveTheBodysBits) {
         if (scale == 0.3f && y % 8 == 5 && ((x % 8 == 7 && block % 3 == 0) || (x % 8 == 0 && block % 3 == 2)))
           picture[i] = make_float4(0.2f, 0.95f, 0.1f, 1.0f);
         if (scale == 0.3f && y % 8 == 2 && block % 3 == 1) picture[i].w = 4.0f;
+        // Lone bright columns at the ends of a twice-reduced block: one texel of each sample.
+        const int tile = (x / 16 + y / 16) % 4;
+        if (scale == 0.3f && y % 16 >= 10 && y % 16 <= 11 && ((x % 16 == 0 && tile == 1) || (x % 16 == 15 && tile == 3)))
+          picture[i] = make_float4(4.0f, 0.5f, 0.2f, 1.0f);
       }
       const auto l = halation_layout::of(c.ww, c.wh);
       expect_rows_as_bodies([&] {
