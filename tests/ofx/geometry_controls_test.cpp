@@ -5,12 +5,47 @@
 
 #include "korvanta/assets/gate_repository.h"
 
+#include <utility>
 #include <vector>
 
 namespace korvanta::ofx::test {
 namespace {
 
-using GeometryControls = AllToolsControls;
+class GeometryControls : public AllToolsControls {
+protected:
+    /// Switches every tool off but the overscan.
+    void overscan_alone() {
+        instance->user_edit("halationEnabled", 0);
+        instance->user_edit("grainEnabled", 0);
+        instance->user_edit("overscanEnabled", 1);
+    }
+    /// A ramp whose values are exact in half floats, the default working precision.
+    static host::FloatImage ramp() {
+        host::FloatImage image(48, 32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                float* p = image.pixel(x, y);
+                p[0] = x / 64.0f;
+                p[1] = y / 32.0f;
+                p[2] = 0.25f;
+                p[3] = 1.0f;
+            }
+        return image;
+    }
+    /// The output of `source` rendered at `time`.
+    std::vector<float> render_pixels(const host::FloatImage& source_image, double time = 0) {
+        host::FloatImage source = source_image;
+        auto output = filled(source.width(), source.height(), -1.0f);
+        render(*instance, source, output, false, time);
+        return pixels(output);
+    }
+    /// Gate splits and perforation strips in the bundle's gates cache.
+    std::pair<std::size_t, std::size_t> cached() {
+        std::pair<std::size_t, std::size_t> counts;
+        loaded->hooks().gates_cache(&counts.first, &counts.second);
+        return counts;
+    }
+};
 
 TEST_F(GeometryControls, GateWeaveOpensOnItsFirstPresetWithTheDetailsHidden) {
     EXPECT_EQ(options("gateWeaveProfileSelector"), (std::vector<std::string>{"custom", "first-weave", "second-weave"}));
@@ -130,6 +165,57 @@ TEST_F(GeometryControls, DisableAllToolsSwitchesBothOff) {
     const State s = render_state();
     EXPECT_FALSE(s.overscan.enabled);
     EXPECT_FALSE(s.gate_weave.enabled);
+}
+
+TEST_F(GeometryControls, AGateThatCannotBeDrawnShowsTheSourceWithOneWarningPerProblem) {
+    overscan_alone();
+    const auto source = ramp();
+    ASSERT_NE(render_pixels(source), pixels(source)) << "the default gate frames the picture";
+    const std::string gate = text("overscanGateSelector");
+    const std::string caption = gate_repo::get_by_id(gate)->caption;
+    const struct {
+        const char* gate;
+        const char* shape;  // null: the shape stays the default gate's first
+        std::string warning;
+    } problems[] = {
+        {"no_such_gate", nullptr,
+         "Overscan: the film gate \"no_such_gate\" is not known; the frame is shown without a gate."},
+        {"retired_gate", nullptr,
+         "Overscan: the film gate \"retired_gate\" is not known; the frame is shown without a gate."},
+        {gate.c_str(), "no_such_shape",
+         "Overscan: the gate shape \"no_such_shape\" of \"" + caption +
+             "\" has no picture; the frame is shown without a gate."},
+    };
+    std::vector<std::string> expected;
+    for (const auto& p : problems) {
+        SCOPED_TRACE(p.warning);
+        // Ids the bundle lacks arrive with a saved project, not through the lists.
+        instance->param("overscanGateSelector").set_value(std::string(p.gate), 0);
+        if (p.shape) instance->param("overscanGateShapeShapeSelector").set_value(std::string(p.shape), 0);
+        for (const double time : {0.0, 1.0, 2.0, 2.0}) EXPECT_EQ(render_pixels(source, time), pixels(source)) << time;
+        expected.push_back(p.warning);
+        std::vector<std::string> warnings;
+        for (const host::Message& m : instance->messages()) {
+            EXPECT_EQ(m.type, "OfxMessageWarning");
+            warnings.push_back(m.text);
+        }
+        EXPECT_EQ(warnings, expected);
+    }
+}
+
+TEST_F(GeometryControls, SwitchingOverscanOffEmptiesTheGatesCacheUntilItRendersAgain) {
+    overscan_alone();
+    const auto source = ramp();
+    const auto full = [](std::pair<std::size_t, std::size_t> c) { return c.first > 0 && c.second > 0; };
+    render_pixels(source);
+    EXPECT_TRUE(full(cached())) << cached().first << " gates, " << cached().second << " perforations";
+    instance->user_edit("overscanEnabled", 0);
+    EXPECT_EQ(cached(), std::make_pair(std::size_t{0}, std::size_t{0}));
+    render_pixels(source);
+    EXPECT_EQ(cached(), std::make_pair(std::size_t{0}, std::size_t{0})) << "a frame without overscan cuts no gate";
+    instance->user_edit("overscanEnabled", 1);
+    render_pixels(source);
+    EXPECT_TRUE(full(cached())) << cached().first << " gates, " << cached().second << " perforations";
 }
 
 }  // namespace

@@ -51,6 +51,7 @@ struct Hooks {
     void (*set_warning_clock)(std::int64_t (*)()) = nullptr;
     void (*set_queue_observer)(void (*)(const void*, bool)) = nullptr;
     int (*camera_input)(int) = nullptr;
+    void (*gates_cache)(std::size_t*, std::size_t*) = nullptr;
 
     explicit Hooks(const std::filesystem::path& bundle) {
         void* library = ::dlopen(binary_of(bundle).c_str(), RTLD_NOW | RTLD_NOLOAD);
@@ -61,6 +62,7 @@ struct Hooks {
         set_queue_observer =
             reinterpret_cast<decltype(set_queue_observer)>(::dlsym(library, "korvanta_test_set_queue_observer"));
         camera_input = reinterpret_cast<decltype(camera_input)>(::dlsym(library, "korvanta_test_camera_input"));
+        gates_cache = reinterpret_cast<decltype(gates_cache)>(::dlsym(library, "korvanta_test_gates_cache"));
         ::dlclose(library);  // the host keeps it loaded
     }
 
@@ -139,11 +141,13 @@ inline const std::vector<HalationSlider>& halation_sliders() {
     return rows;
 }
 
-inline void render(host::Instance& instance, host::FloatImage& source, host::FloatImage& output, bool cuda = false) {
+inline void render(host::Instance& instance, host::FloatImage& source, host::FloatImage& output, bool cuda = false,
+                   double time = 0) {
     host::RenderRequest request;
     request.images["Source"] = source.view();
     request.images["Output"] = output.view();
     request.cuda = cuda;
+    request.time = time;
     instance.render(request);
 }
 

@@ -4,9 +4,11 @@
 #include "ofxsImageEffect.h"
 
 #include "korvanta/common/globals.h"
+#include "korvanta/kernels/gates_cache.h"
 #include "korvanta/ofx/interaction.h"
 #include "korvanta/ofx/processor.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace OFX::Private {
@@ -60,4 +62,10 @@ KORVANTA_TEST_HOOK void korvanta_test_set_queue_observer(void (*observer)(const 
 KORVANTA_TEST_HOOK int korvanta_test_camera_input(int set) {
     if (set == 0 || set == 1) korvanta::set_camera_input_enabled(set == 1);
     return korvanta::get_camera_input_enabled() ? 1 : 0;
+}
+
+/// The entries the process-wide gates cache holds: gate splits and perforation strips.
+KORVANTA_TEST_HOOK void korvanta_test_gates_cache(std::size_t* gates, std::size_t* perforations) {
+    *gates = korvanta::get_gates_cache().gate_count();
+    *perforations = korvanta::get_gates_cache().perforation_count();
 }
