@@ -633,35 +633,24 @@ KORVANTA_KERNEL_ROWS(kernel_halation_layer, Texture2D source, Texture2D destinat
 }
 
 #if !defined(__CUDACC__)
-// Eight pixels at once where the frame is the destination's size, no gate and no matte view: the
-// body's arithmetic lane by lane, with what is uniform along the row taken once.
-KORVANTA_ROWS(kernel_halation_layer, Texture2D source, Texture2D destination, Texture2D base, const float4* spread,
-              Texture2D mask, bool mask_view, float opacity, float threshold, float low, float high,
-              float global_diffusion, float strength, float blue_compensation, float power, Texture2D gate,
-              int spread_width, int spread_height) {
-  using namespace halation;
+namespace halation {
+
+// Pixels x_begin .. x_end - 1 of row y of the layer pass's plain case, eight at once: the body's
+// arithmetic lane by lane, with what is uniform along the row taken once.
+template <class S, class D, class B>
+__forceinline__ void layer_row(const S& source, const D& destination, const B& base, const float4* spread,
+                               int spread_width, int spread_height, float gain, float warm_blue, int y, int x_begin,
+                               int x_end) {
   using lanes::f32x8;
-  const int y = run.y;
-  const bool plain = !mask_view && is_placeholder(gate) && source.width == destination.width &&
-                     source.height == destination.height && static_cast<unsigned>(spread_width) >= destination.width;
-  if (!plain) {
-    for (int x = run.x_begin; x < run.x_end; ++x) {
-      body(Thread{x, y, run.z, nullptr}, source, destination, base, spread, mask, mask_view, opacity, threshold, low,
-           high, global_diffusion, strength, blue_compensation, power, gate, spread_width, spread_height);
-    }
-    return;
-  }
   const SpreadRows spread_at = spread_rows(base, centre(y, destination.height));
   const float4* rows[4];
   for (int j = 0; j < 4; ++j) {
     rows[j] = spread + static_cast<size_t>(mirror_index(spread_at.first + j, spread_height)) *
                            static_cast<size_t>(spread_width);
   }
-  const float gain = layer_gain(opacity * 1.0f, strength, power);  // the gate's weight without a gate: 1
-  const float warm_blue = warm_blue_of(blue_compensation);
   const f32x8 zero = {};
-  for (int x0 = run.x_begin; x0 < run.x_end; x0 += 8) {
-    const int last = run.x_end - 1;
+  for (int x0 = x_begin; x0 < x_end; x0 += 8) {
+    const int last = x_end - 1;
     float4 src[8];
     float4 t[8];
     f32x8 a[4] = {zero, zero, zero, zero};
@@ -709,10 +698,48 @@ KORVANTA_ROWS(kernel_halation_layer, Texture2D source, Texture2D destination, Te
       }
     }
     const lanes::Pixels pixels(out);
-    const int n = run.x_end - x0 < 8 ? run.x_end - x0 : 8;
+    const int n = x_end - x0 < 8 ? x_end - x0 : 8;
     for (int i = 0; i < n; ++i) {
       write(destination, x0 + i, y, pixels[i]);
     }
+  }
+}
+
+}  // namespace halation
+#endif
+
+#if !defined(__CUDACC__)
+// layer_row where the frame is the destination's size, no gate and no matte view.
+KORVANTA_ROWS(kernel_halation_layer, Texture2D source, Texture2D destination, Texture2D base, const float4* spread,
+              Texture2D mask, bool mask_view, float opacity, float threshold, float low, float high,
+              float global_diffusion, float strength, float blue_compensation, float power, Texture2D gate,
+              int spread_width, int spread_height) {
+  using namespace halation;
+  const int y = run.y;
+  const bool plain = !mask_view && is_placeholder(gate) && source.width == destination.width &&
+                     source.height == destination.height && static_cast<unsigned>(spread_width) >= destination.width;
+  if (!plain) {
+    for (int x = run.x_begin; x < run.x_end; ++x) {
+      body(Thread{x, y, run.z, nullptr}, source, destination, base, spread, mask, mask_view, opacity, threshold, low,
+           high, global_diffusion, strength, blue_compensation, power, gate, spread_width, spread_height);
+    }
+    return;
+  }
+  const float gain = layer_gain(opacity * 1.0f, strength, power);  // the gate's weight without a gate: 1
+  const float warm_blue = warm_blue_of(blue_compensation);
+  // The source and destination typed once where they share a storage (a launch that mixes
+  // storages hands them over untyped).
+  const Storage storage = storage_of(source);
+  const bool shared = storage == storage_of(destination);
+  if (shared && storage == Storage::float4_texels) {
+    layer_row(typed_as<Storage::float4_texels>(source), typed_as<Storage::float4_texels>(destination), base, spread,
+              spread_width, spread_height, gain, warm_blue, y, run.x_begin, run.x_end);
+  } else if (shared && storage == Storage::half4_texels) {
+    layer_row(typed_as<Storage::half4_texels>(source), typed_as<Storage::half4_texels>(destination), base, spread,
+              spread_width, spread_height, gain, warm_blue, y, run.x_begin, run.x_end);
+  } else {
+    layer_row(source, destination, base, spread, spread_width, spread_height, gain, warm_blue, y, run.x_begin,
+              run.x_end);
   }
 }
 #endif

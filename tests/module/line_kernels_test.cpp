@@ -291,49 +291,51 @@ TEST_F(LineKernelsTest, SampledRowsGiveTheBodysBits) {
 
 // The halation's row filter and layer pass: a working image with the two reduced regions and one
 // without, light in part of the spread texture only (eight-pixel runs without light skip the
-// roll-off), destinations whose width is not a multiple of 8. The row-filtered plane and the frame.
+// roll-off), destinations whose width is not a multiple of 8, frames of half floats and of floats
+// beside the half-float working textures. The row-filtered plane and the frame.
 TEST_F(LineKernelsTest, HalationRowsAndLayerRowsGiveTheBodysBits) {
   const struct {
     int ww, wh, w, h;
   } sizes[] = {{264, 120, 301, 37}, {40, 24, 45, 26}};
-  for (const auto& c : sizes) {
-    SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " working " << c.ww << "x" << c.wh);
-    const auto l = halation_layout::of(c.ww, c.wh);
-    std::vector<float4> light = noisy_image(l.texture_width, l.texture_height);
-    for (size_t i = 0; i < light.size(); ++i) {
-      const int x = static_cast<int>(i) % l.texture_width;
-      const float4 t = light[i];
-      light[i] = x < l.texture_width / 3 ? make_float4(t.x / 256, t.y / 256, t.z / 256, 1) : make_float4(0, 0, 0, 1);
+  for (const auto& c : sizes)
+    for (const Format f : formats) {
+      SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " working " << c.ww << "x" << c.wh << " " << name(f));
+      const auto l = halation_layout::of(c.ww, c.wh);
+      std::vector<float4> light = noisy_image(l.texture_width, l.texture_height);
+      for (size_t i = 0; i < light.size(); ++i) {
+        const int x = static_cast<int>(i) % l.texture_width;
+        const float4 t = light[i];
+        light[i] = x < l.texture_width / 3 ? make_float4(t.x / 256, t.y / 256, t.z / 256, 1) : make_float4(0, 0, 0, 1);
+      }
+      const std::vector<float4> picture = noisy_image(c.w, c.h);
+      expect_rows_as_bodies([&] {
+        Texture source(c.w, c.h, f), destination(c.w, c.h, f), base(c.ww, c.wh, Format::Half),
+            spread(l.texture_width, l.texture_height, Format::Half), mask(1, 1, Format::Half), gate(1, 1, Format::Half);
+        source.upload(picture);
+        spread.upload(light);
+        void* rows = nullptr;
+        const size_t count = static_cast<size_t>(c.w) * l.texture_height;
+        EXPECT_EQ(cudaMalloc(&rows, count * sizeof(float4)), cudaSuccess);
+        int width = c.w, height = l.texture_height;
+        EXPECT_EQ(launch("kernel_halation_rows", {spread.record(), &rows, base.record(), &width, &height}, width, height),
+                  CUDA_SUCCESS);
+        bool mask_view = false;
+        float opacity = 0.8f, threshold = 0.8f, low = 0.0f, high = 0.81f, global = 0.225f, strength = 0.5f, blue = 0.3f,
+              power = 0.5f;
+        EXPECT_EQ(launch("kernel_halation_layer",
+                         {source.record(), destination.record(), base.record(), &rows, mask.record(), &mask_view,
+                          &opacity, &threshold, &low, &high, &global, &strength, &blue, &power, gate.record(), &width,
+                          &height},
+                         c.w, c.h),
+                  CUDA_SUCCESS);
+        std::vector<float4> out(count);
+        EXPECT_EQ(cudaMemcpyAsync(out.data(), rows, count * sizeof(float4), cudaMemcpyDeviceToHost, nullptr), cudaSuccess);
+        EXPECT_EQ(cudaFree(rows), cudaSuccess);
+        const std::vector<float4> frame = destination.download();
+        out.insert(out.end(), frame.begin(), frame.end());
+        return out;
+      });
     }
-    const std::vector<float4> picture = noisy_image(c.w, c.h);
-    expect_rows_as_bodies([&] {
-      Texture source(c.w, c.h, Format::Half), destination(c.w, c.h, Format::Half), base(c.ww, c.wh, Format::Half),
-          spread(l.texture_width, l.texture_height, Format::Half), mask(1, 1, Format::Half), gate(1, 1, Format::Half);
-      source.upload(picture);
-      spread.upload(light);
-      void* rows = nullptr;
-      const size_t count = static_cast<size_t>(c.w) * l.texture_height;
-      EXPECT_EQ(cudaMalloc(&rows, count * sizeof(float4)), cudaSuccess);
-      int width = c.w, height = l.texture_height;
-      EXPECT_EQ(launch("kernel_halation_rows", {spread.record(), &rows, base.record(), &width, &height}, width, height),
-                CUDA_SUCCESS);
-      bool mask_view = false;
-      float opacity = 0.8f, threshold = 0.8f, low = 0.0f, high = 0.81f, global = 0.225f, strength = 0.5f, blue = 0.3f,
-            power = 0.5f;
-      EXPECT_EQ(launch("kernel_halation_layer",
-                       {source.record(), destination.record(), base.record(), &rows, mask.record(), &mask_view,
-                        &opacity, &threshold, &low, &high, &global, &strength, &blue, &power, gate.record(), &width,
-                        &height},
-                       c.w, c.h),
-                CUDA_SUCCESS);
-      std::vector<float4> out(count);
-      EXPECT_EQ(cudaMemcpyAsync(out.data(), rows, count * sizeof(float4), cudaMemcpyDeviceToHost, nullptr), cudaSuccess);
-      EXPECT_EQ(cudaFree(rows), cudaSuccess);
-      const std::vector<float4> frame = destination.download();
-      out.insert(out.end(), frame.begin(), frame.end());
-      return out;
-    });
-  }
 }
 
 // The halation's sums of spread light: blocks of the source well below the onset, near it and above
