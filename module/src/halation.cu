@@ -8,6 +8,12 @@
 // pixel towards the darkest of its 3 x 3 neighbourhood (edges mirrored) by the smoothness, in
 // linear light: the erosion and blend of the smoothing in one launch.
 //
+// The render reads the source once for all of that: "kernel_halation_sums" gives each region
+// texel of the spread texture (see Reach) the sum of the light its smoothed working pixels
+// spread, with the values that base, smooth and contrast (below) give them, and
+// "kernel_halation_spread" lays the sums into the spread texture. Base, smooth and contrast stay
+// as the reference of that road.
+//
 // Onset. The highlight matte of a pixel is a smooth ramp of its brightest channel E_max (linear)
 // from E(high) up to white: "Background Gain" moves the onset from white down to almost black. The
 // light a pixel spreads keeps its colour: every channel c gives m E_c (1 - E(high) / E_max), so it

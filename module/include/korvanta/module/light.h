@@ -331,20 +331,28 @@ struct Pixels {
   }
 };
 
+/// The footprints sample() takes at eight positions `u` along x of `t`: the first texel `i` and
+/// the weight `a` of the next, as detail::positions gives them lane by lane (maxps and minps keep
+/// the bound where a lane is NaN).
+KORVANTA_TEXTURE_2D(V) __forceinline__ void positions(const V& t, f32x8 u, i32x8& i, f32x8& a) {
+  f32x8 c = u * t.fextent[0] - 0.5f;
+  c = c > -1.0e9f ? c : f32x8{} - 1.0e9f;
+  c = c < 1.0e9f ? c : f32x8{} + 1.0e9f;
+  i = __builtin_convertvector(c, i32x8);
+  i += __builtin_convertvector(i, f32x8) > c;  // -1 where truncation rounded up
+  a = c - __builtin_convertvector(i, f32x8);
+  a = ((a * 256.0f + 8388608.0f) - 8388608.0f) * (1.0f / 256.0f);
+}
+
 /// Bilinear samples of `t` at eight positions `u` on the row at `v`, each what sample() gives it,
 /// when every footprint lies inside `t` (none is mirrored); false otherwise.
 KORVANTA_TEXTURE_2D(V) __forceinline__ bool samples(const V& t, f32x8 u, float v, Channels& out) {
   int j, unused;
   float b, unused_weight;
   detail::positions(0.5f, v, t.fextent[0], t.fextent[1], unused, j, unused_weight, b);
-  // detail::positions on eight lanes: maxps and minps keep the bound where the lane is NaN.
-  f32x8 c = u * t.fextent[0] - 0.5f;
-  c = c > -1.0e9f ? c : f32x8{} - 1.0e9f;
-  c = c < 1.0e9f ? c : f32x8{} + 1.0e9f;
-  i32x8 i = __builtin_convertvector(c, i32x8);
-  i += __builtin_convertvector(i, f32x8) > c;  // -1 where truncation rounded up
-  f32x8 a = c - __builtin_convertvector(i, f32x8);
-  a = ((a * 256.0f + 8388608.0f) - 8388608.0f) * (1.0f / 256.0f);
+  i32x8 i;
+  f32x8 a;
+  positions(t, u, i, a);
   bool inside = static_cast<unsigned>(j) < t.last[1];
   for (int k = 0; k < 8; ++k) inside = inside & (static_cast<unsigned>(i[k]) < t.last[0]);
   if (!inside) {

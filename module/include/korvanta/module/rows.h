@@ -223,16 +223,17 @@ struct Footprints {
   bool inside;  // every footprint lies inside the texture along x
 };
 
-/// The footprints of positions `u` on `t`, two lanes to a call of sample()'s own (both of its axes
-/// along x).
+/// The footprints of positions `u` on `t` (lanes::positions).
 template <class V>
 __forceinline__ Footprints footprints(const V& t, f32x8 u) {
   Footprints f;
   f.u = u;
-  float b;
-  for (int k = 0; k < 8; k += 2) {
-    detail::positions(u[k], u[k + 1], t.fextent[0], t.fextent[0], f.i[k], f.i[k + 1], f.a[k], b);
-    f.a[k + 1] = b;
+  lanes::i32x8 i;
+  f32x8 a;
+  lanes::positions(t, u, i, a);
+  for (int k = 0; k < 8; ++k) {
+    f.i[k] = i[k];
+    f.a[k] = a[k];
   }
   f.inside = true;
   for (int k = 0; k < 8; ++k) f.inside = f.inside & (static_cast<unsigned>(f.i[k]) < t.last[0]);
